@@ -1,0 +1,136 @@
+// Bitmaps: rows of bytesPerRow bytes, padded to 4 bytes like the file formats.
+#include <stdlib.h>
+#include <string.h>
+
+#include "bitmap_storage.h"
+#include "host_state.h"
+
+using namespace imgk;
+
+namespace {
+
+// Largest pixel storage the stand-in hands out.
+constexpr uint64_t kMaxStorageBytes = 1u << 30;
+
+uint32_t RowBytes(int32_t width, int32_t bitsPerPixel) {
+  return static_cast<uint32_t>(((static_cast<uint64_t>(width) * static_cast<uint32_t>(bitsPerPixel) + 31) / 32) * 4);
+}
+
+// Fills one row with a pixel value at the bitmap's depth.
+void FillRow(uint8_t* row, const BitmapRecord* b, uint32_t value) {
+  const uint32_t w = static_cast<uint32_t>(b->width);
+  switch (b->bitsPerPixel) {
+    case 1: memset(row, (value & 1) ? 0xFF : 0x00, b->bytesPerRow); break;
+    case 4: memset(row, static_cast<int>((value & 0xF) * 0x11), b->bytesPerRow); break;
+    case 8: memset(row, static_cast<int>(value & 0xFF), b->bytesPerRow); break;
+    case 16:
+      for (uint32_t x = 0; x < w; ++x) memcpy(row + 2 * x, &value, 2);
+      break;
+    case 24:
+      for (uint32_t x = 0; x < w; ++x) memcpy(row + 3 * x, &value, 3);
+      break;
+    case 32:
+      for (uint32_t x = 0; x < w; ++x) memcpy(row + 4 * x, &value, 4);
+      break;
+    default: break;
+  }
+}
+
+// Pointer to a row that exists, or null.
+uint8_t* RowAt(const BitmapRecord* b, int32_t row) {
+  const BitmapPrivate p = LoadPrivate(b);
+  if (!p.pixels || row < 0 || row >= b->height) return nullptr;
+  return p.pixels + static_cast<size_t>(row) * static_cast<uint32_t>(b->bytesPerRow);
+}
+
+}  // namespace
+
+extern "C" {
+
+// Describes the record for its size and depth; any storage it had is forgotten.
+BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapInit(BitmapRecord* b, int32_t width, int32_t height,
+                                                   int32_t bitsPerPixel) {
+  b->width = width;
+  b->height = height;
+  b->bitsPerPixel = bitsPerPixel;
+  b->bytesPerRow = width > 0 && bitsPerPixel > 0 ? static_cast<int32_t>(RowBytes(width, bitsPerPixel)) : 0;
+  b->colorCount = bitsPerPixel > 0 && bitsPerPixel <= 8 ? 1 << bitsPerPixel : 0;
+  b->paletteHandle = 0;
+  b->rowOrder = BMPF_ROWS_BOTTOM_FIRST;
+  StorePrivate(b, BitmapPrivate{nullptr, 0, 0});
+  return 1;
+}
+
+BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapAllocate(BitmapRecord* b, int32_t /*one*/) {
+  if (b->height < 0 || b->bytesPerRow < 0) return 0;
+  const uint64_t bytes = static_cast<uint64_t>(b->height) * static_cast<uint32_t>(b->bytesPerRow);
+  if (bytes > kMaxStorageBytes) return 0;
+  uint8_t* pixels = static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1));
+  if (!pixels) return 0;
+  StorePrivate(b, BitmapPrivate{pixels, static_cast<uint32_t>(bytes), 0});
+  ++GlobalCounters().liveBitmaps;
+  return 1;
+}
+
+BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapCreate(BitmapRecord* b, int32_t one, int32_t width, int32_t height,
+                                                     int32_t bitsPerPixel, int32_t /*zero*/, const void* palette,
+                                                     int32_t rowOrder, int32_t /*zero2*/, int32_t /*zero3*/) {
+  KernelBitmapInit(b, width, height, bitsPerPixel);
+  if (KernelBitmapAllocate(b, one) != 1) return 0;
+  b->rowOrder = rowOrder;
+  if (palette && bitsPerPixel <= 8) b->paletteHandle = KernelPaletteCreate(palette, 1 << bitsPerPixel);
+  return 1;
+}
+
+BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapFill(BitmapRecord* b, uint32_t colorValue) {
+  for (int32_t y = 0; y < b->height; ++y) {
+    uint8_t* row = RowAt(b, y);
+    if (!row) return 0;
+    FillRow(row, b, colorValue);
+  }
+  return 1;
+}
+
+BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapAccess(BitmapRecord* b) {
+  BitmapPrivate p = LoadPrivate(b);
+  if (!p.pixels) return 0;
+  ++p.accessDepth;
+  StorePrivate(b, p);
+  return 1;
+}
+
+BMPF_KERNEL_API void BMPF_CALL KernelBitmapEndAccess(BitmapRecord* b) {
+  BitmapPrivate p = LoadPrivate(b);
+  if (p.accessDepth > 0) --p.accessDepth;
+  StorePrivate(b, p);
+}
+
+BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapFree(BitmapRecord* b) {
+  BitmapPrivate p = LoadPrivate(b);
+  if (!p.pixels) return 0;
+  free(p.pixels);
+  --GlobalCounters().liveBitmaps;
+  if (b->paletteHandle) HostPaletteRelease(b->paletteHandle);
+  b->paletteHandle = 0;
+  StorePrivate(b, BitmapPrivate{nullptr, 0, 0});
+  return 1;
+}
+
+BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapPutRow(BitmapRecord* b, const void* buffer, int32_t row,
+                                                     uint32_t count) {
+  uint8_t* dst = RowAt(b, row);
+  if (!dst) return 0;
+  memcpy(dst, buffer, count < static_cast<uint32_t>(b->bytesPerRow) ? count : static_cast<uint32_t>(b->bytesPerRow));
+  return 1;
+}
+
+BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapGetRow(BitmapRecord* b, void* buffer, int32_t row, uint32_t count) {
+  const uint8_t* src = RowAt(b, row);
+  if (!src) return 0;
+  memcpy(buffer, src, count < static_cast<uint32_t>(b->bytesPerRow) ? count : static_cast<uint32_t>(b->bytesPerRow));
+  return 1;
+}
+
+IMGK_API uint8_t* HostBitmapPixels(const BitmapRecord* b) { return LoadPrivate(b).pixels; }
+
+}  // extern "C"

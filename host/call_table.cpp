@@ -1,0 +1,44 @@
+// The call table the stand-in hands the module: 20 slots, of which the module
+// uses the mask receiver (byte 8) and the mask provider (byte 68).
+#include <string.h>
+
+#include <mutex>
+
+#include "host_state.h"
+
+using namespace imgk;
+
+namespace {
+
+std::mutex g_table_mutex;
+bool g_overridden[BMPF_CALL_TABLE_SLOTS];
+void* g_override[BMPF_CALL_TABLE_SLOTS];
+
+}  // namespace
+
+extern "C" {
+
+BMPF_KERNEL_API int32_t BMPF_CALL KernelGetCallTable(void* table) {
+  ++GlobalCounters().callTableFills;
+  void* slots[BMPF_CALL_TABLE_SLOTS];
+  {
+    std::lock_guard<std::mutex> lock(g_table_mutex);
+    for (unsigned i = 0; i < BMPF_CALL_TABLE_SLOTS; ++i) slots[i] = g_overridden[i] ? g_override[i] : nullptr;
+  }
+  memcpy(table, slots, sizeof slots);
+  return 1;
+}
+
+IMGK_API void HostSetCallTableSlot(uint32_t byteOffset, void* operation) {
+  if (byteOffset % 4 != 0 || byteOffset / 4 >= BMPF_CALL_TABLE_SLOTS) return;
+  std::lock_guard<std::mutex> lock(g_table_mutex);
+  g_overridden[byteOffset / 4] = true;
+  g_override[byteOffset / 4] = operation;
+}
+
+IMGK_API void HostResetCallTable(void) {
+  std::lock_guard<std::mutex> lock(g_table_mutex);
+  for (unsigned i = 0; i < BMPF_CALL_TABLE_SLOTS; ++i) g_overridden[i] = false;
+}
+
+}  // extern "C"

@@ -1,0 +1,250 @@
+// Files for the module over the host's file API, with a user-space buffer per
+// file so that the module's many small reads and writes cost little.
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "host_state.h"
+
+namespace imgk {
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+
+#if defined(_WIN32)
+int OsOpen(const char* name, int flags, int mode) { return _open(name, flags, mode); }
+int OsClose(int fd) { return _close(fd); }
+long long OsSeek(int fd, long long offset, int origin) { return _lseeki64(fd, offset, origin); }
+int OsRead(int fd, void* p, unsigned n) { return _read(fd, p, n); }
+int OsWrite(int fd, const void* p, unsigned n) { return _write(fd, p, n); }
+int OsTruncate(int fd, long long size) { return _chsize_s(fd, size) == 0 ? 0 : -1; }
+constexpr int kOsBinary = _O_BINARY;
+constexpr int kOsCreateMode = _S_IREAD | _S_IWRITE;
+#else
+int OsOpen(const char* name, int flags, int mode) { return open(name, flags, mode); }
+int OsClose(int fd) { return close(fd); }
+long long OsSeek(int fd, long long offset, int origin) { return lseek(fd, static_cast<off_t>(offset), origin); }
+int OsRead(int fd, void* p, unsigned n) { return static_cast<int>(read(fd, p, n)); }
+int OsWrite(int fd, const void* p, unsigned n) { return static_cast<int>(write(fd, p, n)); }
+int OsTruncate(int fd, long long size) { return ftruncate(fd, static_cast<off_t>(size)); }
+constexpr int kOsBinary = 0;
+constexpr int kOsCreateMode = 0666;  // narrowed by the umask, as any new file
+#endif
+
+// The kernel's open flags as the host's. Windows files are always readable,
+// so a permission of "write" means read and write there; new files get the
+// usual mode on either system.
+int OsOpenFlags(int32_t flags) {
+  int os = (flags & KFILE_RDWR) ? O_RDWR : O_RDONLY;
+  if (flags & KFILE_CREATE) os |= O_CREAT;
+  if (flags & KFILE_TRUNCATE) os |= O_TRUNC;
+  if (flags & KFILE_BINARY) os |= kOsBinary;
+  return os;
+}
+
+// One open file: the OS descriptor, the logical position, and one buffer that
+// holds either bytes read ahead or bytes not yet written.
+class BufferedFile {
+ public:
+  explicit BufferedFile(int fd) : fd_(fd), buffer_(kBufferSize) {}
+  ~BufferedFile() {
+    Flush();
+    OsClose(fd_);
+  }
+
+  int32_t Read(uint8_t* out, uint32_t count) {
+    if (!Flush()) return -1;
+    uint32_t done = 0;
+    while (done < count) {
+      if (position_ >= bufferStart_ && position_ < bufferStart_ + static_cast<long long>(bufferLength_)) {
+        const size_t at = static_cast<size_t>(position_ - bufferStart_);
+        const size_t n = std::min<size_t>(bufferLength_ - at, count - done);
+        memcpy(out + done, buffer_.data() + at, n);
+        done += static_cast<uint32_t>(n);
+        position_ += static_cast<long long>(n);
+        continue;
+      }
+      const uint32_t wanted = count - done;
+      if (wanted >= kBufferSize) {  // large reads bypass the buffer
+        const int got = ReadAt(position_, out + done, wanted);
+        if (got <= 0) break;
+        done += static_cast<uint32_t>(got);
+        position_ += got;
+        continue;
+      }
+      const int got = ReadAt(position_, buffer_.data(), kBufferSize);
+      bufferStart_ = position_;
+      bufferLength_ = got > 0 ? static_cast<size_t>(got) : 0;
+      if (got <= 0) break;
+    }
+    return static_cast<int32_t>(done);
+  }
+
+  int32_t Write(const uint8_t* data, uint32_t count) {
+    if (count == 0) return Flush() && OsTruncate(fd_, position_) == 0 ? 0 : -1;
+    if (pending_ == 0 || position_ != bufferStart_ + static_cast<long long>(pending_) ||
+        pending_ + count > kBufferSize) {
+      if (!Flush()) return -1;
+      bufferLength_ = 0;  // read-ahead bytes may be overwritten now
+    }
+    if (count >= kBufferSize) {
+      const int put = WriteAt(position_, data, count);
+      if (put < 0) return -1;
+      position_ += put;
+      return put;
+    }
+    if (pending_ == 0) bufferStart_ = position_;
+    memcpy(buffer_.data() + pending_, data, count);
+    pending_ += count;
+    position_ += count;
+    return static_cast<int32_t>(count);
+  }
+
+  int32_t Seek(int32_t offset, int32_t origin) {
+    long long base;
+    if (origin == KSEEK_SET) {
+      base = 0;
+    } else if (origin == KSEEK_CUR) {
+      base = position_;
+    } else if (origin == KSEEK_END) {
+      if (!Flush()) return -1;
+      base = OsSeek(fd_, 0, SEEK_END);
+      if (base < 0) return -1;
+    } else {
+      return -1;
+    }
+    const long long target = base + offset;
+    if (target < 0 || target > INT32_MAX) return -1;
+    position_ = target;
+    return static_cast<int32_t>(target);
+  }
+
+ private:
+  // Writes out bytes not yet written; false when the OS refused them.
+  bool Flush() {
+    if (pending_ == 0) return true;
+    const size_t n = pending_;
+    pending_ = 0;
+    bufferLength_ = 0;
+    return WriteAt(bufferStart_, buffer_.data(), static_cast<uint32_t>(n)) == static_cast<int>(n);
+  }
+
+  int ReadAt(long long at, uint8_t* out, uint32_t n) {
+    if (OsSeek(fd_, at, SEEK_SET) != at) return -1;
+    return OsRead(fd_, out, n);
+  }
+
+  int WriteAt(long long at, const uint8_t* data, uint32_t n) {
+    if (OsSeek(fd_, at, SEEK_SET) != at) return -1;
+    uint32_t done = 0;
+    while (done < n) {
+      const int put = OsWrite(fd_, data + done, n - done);
+      if (put <= 0) break;
+      done += static_cast<uint32_t>(put);
+    }
+    return static_cast<int>(done);
+  }
+
+  int fd_;
+  std::vector<uint8_t> buffer_;
+  long long position_ = 0;
+  long long bufferStart_ = 0;
+  size_t bufferLength_ = 0;  // read-ahead bytes valid from bufferStart_
+  size_t pending_ = 0;       // unwritten bytes from bufferStart_
+};
+
+// Handles are 1 + an index into this table.
+class FileTable {
+ public:
+  int32_t Add(std::unique_ptr<BufferedFile> file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < files_.size(); ++i) {
+      if (!files_[i]) {
+        files_[i] = std::move(file);
+        return static_cast<int32_t>(i + 1);
+      }
+    }
+    files_.push_back(std::move(file));
+    return static_cast<int32_t>(files_.size());
+  }
+
+  BufferedFile* Find(int32_t handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (handle < 1 || static_cast<size_t>(handle) > files_.size()) return nullptr;
+    return files_[static_cast<size_t>(handle - 1)].get();
+  }
+
+  std::unique_ptr<BufferedFile> Remove(int32_t handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (handle < 1 || static_cast<size_t>(handle) > files_.size()) return nullptr;
+    return std::move(files_[static_cast<size_t>(handle - 1)]);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<BufferedFile>> files_;
+};
+
+FileTable& Files() {
+  static FileTable table;
+  return table;
+}
+
+}  // namespace
+}  // namespace imgk
+
+using namespace imgk;
+
+extern "C" {
+
+BMPF_KERNEL_API int32_t BMPF_CALL KernelFileOpen(const char* name, int32_t flags, int32_t /*mode*/) {
+  Counters& c = GlobalCounters();
+  ++c.opens;
+  const int fd = OsOpen(name, OsOpenFlags(flags), kOsCreateMode);
+  if (fd < 0) return -1;
+  ++c.openFiles;
+  return Files().Add(std::make_unique<BufferedFile>(fd));
+}
+
+BMPF_KERNEL_API void BMPF_CALL KernelFileClose(int32_t handle) {
+  Counters& c = GlobalCounters();
+  ++c.closes;
+  if (Files().Remove(handle)) --c.openFiles;
+}
+
+BMPF_KERNEL_API int32_t BMPF_CALL KernelFileRead(int32_t handle, void* buffer, uint32_t count) {
+  ++GlobalCounters().reads;
+  BufferedFile* file = Files().Find(handle);
+  return file ? file->Read(static_cast<uint8_t*>(buffer), count) : -1;
+}
+
+BMPF_KERNEL_API int32_t BMPF_CALL KernelFileWrite(int32_t handle, const void* buffer, uint32_t count) {
+  ++GlobalCounters().writes;
+  BufferedFile* file = Files().Find(handle);
+  if (!file) return -1;
+  const uint8_t* data = static_cast<const uint8_t*>(buffer);
+  if (count > 0 && ShortWriteFault().Hit()) {  // a disk that filled up mid-write
+    const uint32_t part = count / 2;
+    return part ? file->Write(data, part) : 0;
+  }
+  return file->Write(data, count);
+}
+
+BMPF_KERNEL_API int32_t BMPF_CALL KernelFileSeek(int32_t handle, int32_t offset, int32_t origin) {
+  ++GlobalCounters().seeks;
+  if (SeekFault().Hit()) return -1;
+  BufferedFile* file = Files().Find(handle);
+  return file ? file->Seek(offset, origin) : -1;
+}
+
+}  // extern "C"

@@ -1,0 +1,61 @@
+#include "host_state.h"
+
+namespace imgk {
+
+Counters& GlobalCounters() {
+  static Counters counters;
+  return counters;
+}
+
+FaultCountdown& AllocationFault() {
+  static FaultCountdown fault;
+  return fault;
+}
+
+FaultCountdown& ShortWriteFault() {
+  static FaultCountdown fault;
+  return fault;
+}
+
+FaultCountdown& SeekFault() {
+  static FaultCountdown fault;
+  return fault;
+}
+
+}  // namespace imgk
+
+using namespace imgk;
+
+extern "C" {
+
+IMGK_API void HostGetCounters(HostCounters* out) {
+  Counters& c = GlobalCounters();
+  out->openFiles = c.openFiles;
+  out->liveBlocks = c.liveBlocks;
+  out->liveBitmaps = c.liveBitmaps;
+  out->livePalettes = c.livePalettes;
+  out->opens = c.opens;
+  out->closes = c.closes;
+  out->reads = c.reads;
+  out->writes = c.writes;
+  out->seeks = c.seeks;
+  out->allocations = c.allocations;
+  out->callTableFills = c.callTableFills;
+}
+
+IMGK_API void HostResetCounters(void) {
+  Counters& c = GlobalCounters();
+  c.opens = c.closes = c.reads = c.writes = c.seeks = c.allocations = c.callTableFills = 0;
+}
+
+IMGK_API void HostFailAllocation(int32_t n) { AllocationFault().Arm(n); }
+IMGK_API void HostShortWrite(int32_t n) { ShortWriteFault().Arm(n); }
+IMGK_API void HostFailSeek(int32_t n) { SeekFault().Arm(n); }
+
+IMGK_API void HostClearFaults(void) {
+  AllocationFault().Arm(0);
+  ShortWriteFault().Arm(0);
+  SeekFault().Arm(0);
+}
+
+}  // extern "C"

@@ -1,0 +1,38 @@
+// Counters and fault injection shared by the stand-in's operations.
+#pragma once
+
+#include <atomic>
+
+#include "imgkernel_host.h"
+
+namespace imgk {
+
+struct Counters {
+  std::atomic<int32_t> openFiles{0}, liveBlocks{0}, liveBitmaps{0}, livePalettes{0};
+  std::atomic<int32_t> opens{0}, closes{0}, reads{0}, writes{0}, seeks{0}, allocations{0}, callTableFills{0};
+};
+
+Counters& GlobalCounters();
+
+// A fault armed to hit the nth call from now.
+class FaultCountdown {
+ public:
+  void Arm(int32_t n) { remaining_.store(n); }
+  // True when this call is the one to fail.
+  bool Hit() {
+    int32_t n = remaining_.load();
+    while (n > 0) {
+      if (remaining_.compare_exchange_weak(n, n - 1)) return n == 1;
+    }
+    return false;
+  }
+
+ private:
+  std::atomic<int32_t> remaining_{0};
+};
+
+FaultCountdown& AllocationFault();
+FaultCountdown& ShortWriteFault();
+FaultCountdown& SeekFault();
+
+}  // namespace imgk
