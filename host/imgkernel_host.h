@@ -47,6 +47,15 @@ IMGK_API uint8_t* HostBitmapPixels(const BitmapRecord* bitmap);
 IMGK_API const uint8_t* HostPaletteEntries(uint32_t handle, int32_t* count);
 IMGK_API void HostPaletteRelease(uint32_t handle);
 
+/* Pixels of a bitmap the stand-in holds (any depth, through its palette;
+ * 16 bits as 5-5-5; with the icon mask it keeps, if any, as alpha) as
+ * top-row-first RGBA, width * height * 4 bytes. 1 on success, 0 if it has none. */
+IMGK_API int32_t HostBitmapToRgba(const BitmapRecord* bitmap, uint8_t* rgba);
+
+/* Sets up a 32-bit bitmap (bytes blue, green, red, alpha) from top-row-first
+ * RGBA. 1 on success. Release with KernelBitmapFree. */
+IMGK_API int32_t HostBitmapFromRgba(BitmapRecord* bitmap, const uint8_t* rgba, int32_t width, int32_t height);
+
 #ifdef __cplusplus
 }
 #endif

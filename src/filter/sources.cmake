@@ -1,0 +1,3 @@
+target_sources(bmpfilter PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/call_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dll_main.cpp)

@@ -1,0 +1,1 @@
+# The save side's sources are added here.

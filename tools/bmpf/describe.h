@@ -1,0 +1,21 @@
+// Words for the module's codes, shared by the commands.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "bmpfilter.h"
+
+namespace bmpf_tool {
+
+// "Windows bitmap", "OS/2 1.x bitmap", ... for a format code.
+const char* FormatName(int32_t format);
+
+// What a result code of the module means, in words.
+std::string ResultText(int32_t result);
+
+// The compression of a described file: "none", "RLE8", "RLE4" or "run length".
+std::string CompressionText(const FileInfoRecord& info);
+
+}  // namespace bmpf_tool
