@@ -56,7 +56,7 @@ int OsOpenFlags(int32_t flags) {
 // holds either bytes read ahead or bytes not yet written.
 class BufferedFile {
  public:
-  explicit BufferedFile(int fd) : fd_(fd), buffer_(kBufferSize) {}
+  BufferedFile(int fd, bool writable) : fd_(fd), writable_(writable), buffer_(kBufferSize) {}
   ~BufferedFile() {
     Flush();
     OsClose(fd_);
@@ -90,7 +90,10 @@ class BufferedFile {
     return static_cast<int32_t>(done);
   }
 
+  // Buffered bytes that the OS later refuses fail every later write, the
+  // nearest a deferred write can come to reporting its loss.
   int32_t Write(const uint8_t* data, uint32_t count) {
+    if (!writable_ || failed_) return -1;
     if (count == 0) return Flush() && OsTruncate(fd_, position_) == 0 ? 0 : -1;
     if (pending_ == 0 || position_ != bufferStart_ + static_cast<long long>(pending_) ||
         pending_ + count > kBufferSize) {
@@ -136,7 +139,9 @@ class BufferedFile {
     const size_t n = pending_;
     pending_ = 0;
     bufferLength_ = 0;
-    return WriteAt(bufferStart_, buffer_.data(), static_cast<uint32_t>(n)) == static_cast<int>(n);
+    if (WriteAt(bufferStart_, buffer_.data(), static_cast<uint32_t>(n)) == static_cast<int>(n)) return true;
+    failed_ = true;
+    return false;
   }
 
   int ReadAt(long long at, uint8_t* out, uint32_t n) {
@@ -156,6 +161,8 @@ class BufferedFile {
   }
 
   int fd_;
+  bool writable_;
+  bool failed_ = false;
   std::vector<uint8_t> buffer_;
   long long position_ = 0;
   long long bufferStart_ = 0;
@@ -213,7 +220,7 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelFileOpen(const char* name, int32_t flags
   const int fd = OsOpen(name, OsOpenFlags(flags), kOsCreateMode);
   if (fd < 0) return -1;
   ++c.openFiles;
-  return Files().Add(std::make_unique<BufferedFile>(fd));
+  return Files().Add(std::make_unique<BufferedFile>(fd, (flags & KFILE_RDWR) != 0));
 }
 
 BMPF_KERNEL_API void BMPF_CALL KernelFileClose(int32_t handle) {

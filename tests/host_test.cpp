@@ -1,0 +1,183 @@
+// The kernel stand-in: buffered files, bitmaps, palettes, fault injection.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "imgkernel_host.h"
+#include "support/temp_files.h"
+
+using namespace bmpf_test;
+
+namespace {
+
+constexpr int32_t kNewFile = KFILE_BINARY | KFILE_CREATE | KFILE_TRUNCATE | KFILE_RDWR;
+constexpr int32_t kExisting = KFILE_BINARY | KFILE_RDWR;
+
+HostCounters Counters() {
+  HostCounters c;
+  HostGetCounters(&c);
+  return c;
+}
+
+TEST(HostFiles, SmallWritesSeeksAndReadsKeepTheFileExact) {
+  TempDir dir;
+  const std::string path = dir.Path("f.bin");
+  const int32_t h = KernelFileOpen(path.c_str(), kNewFile, KFILE_PERM_WRITE);
+  ASSERT_GE(h, 0);
+  std::vector<uint8_t> want;
+  for (int i = 0; i < 100000; ++i) {  // many one-byte writes across buffer refills
+    const uint8_t b = static_cast<uint8_t>(i * 7);
+    ASSERT_EQ(KernelFileWrite(h, &b, 1), 1);
+    want.push_back(b);
+  }
+  EXPECT_EQ(KernelFileSeek(h, 0, KSEEK_CUR), 100000);
+  const uint8_t patch[4] = {1, 2, 3, 4};
+  EXPECT_EQ(KernelFileSeek(h, 10, KSEEK_SET), 10);
+  EXPECT_EQ(KernelFileWrite(h, patch, 4), 4);
+  memcpy(want.data() + 10, patch, 4);
+  uint8_t got[8];
+  EXPECT_EQ(KernelFileSeek(h, 8, KSEEK_SET), 8);
+  EXPECT_EQ(KernelFileRead(h, got, 8), 8);
+  EXPECT_EQ(std::vector<uint8_t>(got, got + 8), std::vector<uint8_t>(want.begin() + 8, want.begin() + 16));
+  EXPECT_EQ(KernelFileSeek(h, -5, KSEEK_END), 99995);
+  EXPECT_EQ(KernelFileRead(h, got, 8), 5) << "a read past the end delivers what is there";
+  EXPECT_EQ(KernelFileRead(h, got, 8), 0);
+  EXPECT_EQ(KernelFileSeek(h, -1, KSEEK_SET), -1);
+  KernelFileClose(h);
+  EXPECT_EQ(ReadWholeFile(path), want);
+}
+
+TEST(HostFiles, ZeroByteWriteCutsTheFile) {
+  TempDir dir;
+  const std::string path = dir.Write("f.bin", Bytes().Zeros(3000));
+  const int32_t h = KernelFileOpen(path.c_str(), kExisting, KFILE_PERM_WRITE);
+  ASSERT_GE(h, 0);
+  const uint8_t tail[2] = {9, 9};
+  EXPECT_EQ(KernelFileSeek(h, 1000, KSEEK_SET), 1000);
+  EXPECT_EQ(KernelFileWrite(h, tail, 2), 2);
+  EXPECT_EQ(KernelFileWrite(h, tail, 0), 0);
+  EXPECT_EQ(KernelFileSeek(h, 0, KSEEK_END), 1002);
+  KernelFileClose(h);
+  const std::vector<uint8_t> bytes = ReadWholeFile(path);
+  ASSERT_EQ(bytes.size(), 1002u);
+  EXPECT_EQ(bytes[1001], 9);
+}
+
+TEST(HostFiles, OpenFlagsAndCounters) {
+  TempDir dir;
+  const std::string missing = dir.Path("missing.bin");
+  EXPECT_LT(KernelFileOpen(missing.c_str(), KFILE_BINARY, KFILE_PERM_READ), 0);
+  EXPECT_LT(KernelFileOpen(missing.c_str(), kExisting, KFILE_PERM_WRITE), 0) << "no create flag";
+  const int32_t before = Counters().openFiles;
+  const int32_t h = KernelFileOpen(missing.c_str(), kNewFile, KFILE_PERM_WRITE);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(Counters().openFiles, before + 1);
+  const int32_t r = KernelFileOpen(missing.c_str(), KFILE_BINARY, KFILE_PERM_READ);
+  ASSERT_GE(r, 0);
+  const uint8_t b = 1;
+  EXPECT_LT(KernelFileWrite(r, &b, 1), 0) << "read-only handle";
+  KernelFileClose(r);
+  KernelFileClose(h);
+  EXPECT_EQ(Counters().openFiles, before);
+}
+
+TEST(HostFaults, FailTheNthCall) {
+  TempDir dir;
+  const std::string path = dir.Path("f.bin");
+  const int32_t h = KernelFileOpen(path.c_str(), kNewFile, KFILE_PERM_WRITE);
+  ASSERT_GE(h, 0);
+  const uint8_t data[10] = {};
+  HostShortWrite(2);
+  EXPECT_EQ(KernelFileWrite(h, data, 10), 10);
+  EXPECT_EQ(KernelFileWrite(h, data, 10), 5);
+  EXPECT_EQ(KernelFileWrite(h, data, 10), 10);
+  HostFailSeek(1);
+  EXPECT_EQ(KernelFileSeek(h, 0, KSEEK_SET), -1);
+  EXPECT_EQ(KernelFileSeek(h, 0, KSEEK_SET), 0);
+  KernelFileClose(h);
+
+  const int32_t live = Counters().liveBlocks;
+  HostFailAllocation(2);
+  void* a = KernelMemAlloc(8);
+  void* b = KernelMemAlloc(8);
+  void* c = KernelMemAlloc(8);
+  EXPECT_NE(a, nullptr);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_NE(c, nullptr);
+  EXPECT_EQ(Counters().liveBlocks, live + 2);
+  KernelMemFree(a);
+  KernelMemFree(c);
+  EXPECT_EQ(Counters().liveBlocks, live);
+}
+
+TEST(HostBitmaps, RowsArePaddedAndKept) {
+  const struct {
+    int32_t width, bits, bytesPerRow;
+  } cases[] = {{1, 1, 4}, {33, 1, 8}, {3, 4, 4}, {9, 4, 8}, {5, 8, 8}, {3, 16, 8}, {1, 24, 4}, {5, 24, 16}, {3, 32, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " px at " << c.bits << " bits");
+    BitmapRecord b;
+    memset(&b, 0, sizeof b);
+    KernelBitmapInit(&b, c.width, 3, c.bits);
+    EXPECT_EQ(b.bytesPerRow, c.bytesPerRow);
+    ASSERT_EQ(KernelBitmapAllocate(&b, 1), 1);
+    std::vector<uint8_t> row(static_cast<size_t>(c.bytesPerRow), 0xA5), back(row.size());
+    EXPECT_EQ(KernelBitmapPutRow(&b, row.data(), 2, static_cast<uint32_t>(row.size())), 1);
+    EXPECT_EQ(KernelBitmapPutRow(&b, row.data(), 3, static_cast<uint32_t>(row.size())), 0) << "no row 3";
+    EXPECT_EQ(KernelBitmapGetRow(&b, back.data(), 2, static_cast<uint32_t>(back.size())), 1);
+    EXPECT_EQ(back, row);
+    EXPECT_EQ(KernelBitmapFree(&b), 1);
+  }
+}
+
+TEST(HostBitmaps, CreateFillsAndFreesItsPalette) {
+  const int32_t palettes = Counters().livePalettes;
+  uint8_t entries[8];
+  ASSERT_EQ(KernelPaletteDefault(entries, 1), 1);
+  BitmapRecord b;
+  ASSERT_EQ(KernelBitmapCreate(&b, 1, 10, 2, 1, 0, entries, 0, 0, 0), 1);
+  EXPECT_EQ(b.rowOrder, 0);
+  EXPECT_EQ(Counters().livePalettes, palettes + 1);
+  ASSERT_EQ(KernelBitmapFill(&b, 1), 1);
+  uint8_t row[4];
+  ASSERT_EQ(KernelBitmapGetRow(&b, row, 1, 4), 1);
+  EXPECT_EQ(row[0], 0xFF);
+  int32_t count = 0;
+  const uint8_t* e = HostPaletteEntries(b.paletteHandle, &count);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(e[4], 255) << "entry 1 is white";
+  KernelBitmapFree(&b);
+  EXPECT_EQ(Counters().livePalettes, palettes);
+}
+
+TEST(HostPalettes, DefaultsForEachDepth) {
+  uint8_t entries[1024];
+  for (int bits : {1, 4, 8}) {
+    memset(entries, 0xEE, sizeof entries);
+    EXPECT_EQ(KernelPaletteDefault(entries, bits), 1);
+    const int n = 1 << bits;
+    EXPECT_EQ(entries[4 * n - 1], 0) << "reserved byte of the last entry";
+    if (n < 256) {
+      EXPECT_EQ(entries[4 * n], 0xEE) << "nothing written past 2^bits entries";
+    }
+    EXPECT_EQ(entries[0] | entries[1] | entries[2], 0) << "entry 0 is black";
+  }
+  EXPECT_EQ(KernelPaletteDefault(entries, 24), 0);
+}
+
+TEST(HostCallTable, FillsTwentySlotsAndTakesOverrides) {
+  void* table[BMPF_CALL_TABLE_SLOTS + 1];
+  for (void*& slot : table) slot = &table;
+  EXPECT_EQ(KernelGetCallTable(table), 1);
+  EXPECT_EQ(table[BMPF_CALL_TABLE_SLOTS], static_cast<void*>(&table)) << "nothing past 80 bytes";
+  int marker;
+  HostSetCallTableSlot(BMPF_SLOT_MASK_RECEIVER, &marker);
+  KernelGetCallTable(table);
+  EXPECT_EQ(table[BMPF_SLOT_MASK_RECEIVER / 4], static_cast<void*>(&marker));
+  HostResetCallTable();
+  KernelGetCallTable(table);
+  EXPECT_NE(table[BMPF_SLOT_MASK_RECEIVER / 4], static_cast<void*>(&marker));
+}
+
+}  // namespace
