@@ -43,9 +43,17 @@ inline Bytes BitmapFile(const Bytes& header, const Bytes& rest, uint32_t pixelOf
   return FileHeader(static_cast<uint32_t>(14 + header.size() + rest.size()), offset).Append(header).Append(rest);
 }
 
-// An OS/2 bitmap array whose first element is `element` (a "BM" file).
+// A bitmap file whose pixels follow a palette; the pixel offset points past it.
+inline Bytes BitmapFile(const Bytes& header, const Bytes& palette, const Bytes& pixels) {
+  return BitmapFile(header, Bytes().Append(palette).Append(pixels), static_cast<uint32_t>(14 + header.size() + palette.size()));
+}
+
+// An OS/2 bitmap array whose first element is `element` (a "BM" file); the
+// element's pixel offset is moved to count from the start of the array.
 inline Bytes BitmapArray(const Bytes& element) {
-  return Bytes().U8('B').U8('A').U32(14).U32(0).U16(0).U16(0).Append(element);
+  Bytes array = Bytes().U8('B').U8('A').U32(14).U32(0).U16(0).U16(0).Append(element);
+  const uint32_t offset = static_cast<uint32_t>(element[10] | element[11] << 8 | element[12] << 16 | element[13] << 24);
+  return array.PutU32(14 + 10, offset + 14);
 }
 
 // One image of an icon or cursor file.
