@@ -1,0 +1,396 @@
+// fltLoad: reads the headers and palette of one page, describes the bitmap
+// to the kernel and hands the pixel data to the row reader. Also the path
+// for headerless bitmap bits whose description the caller supplies.
+#include <limits.h>
+#include <string.h>
+
+#include "filter/call_table.h"
+#include "kernel/bytes.h"
+#include "kernel/kernel.h"
+#include "read/file_layout.h"
+#include "read/row_reader.h"
+
+namespace bmpf {
+namespace {
+
+constexpr uint32_t kPaletteEntries = 256;
+constexpr uint32_t kEntryBytes = 4;
+constexpr uint32_t kCoreEntryBytes = 3;  // OS/2 1.x palettes: blue, green, red
+constexpr uint32_t kOtherHeaderBuffer = 64;
+constexpr uint32_t kMaskBytes = 12;      // red, green, blue dwords after the header
+constexpr uint32_t kOs2V2HeaderSize = 64;
+// Later Windows headers (52 bytes and more, but not the 64-byte OS/2 2.x
+// one) keep the three masks inside the header.
+constexpr uint32_t kHeaderMasksFrom = 52;
+constexpr unsigned kHeaderRedMask = 40;
+constexpr unsigned kHeaderGreenMask = 44;
+constexpr unsigned kHeaderBlueMask = 48;
+constexpr uint32_t kColorsUsedEnd = kInfoColorsUsed + 4;
+constexpr uint32_t kInfoHeaderStart = kFileHeaderSize;
+constexpr uint32_t kArrayInfoHeaderStart = kArrayHeaderSize + kFileHeaderSize;
+
+constexpr int32_t kOpenReadBinary = KFILE_BINARY;  // read only, no text translation
+
+enum class HeaderKind { kWindows, kCore, kOther };
+
+// What the headers of the chosen image say.
+struct ImageHeader {
+  uint16_t signature = 0;
+  HeaderKind kind = HeaderKind::kWindows;
+  uint32_t headerSize = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t bitsPerPixel = 0;
+  uint32_t compression = 0;
+  uint32_t colorsUsed = 0;
+  uint32_t pixelOffset = 0;
+  bool hasColorsUsed = false;
+  bool resolutionAlways = false;  // other sizes from 32 bytes: written even when 0
+  bool hasResolution = false;
+  int32_t xPelsPerMeter = 0;
+  int32_t yPelsPerMeter = 0;
+  bool masksInHeader = false;
+  uint32_t masks[3] = {0, 0, 0};
+};
+
+// Closes the file on every way out.
+class OpenFile {
+ public:
+  explicit OpenFile(int32_t handle) : handle_(handle) {}
+  ~OpenFile() {
+    if (handle_ >= 0) KernelFileClose(handle_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int32_t handle() const { return handle_; }
+
+ private:
+  int32_t handle_;
+};
+
+// A block from the kernel, given back when it goes.
+class KernelBlock {
+ public:
+  explicit KernelBlock(uint32_t size) : block_(static_cast<uint8_t*>(KernelMemAlloc(size))) {}
+  ~KernelBlock() {
+    if (block_) KernelMemFree(block_);
+  }
+  KernelBlock(const KernelBlock&) = delete;
+  KernelBlock& operator=(const KernelBlock&) = delete;
+  uint8_t* get() const { return block_; }
+
+ private:
+  uint8_t* block_;
+};
+
+bool ReadExactly(int32_t file, void* buffer, uint32_t n) {
+  return KernelFileRead(file, buffer, n) == static_cast<int32_t>(n);
+}
+
+// Seeks from the start; true when the kernel lands exactly there.
+bool SeekTo(int32_t file, uint32_t offset) {
+  return offset <= INT32_MAX && KernelFileSeek(file, static_cast<int32_t>(offset), KSEEK_SET) == static_cast<int32_t>(offset);
+}
+
+// Reads and drops n bytes (the part of a long header past the buffer).
+bool SkipBytes(int32_t file, uint32_t n) {
+  uint8_t scratch[256];
+  while (n > 0) {
+    const uint32_t step = n < sizeof scratch ? n : static_cast<uint32_t>(sizeof scratch);
+    if (!ReadExactly(file, scratch, step)) return false;
+    n -= step;
+  }
+  return true;
+}
+
+// The fields of a 40-byte header (also every icon and cursor image).
+void TakeWindowsHeader(const uint8_t* h, ImageHeader* out) {
+  out->kind = HeaderKind::kWindows;
+  out->headerSize = kInfoHeaderSize;
+  out->width = LoadLe32Signed(h + kInfoWidth);
+  out->height = LoadLe32Signed(h + kInfoHeight);
+  out->bitsPerPixel = LoadLe16(h + kInfoBitCount);
+  out->compression = LoadLe32(h + kInfoCompression);
+  out->colorsUsed = LoadLe32(h + kInfoColorsUsed);
+  out->hasColorsUsed = true;
+  out->hasResolution = true;
+  out->xPelsPerMeter = LoadLe32Signed(h + kInfoXPelsPerMeter);
+  out->yPelsPerMeter = LoadLe32Signed(h + kInfoYPelsPerMeter);
+}
+
+// Icon or cursor file: the directory, the entry of the chosen page and the
+// image's 40-byte header.
+int32_t ReadIconHeaders(const LoadRequest* request, int32_t file, ImageHeader* out) {
+  uint8_t dir[kIconDirSize];
+  if (!ReadExactly(file, dir, sizeof dir)) return BMPF_ERR_BAD_LAYOUT;
+  const uint16_t type = LoadLe16(dir + kIconDirType);
+  const uint16_t count = LoadLe16(dir + kIconDirCount);
+  if (LoadLe16(dir) != 0 || (type != kIconTypeIcon && type != kIconTypeCursor) || count == 0) {
+    return BMPF_ERR_BAD_LAYOUT;
+  }
+  int32_t page = request->pageNumber;
+  if (page < 1) page = 1;
+  if (page > count) page = count;
+
+  uint8_t entry[kIconEntrySize];
+  if (!SeekTo(file, static_cast<uint32_t>(IconEntryOffset(page)))) return BMPF_ERR_SEEK;
+  if (!ReadExactly(file, entry, sizeof entry)) return BMPF_ERR_BAD_LAYOUT;
+  const uint32_t imageOffset = LoadLe32(entry + kIconEntryImageOffset);
+  if (!SeekTo(file, imageOffset)) return BMPF_ERR_SEEK;
+
+  uint8_t header[kInfoHeaderSize];
+  if (!ReadExactly(file, header, sizeof header) || LoadLe32(header) != kInfoHeaderSize) return BMPF_ERR_BAD_LAYOUT;
+  TakeWindowsHeader(header, out);
+  out->height /= 2;  // the stored height counts the colour rows and the mask rows
+  uint32_t entries = 0;
+  if (out->bitsPerPixel <= 8) {
+    entries = 1u << out->bitsPerPixel;
+    if (out->colorsUsed != 0 && out->colorsUsed < entries) entries = out->colorsUsed;
+  }
+  out->pixelOffset = imageOffset + kInfoHeaderSize + kEntryBytes * entries;
+  return BMPF_OK;
+}
+
+// An information header of a size other than 12 and 40: the first 64 bytes
+// are kept, the rest is read past.
+int32_t ReadOtherHeader(int32_t file, uint32_t size, ImageHeader* out) {
+  uint8_t h[kOtherHeaderBuffer] = {};
+  const uint32_t kept = size < sizeof h ? size : static_cast<uint32_t>(sizeof h);
+  if (!ReadExactly(file, h, kept) || !SkipBytes(file, size - kept)) return BMPF_ERR_BAD_LAYOUT;
+  if (size < kMinOtherHeaderSize) return BMPF_ERR_BAD_LAYOUT;
+  out->kind = HeaderKind::kOther;
+  out->headerSize = size;
+  out->width = LoadLe32Signed(h + kInfoWidth);
+  out->height = LoadLe32Signed(h + kInfoHeight);
+  out->bitsPerPixel = LoadLe16(h + kInfoBitCount);
+  out->compression = size >= kOtherHeaderCompressionFrom ? LoadLe32(h + kInfoCompression) : 0;
+  if (size >= kOtherHeaderResolutionFrom) {
+    out->resolutionAlways = true;
+    out->xPelsPerMeter = LoadLe32Signed(h + kInfoXPelsPerMeter);
+    out->yPelsPerMeter = LoadLe32Signed(h + kInfoYPelsPerMeter);
+  }
+  if (size >= kColorsUsedEnd) {
+    out->hasColorsUsed = true;
+    out->colorsUsed = LoadLe32(h + kInfoColorsUsed);
+  }
+  if (size >= kHeaderMasksFrom && size != kOs2V2HeaderSize) {
+    out->masksInHeader = true;
+    out->masks[0] = LoadLe32(h + kHeaderRedMask);
+    out->masks[1] = LoadLe32(h + kHeaderGreenMask);
+    out->masks[2] = LoadLe32(h + kHeaderBlueMask);
+  }
+  return BMPF_OK;
+}
+
+// Bitmap or bitmap array: the array header, the file header and the
+// information header of the (first) bitmap.
+int32_t ReadBitmapHeaders(int32_t file, uint16_t signature, ImageHeader* out) {
+  uint8_t fileHeader[kFileHeaderSize];
+  uint32_t infoStart = kInfoHeaderStart;
+  if (signature == kSignatureBA) {
+    uint8_t array[kArrayHeaderSize];
+    if (!ReadExactly(file, array, sizeof array) || LoadLe16(array) != kSignatureBA) return BMPF_ERR_BAD_LAYOUT;
+    infoStart = kArrayInfoHeaderStart;
+  }
+  if (!ReadExactly(file, fileHeader, sizeof fileHeader) || LoadLe16(fileHeader) != kSignatureBM) {
+    return BMPF_ERR_BAD_LAYOUT;
+  }
+  out->pixelOffset = LoadLe32(fileHeader + kFileHeaderPixelOffset);
+
+  uint8_t start[kCoreHeaderSize];
+  if (!ReadExactly(file, start, sizeof start)) return BMPF_ERR_BAD_LAYOUT;
+  const uint32_t size = LoadLe32(start);
+  if (size == kCoreHeaderSize) {  // the file now stands at the palette
+    out->kind = HeaderKind::kCore;
+    out->headerSize = size;
+    out->width = LoadLe16(start + kCoreWidth);
+    out->height = LoadLe16(start + kCoreHeight);
+    out->bitsPerPixel = LoadLe16(start + kCoreBitCount);
+    out->compression = BMPF_COMPRESSION_NONE;
+    return BMPF_OK;
+  }
+  if (!SeekTo(file, infoStart)) return BMPF_ERR_SEEK;
+  if (size == kInfoHeaderSize) {
+    uint8_t h[kInfoHeaderSize];
+    if (!ReadExactly(file, h, sizeof h)) return BMPF_ERR_BAD_LAYOUT;
+    TakeWindowsHeader(h, out);
+    return BMPF_OK;
+  }
+  return ReadOtherHeader(file, size, out);
+}
+
+// Reads the palette that follows the header into the 256-entry table.
+int32_t ReadPalette(int32_t file, const ImageHeader& header, uint8_t* table) {
+  const uint32_t n = 1u << header.bitsPerPixel;
+  uint32_t k = n;
+  if (header.kind != HeaderKind::kCore && header.hasColorsUsed && header.colorsUsed != 0 && header.colorsUsed < n) {
+    k = header.colorsUsed;
+  }
+  if (header.kind == HeaderKind::kWindows) {
+    if (!ReadExactly(file, table, k * kEntryBytes)) return BMPF_ERR_SHORT_DATA;
+    for (uint32_t i = 0; i < n; ++i) table[i * kEntryBytes + 3] = 0;
+    return BMPF_OK;
+  }
+  const uint32_t entryBytes = header.kind == HeaderKind::kCore ? kCoreEntryBytes : kEntryBytes;
+  KernelBlock raw(k * entryBytes);
+  if (!raw.get()) return BMPF_ERR_NO_MEMORY;
+  if (!ReadExactly(file, raw.get(), k * entryBytes)) return BMPF_ERR_SHORT_DATA;
+  for (uint32_t i = 0; i < k; ++i) memcpy(table + i * kEntryBytes, raw.get() + i * entryBytes, 3);
+  return BMPF_OK;
+}
+
+// Checks the bit-field masks of a 16- or 32-bit image. Sets *is565.
+int32_t ReadMasks(int32_t file, const ImageHeader& header, bool* is565) {
+  uint32_t masks[3];
+  if (header.masksInHeader) {
+    memcpy(masks, header.masks, sizeof masks);
+  } else {
+    uint8_t raw[kMaskBytes];
+    if (!ReadExactly(file, raw, sizeof raw)) return BMPF_ERR_SHORT_DATA;
+    for (int i = 0; i < 3; ++i) masks[i] = LoadLe32(raw + 4 * i);
+  }
+  if (header.bitsPerPixel == 16) {
+    if (masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F) return BMPF_OK;
+    if (masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F) {
+      *is565 = true;
+      return BMPF_OK;
+    }
+    return BMPF_ERR_BAD_LAYOUT;
+  }
+  if (header.bitsPerPixel == 32 && masks[0] == 0xFF0000 && masks[1] == 0x00FF00 && masks[2] == 0x0000FF) {
+    return BMPF_OK;
+  }
+  return BMPF_ERR_BAD_LAYOUT;
+}
+
+// Moves to the pixel data unless the palette or masks already reach past it.
+int32_t PositionAtPixels(int32_t file, uint32_t pixelOffset) {
+  const int32_t here = KernelFileSeek(file, 0, KSEEK_CUR);
+  if (here < 0) return BMPF_ERR_SEEK;
+  if (static_cast<uint32_t>(here) < pixelOffset && !SeekTo(file, pixelOffset)) return BMPF_ERR_SEEK;
+  return BMPF_OK;
+}
+
+void WriteResolution(const ImageHeader& header, BitmapRecord* bitmap) {
+  if (header.resolutionAlways) {
+    bitmap->xResolution = DotsPerInch(header.xPelsPerMeter);
+    bitmap->yResolution = DotsPerInch(header.yPelsPerMeter);
+  } else if (header.hasResolution) {
+    if (header.xPelsPerMeter != 0) bitmap->xResolution = DotsPerInch(header.xPelsPerMeter);
+    if (header.yPelsPerMeter != 0) bitmap->yResolution = DotsPerInch(header.yPelsPerMeter);
+  }
+}
+
+bool IsRecordDepth(int32_t bits) { return bits > 0 && IsFileDepth(static_cast<uint32_t>(bits)); }
+
+// The file path: every step from the open to the hand-over to the row reader.
+int32_t LoadFromFile(const LoadRequest* request) {
+  BitmapRecord* bitmap = request->bitmap;
+  const int32_t callerColorOrder = bitmap->colorOrder;
+  FetchKernelCallTable();
+  uint8_t palette[kPaletteEntries * kEntryBytes];
+  memset(palette, 0, sizeof palette);
+  if (!IsRecordDepth(bitmap->bitsPerPixel)) return BMPF_ERR_DEPTH;
+
+  OpenFile file(KernelFileOpen(request->fileName, kOpenReadBinary, KFILE_PERM_READ));
+  if (file.handle() < 0) return BMPF_ERR_OPEN;
+  const int32_t f = file.handle();
+  uint8_t magic[2];
+  if (!ReadExactly(f, magic, sizeof magic)) return BMPF_ERR_BAD_LAYOUT;
+  ImageHeader header;
+  header.signature = LoadLe16(magic);
+  if (header.signature != kSignatureBM && header.signature != kSignatureBA && header.signature != 0) {
+    return BMPF_ERR_BAD_LAYOUT;
+  }
+  if (!SeekTo(f, 0)) return BMPF_ERR_SEEK;
+
+  int32_t rc = header.signature == 0 ? ReadIconHeaders(request, f, &header) : ReadBitmapHeaders(f, header.signature, &header);
+  if (rc != BMPF_OK) return rc;
+  // A negative width, or a height that cannot be negated, is no image.
+  if (!IsFileDepth(header.bitsPerPixel) || header.width < 0 || header.height == INT32_MIN) return BMPF_ERR_BAD_LAYOUT;
+  const uint32_t height = static_cast<uint32_t>(header.height < 0 ? -header.height : header.height);
+
+  if ((bitmap->flags & 1u) == 0) {
+    KernelBitmapInit(bitmap, header.width, static_cast<int32_t>(height), static_cast<int32_t>(header.bitsPerPixel));
+  }
+
+  bool is565 = false;
+  if (header.bitsPerPixel <= 8) {
+    rc = ReadPalette(f, header, palette);
+  } else if (header.compression == BMPF_COMPRESSION_BITFIELDS) {
+    rc = ReadMasks(f, header, &is565);
+  }
+  if (rc != BMPF_OK) return rc;
+  rc = PositionAtPixels(f, header.pixelOffset);
+  if (rc != BMPF_OK) return rc;
+
+  bitmap->colorCount = header.bitsPerPixel <= 8 ? 1 << header.bitsPerPixel : 0;
+  if (bitmap->colorCount > 0) bitmap->paletteHandle = KernelPaletteCreate(palette, bitmap->colorCount);
+  WriteResolution(header, bitmap);
+  bitmap->rowOrder = header.height < 0 ? BMPF_ROWS_TOP_FIRST : BMPF_ROWS_BOTTOM_FIRST;
+  bitmap->colorOrder =
+      callerColorOrder == 0 || callerColorOrder == 1 ? callerColorOrder : (header.bitsPerPixel > 8 ? 1 : 0);
+
+  // The file's own width, also for a record set up wider: its rows are read
+  // at their stored length.
+  return ReadRows(request, f, static_cast<uint32_t>(header.width), height, header.bitsPerPixel, header.compression,
+                  is565, header.signature);
+}
+
+// Compression code of a headerless format.
+uint32_t HeaderlessCompression(int32_t format) {
+  switch (format) {
+    case FMT_DIB_RLE4: return BMPF_COMPRESSION_RLE4;
+    case FMT_DIB_RLE8: return BMPF_COMPRESSION_RLE8;
+    case FMT_DIB_BITFIELDS: return BMPF_COMPRESSION_BITFIELDS;
+    default: return BMPF_COMPRESSION_NONE;
+  }
+}
+
+// Headerless bits: the caller's record describes them, the request says
+// where they lie and gives their palette and masks.
+int32_t LoadHeaderless(const LoadRequest* request, int32_t format) {
+  BitmapRecord* bitmap = request->bitmap;
+  const int32_t depth = bitmap->bitsPerPixel;
+  uint8_t palette[kPaletteEntries * kEntryBytes];
+  memset(palette, 0, sizeof palette);
+  if (depth <= 8) {
+    if (request->loadFlags & LOADF_PALETTE) {
+      memcpy(palette, request->palette, sizeof palette);
+    } else {
+      KernelPaletteDefault(palette, depth);
+    }
+    bitmap->paletteHandle = KernelPaletteCreate(palette, bitmap->colorCount);
+  }
+
+  OpenFile file(KernelFileOpen(request->fileName, kOpenReadBinary, KFILE_PERM_READ));
+  if (file.handle() < 0) return BMPF_ERR_OPEN;
+  const uint32_t start = request->useDataOffset ? request->dataOffset : 0;
+  // Bits read from anywhere but their offset would be a wrong image.
+  if (!SeekTo(file.handle(), start)) return BMPF_ERR_SEEK;
+
+  bool is565 = false;
+  if ((request->loadFlags & LOADF_MASKS) && depth == 16) {
+    if (request->redMask == 0xF800 && request->greenMask == 0x07E0 && request->blueMask == 0x001F) {
+      is565 = true;
+    } else if (!(request->redMask == 0x7C00 && request->greenMask == 0x03E0 && request->blueMask == 0x001F)) {
+      return BMPF_ERR_BAD_LAYOUT;
+    }
+  }
+  const uint32_t height = bitmap->height > 0 ? static_cast<uint32_t>(bitmap->height) : 0;
+  return ReadRows(request, file.handle(), static_cast<uint32_t>(bitmap->width), height,
+                  static_cast<uint32_t>(depth), HeaderlessCompression(format), is565, kSignatureBM);
+}
+
+bool IsHeaderlessFormat(int32_t format) { return format >= FMT_DIB_RAW && format <= FMT_DIB_BITFIELDS; }
+
+}  // namespace
+}  // namespace bmpf
+
+using namespace bmpf;
+
+extern "C" BMPF_EXPORT int32_t BMPF_CALL fltLoad(LoadRequest* request) {
+  const int32_t format = request->fileInfo->format;
+  if (IsHeaderlessFormat(format)) return LoadHeaderless(request, format);
+  return LoadFromFile(request);
+}

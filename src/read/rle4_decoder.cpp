@@ -1,0 +1,101 @@
+// DecodeRowRle4: 4-bit run-length data to one row of two pixels a byte.
+#include <string.h>
+
+#include "read/row_reader.h"
+
+namespace bmpf {
+namespace {
+
+constexpr uint8_t kRleEndOfLine = 0;
+constexpr uint8_t kRleEndOfBitmap = 1;
+constexpr uint8_t kRleDelta = 2;
+
+// Stores pixel p (0 to 15) at column x: an even column sets the whole byte
+// to the pixel in its high half, an odd one adds it into the low half.
+inline void PutPixel(uint8_t* row, uint32_t x, uint8_t p) {
+  if (x & 1) {
+    row[x / 2] |= p;
+  } else {
+    row[x / 2] = static_cast<uint8_t>(p << 4);
+  }
+}
+
+// n pixels alternating the high and the low half of v, from column x.
+void PutRun(uint8_t* row, uint32_t x, uint32_t n, uint8_t v) {
+  const uint8_t hi = v >> 4;
+  const uint8_t lo = v & 0x0F;
+  uint32_t i = 0;
+  if (x & 1) {  // the run starts in a low half: later bytes hold lo, hi
+    PutPixel(row, x, hi);
+    ++i;
+    const uint8_t swapped = static_cast<uint8_t>((lo << 4) | hi);
+    const uint32_t whole = (n - i) / 2;
+    memset(row + (x + i) / 2, swapped, whole);
+    i += 2 * whole;
+    if (i < n) PutPixel(row, x + i, lo);
+    return;
+  }
+  const uint32_t whole = n / 2;
+  memset(row + x / 2, v, whole);
+  i = 2 * whole;
+  if (i < n) PutPixel(row, x + i, hi);
+}
+
+}  // namespace
+
+void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride) {
+  memset(row, 0, stride);
+  if (state->endReached) return;
+  if (state->rowsToSkip > 0) {
+    --state->rowsToSkip;
+    return;
+  }
+  // Pixels at or past column 2 x stride store nothing, so x is held there.
+  const uint32_t end = 2 * stride;
+  uint32_t x = static_cast<uint32_t>(state->startColumn);
+  if (x > end) x = end;
+  state->startColumn = 0;
+  StreamCursor in(stream);
+  for (;;) {
+    const uint8_t n = in.Byte();
+    if (n != 0) {  // encoded run of n pixels
+      const uint8_t v = in.Byte();
+      const uint32_t cut = end - x < n ? end - x : n;
+      if (cut) PutRun(row, x, cut, v);
+      x += cut;
+      continue;
+    }
+    const uint8_t code = in.Byte();
+    if (code == kRleEndOfLine) return;
+    if (code == kRleEndOfBitmap) {
+      state->endReached = 1;
+      return;
+    }
+    if (code == kRleDelta) {
+      const uint8_t dx = in.Byte();
+      const uint8_t dy = in.Byte();
+      x = end - x < dx ? end : x + dx;
+      if (dy == 0) continue;
+      state->startColumn = static_cast<int32_t>(x);
+      state->rowsToSkip = dy - 1;
+      return;
+    }
+    // Absolute run of `code` pixels, two a byte; the bytes of pixels past
+    // the row's end are not taken.
+    const uint32_t m = end - x < code ? end - x : code;
+    if ((x & 1) == 0) {
+      in.Copy(row + x / 2, m / 2);
+      if (m & 1) row[(x + m - 1) / 2] = static_cast<uint8_t>(in.Byte() & 0xF0);
+    } else {
+      for (uint32_t i = 0; i < m; i += 2) {
+        const uint8_t b = in.Byte();
+        PutPixel(row, x + i, b >> 4);
+        if (i + 1 < m) PutPixel(row, x + i + 1, b & 0x0F);
+      }
+    }
+    x += m;
+    if (in.Offset() & 1) in.Byte();  // pad that keeps codes on even offsets
+  }
+}
+
+}  // namespace bmpf

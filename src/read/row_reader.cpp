@@ -1,0 +1,198 @@
+// ReadRows and the RLE8 row decoder.
+#include "read/row_reader.h"
+
+#include <string.h>
+
+#include "kernel/bytes.h"
+#include "kernel/kernel.h"
+
+namespace bmpf {
+namespace {
+
+// Escape codes that follow a 0 count in run-length data.
+constexpr uint8_t kRleEndOfLine = 0;
+constexpr uint8_t kRleEndOfBitmap = 1;
+constexpr uint8_t kRleDelta = 2;
+
+// The read-ahead buffer shrinks in steps of this much when memory is short.
+constexpr uint32_t kReadAheadStep = 1024;
+
+enum class RowKind { kStored, kRle8, kRle4, kUntouched };
+
+// Picks the decoder from the compression code and the depth: at 8 and 4 bits
+// every code but 0 means that depth's run-length coding.
+RowKind ChooseRowKind(uint32_t compression, uint32_t bitsPerPixel) {
+  if (compression == BMPF_COMPRESSION_NONE) return RowKind::kStored;
+  if (bitsPerPixel == 8) return RowKind::kRle8;
+  if (bitsPerPixel == 4) return RowKind::kRle4;
+  switch (compression) {
+    case BMPF_COMPRESSION_RLE8: return RowKind::kRle8;
+    case BMPF_COMPRESSION_RLE4: return RowKind::kRle4;
+    case BMPF_COMPRESSION_BITFIELDS: return RowKind::kStored;
+    default: return RowKind::kUntouched;
+  }
+}
+
+// Takes the biggest read-ahead buffer it can, from `wanted` down in 1 KiB
+// steps; sets *size, or returns null when even the last try failed.
+uint8_t* TakeReadAheadBuffer(uint32_t wanted, uint32_t* size) {
+  uint32_t tryBytes = wanted;
+  for (;;) {
+    uint8_t* block = static_cast<uint8_t*>(KernelMemAlloc(tryBytes));
+    if (block) {
+      *size = tryBytes;
+      return block;
+    }
+    if (tryBytes <= kReadAheadStep) return nullptr;
+    tryBytes -= kReadAheadStep;
+  }
+}
+
+// 16-bit 5-6-5 pixels to 5-5-5: green drops its lowest bit.
+void Convert565To555(uint8_t* row, uint32_t stride) {
+  for (uint32_t i = 0; i + 1 < stride; i += 2) {
+    const uint32_t w = LoadLe16(row + i);
+    StoreLe16(row + i, ((w & 0xFFC1u) >> 1) | (w & 0x001Fu));
+  }
+}
+
+// Blank rows left by an end of bitmap or a delta across rows. True when the
+// row is done with.
+inline bool TakeBlankRow(RleState* state) {
+  if (state->endReached) return true;
+  if (state->rowsToSkip > 0) {
+    --state->rowsToSkip;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint32_t RowStride(uint32_t width, uint32_t bitsPerPixel) {
+  uint32_t bytes;
+  switch (bitsPerPixel) {
+    case 1: bytes = width / 8 + (width % 8 != 0); break;
+    case 2: bytes = width / 4 + (width % 4 != 0); break;
+    case 4: bytes = width / 2 + (width % 2); break;
+    case 8: bytes = width; break;
+    case 16: bytes = width * 2; break;
+    case 24: bytes = width * 3; break;
+    case 32: bytes = width * 4; break;
+    default: return 0;
+  }
+  return (bytes + 3) & ~3u;
+}
+
+void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride) {
+  memset(row, 0, stride);
+  if (TakeBlankRow(state)) return;
+  // Columns at or past the row's end store nothing, so x is held at the end.
+  uint32_t x = static_cast<uint32_t>(state->startColumn);
+  if (x > stride) x = stride;
+  state->startColumn = 0;
+  StreamCursor in(stream);
+  for (;;) {
+    const uint8_t n = in.Byte();
+    if (n != 0) {  // encoded run: n copies of the next byte
+      const uint8_t v = in.Byte();
+      const uint32_t cut = stride - x < n ? stride - x : n;
+      memset(row + x, v, cut);
+      x += cut;
+      continue;
+    }
+    const uint8_t code = in.Byte();
+    if (code == kRleEndOfLine) return;
+    if (code == kRleEndOfBitmap) {
+      state->endReached = 1;
+      return;
+    }
+    if (code == kRleDelta) {
+      const uint8_t dx = in.Byte();
+      const uint8_t dy = in.Byte();
+      x = stride - x < dx ? stride : x + dx;
+      if (dy == 0) continue;
+      state->startColumn = static_cast<int32_t>(x);
+      state->rowsToSkip = dy - 1;
+      return;
+    }
+    // Absolute run of `code` bytes; those past the row's end are not taken
+    // and are read as codes.
+    const uint32_t k = stride - x < code ? stride - x : code;
+    in.Copy(row + x, k);
+    x += k;
+    if (in.Offset() & 1) in.Byte();  // pad that keeps codes on even offsets
+  }
+}
+
+int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
+                 uint32_t compression, bool is565, uint32_t signature) {
+  // The row buffer holds width x 4 bytes; a width whose buffer size cannot
+  // be counted in 32 bits is refused like a buffer that cannot be had.
+  if (width > (UINT32_MAX - 3) / 4) return BMPF_ERR_NO_MEMORY;
+  const uint32_t stride = RowStride(width, bitsPerPixel);
+  uint8_t* row = static_cast<uint8_t*>(KernelMemAlloc(width * 4));
+  if (!row) return BMPF_ERR_NO_MEMORY;
+  memset(row, 0, stride);
+
+  uint32_t bufferSize = 0;
+  uint8_t* buffer = TakeReadAheadBuffer(request->readBufferSize, &bufferSize);
+  ReadAheadStream stream;
+  StartReadAhead(&stream, file, buffer, bufferSize);
+
+  const RowKind kind = ChooseRowKind(compression, bitsPerPixel);
+  const bool runLength = kind == RowKind::kRle8 || kind == RowKind::kRle4;
+  RleState rle;
+  // The decoders read only through the buffer.
+  if (runLength && !buffer) {
+    KernelMemFree(row);
+    return BMPF_ERR_NO_MEMORY;
+  }
+
+  // Rows to deliver: a band of stored rows, or all of them.
+  int64_t first = 0;
+  int64_t count = height;
+  if (request->bandOnly && !runLength) {
+    count = request->bandRowCount;
+    first = request->bitmap->rowOrder == BMPF_ROWS_BOTTOM_FIRST
+                ? static_cast<int64_t>(height) - request->bandRowCount - request->bandTopOffset
+                : request->bandFirstRow;
+    if (first != 0) KernelFileSeek(file, static_cast<int32_t>(static_cast<uint32_t>(first) * stride), KSEEK_CUR);
+  }
+
+  const uint32_t baseFlags = ROWF_ALWAYS | (runLength ? 0u : static_cast<uint32_t>(ROWF_UNCOMPRESSED));
+  const bool iconImage = (signature & 0xFFFFu) == 0;
+  int32_t result = BMPF_OK;
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t stored = first + i;
+    switch (kind) {
+      case RowKind::kStored:
+        if (buffer) {
+          FetchBlock(&stream, row, stride);
+        } else {
+          KernelFileRead(file, row, stride);
+        }
+        if (is565) Convert565To555(row, stride);
+        break;
+      case RowKind::kRle8: DecodeRowRle8(&stream, &rle, row, stride); break;
+      case RowKind::kRle4: DecodeRowRle4(&stream, &rle, row, stride); break;
+      case RowKind::kUntouched: break;
+    }
+    // The mask follows the colour rows at once; a mask that cannot be had
+    // leaves the image without one.
+    if (iconImage && stored == static_cast<int64_t>(height) - 1) LoadIconMask(&stream, request->bitmap);
+
+    uint32_t flags = baseFlags;
+    if (stored == 0) flags |= ROWF_FIRST;
+    if (i == count - 1) flags |= ROWF_LAST;
+    result = request->rowCallback(request->fileInfo, request->bitmap, row, flags, static_cast<int32_t>(i), 1,
+                                  request->callbackData);
+    if (result != BMPF_OK) break;
+  }
+
+  if (buffer) KernelMemFree(buffer);
+  KernelMemFree(row);
+  return result;
+}
+
+}  // namespace bmpf

@@ -1,0 +1,33 @@
+// The row reader: reads the rows of one load in stored order, decodes them,
+// and hands each to the kernel's row callback.
+#pragma once
+
+#include <stdint.h>
+
+#include "bmpfilter.h"
+#include "read/read_ahead.h"
+
+namespace bmpf {
+
+// Bytes of one row as read and delivered: width pixels at the depth, padded
+// to 4 bytes; 0 for a depth outside 1, 2, 4, 8, 16, 24, 32.
+uint32_t RowStride(uint32_t width, uint32_t bitsPerPixel);
+
+// Reads and delivers the rows. The file stands at the first byte of the
+// pixel data. Returns 1 when every row was delivered, -1 when the buffers
+// cannot be had, or the value with which the row callback stopped the load.
+int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
+                 uint32_t compression, bool is565, uint32_t signature);
+
+// Decodes one RLE8 row into `row` (stride bytes).
+void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride);
+
+// Decodes one RLE4 row into `row` (stride bytes, two pixels a byte).
+void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride);
+
+// Reads the AND mask of an icon or cursor image from the stream and hands it
+// to the kernel's mask receiver. Returns its answer, -13 without one, -1
+// when the mask bitmap cannot be had.
+int32_t LoadIconMask(ReadAheadStream* stream, BitmapRecord* image);
+
+}  // namespace bmpf
