@@ -12,6 +12,7 @@ struct BitmapPrivate {
   uint8_t* pixels;
   uint32_t storageBytes;
   int32_t accessDepth;
+  uint8_t* mask;  // an icon's or cursor's AND mask, rows as the image's, or null
 };
 
 constexpr size_t kPrivateOffset = offsetof(BitmapRecord, kernelPrivate76);

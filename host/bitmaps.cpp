@@ -57,7 +57,7 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapInit(BitmapRecord* b, int32_t widt
   b->colorCount = bitsPerPixel > 0 && bitsPerPixel <= 8 ? 1 << bitsPerPixel : 0;
   b->paletteHandle = 0;
   b->rowOrder = BMPF_ROWS_BOTTOM_FIRST;
-  StorePrivate(b, BitmapPrivate{nullptr, 0, 0});
+  StorePrivate(b, BitmapPrivate{nullptr, 0, 0, nullptr});
   return 1;
 }
 
@@ -67,7 +67,7 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapAllocate(BitmapRecord* b, int32_t 
   if (bytes > kMaxStorageBytes) return 0;
   uint8_t* pixels = static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1));
   if (!pixels) return 0;
-  StorePrivate(b, BitmapPrivate{pixels, static_cast<uint32_t>(bytes), 0});
+  StorePrivate(b, BitmapPrivate{pixels, static_cast<uint32_t>(bytes), 0, LoadPrivate(b).mask});
   ++GlobalCounters().liveBitmaps;
   return 1;
 }
@@ -107,12 +107,15 @@ BMPF_KERNEL_API void BMPF_CALL KernelBitmapEndAccess(BitmapRecord* b) {
 
 BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapFree(BitmapRecord* b) {
   BitmapPrivate p = LoadPrivate(b);
+  free(p.mask);  // the mask may come before the first row
+  p.mask = nullptr;
+  StorePrivate(b, p);
   if (!p.pixels) return 0;
   free(p.pixels);
   --GlobalCounters().liveBitmaps;
   if (b->paletteHandle) HostPaletteRelease(b->paletteHandle);
   b->paletteHandle = 0;
-  StorePrivate(b, BitmapPrivate{nullptr, 0, 0});
+  StorePrivate(b, BitmapPrivate{nullptr, 0, 0, nullptr});
   return 1;
 }
 

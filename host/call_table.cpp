@@ -14,6 +14,14 @@ std::mutex g_table_mutex;
 bool g_overridden[BMPF_CALL_TABLE_SLOTS];
 void* g_override[BMPF_CALL_TABLE_SLOTS];
 
+// The stand-in's own operation for a slot (byte offset), or null.
+void* OwnSlot(unsigned byteOffset) {
+  switch (byteOffset) {
+    case BMPF_SLOT_MASK_RECEIVER: return reinterpret_cast<void*>(&HostMaskReceiver);
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -23,7 +31,7 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelGetCallTable(void* table) {
   void* slots[BMPF_CALL_TABLE_SLOTS];
   {
     std::lock_guard<std::mutex> lock(g_table_mutex);
-    for (unsigned i = 0; i < BMPF_CALL_TABLE_SLOTS; ++i) slots[i] = g_overridden[i] ? g_override[i] : nullptr;
+    for (unsigned i = 0; i < BMPF_CALL_TABLE_SLOTS; ++i) slots[i] = g_overridden[i] ? g_override[i] : OwnSlot(4 * i);
   }
   memcpy(table, slots, sizeof slots);
   return 1;

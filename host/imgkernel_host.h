@@ -56,6 +56,30 @@ IMGK_API int32_t HostBitmapToRgba(const BitmapRecord* bitmap, uint8_t* rgba);
  * RGBA. 1 on success. Release with KernelBitmapFree. */
 IMGK_API int32_t HostBitmapFromRgba(BitmapRecord* bitmap, const uint8_t* rgba, int32_t width, int32_t height);
 
+/* The load side. HostRowCallback stores each row a load delivers into the
+ * load's bitmap, at the row the file stores it (bitmap row i is stored row i;
+ * the record's rowOrder says which way up), allocating the bitmap's storage
+ * on the first row. Its callbackData is a HostLoadTarget, or null. */
+typedef struct HostLoadTarget {
+  const LoadRequest* request; /* for the band of a band load; null: whole loads only */
+  uint32_t rowBytes;          /* bytes of each delivered row to keep; 0: the bitmap's bytesPerRow */
+  int32_t rowsStored;         /* counts the rows stored */
+} HostLoadTarget;
+
+IMGK_API int32_t BMPF_CALL HostRowCallback(FileInfoRecord* fileInfo, BitmapRecord* bitmap, const uint8_t* row,
+                                           uint32_t flags, int32_t rowIndex, int32_t rowCount, void* callbackData);
+
+/* The call table's mask receiver: keeps a copy of an icon's or cursor's AND
+ * mask with the image bitmap until KernelBitmapFree. */
+IMGK_API int32_t BMPF_CALL HostMaskReceiver(BitmapRecord* image, int32_t zero, BitmapRecord* mask, int32_t six);
+
+/* The AND mask kept with a bitmap (rows of (width + 31) / 32 * 4 bytes,
+ * indexed like the bitmap's rows; a set bit is transparent), or null. */
+IMGK_API const uint8_t* HostBitmapMask(const BitmapRecord* bitmap);
+
+/* Gives back all a load left with a bitmap record: storage, mask, palette. */
+IMGK_API void HostBitmapRelease(BitmapRecord* bitmap);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,75 @@
+// The stand-in's load side: the row callback that stores delivered rows in
+// the load's bitmap, and the mask receiver that keeps an icon's AND mask.
+#include <stdlib.h>
+#include <string.h>
+
+#include "bitmap_storage.h"
+#include "host_state.h"
+
+using namespace imgk;
+
+namespace {
+
+// Stored row of the first row a load delivers: the band's first row for a
+// band of stored rows (run-length loads ignore bands), else 0.
+int64_t FirstStoredRow(const HostLoadTarget* target, const BitmapRecord* b, uint32_t flags) {
+  if (!target || !target->request || !target->request->bandOnly || !(flags & ROWF_UNCOMPRESSED)) return 0;
+  const LoadRequest* r = target->request;
+  if (b->rowOrder == BMPF_ROWS_BOTTOM_FIRST) {
+    return static_cast<int64_t>(b->height) - r->bandRowCount - r->bandTopOffset;
+  }
+  return r->bandFirstRow;
+}
+
+}  // namespace
+
+extern "C" {
+
+IMGK_API int32_t BMPF_CALL HostRowCallback(FileInfoRecord* /*fileInfo*/, BitmapRecord* b, const uint8_t* row,
+                                           uint32_t flags, int32_t rowIndex, int32_t /*rowCount*/,
+                                           void* callbackData) {
+  HostLoadTarget* target = static_cast<HostLoadTarget*>(callbackData);
+  BitmapPrivate p = LoadPrivate(b);
+  if (!p.pixels) {
+    if (KernelBitmapAllocate(b, 1) != 1) return BMPF_ERR_NO_MEMORY;
+    p = LoadPrivate(b);
+  }
+  const int64_t y = FirstStoredRow(target, b, flags) + rowIndex;
+  if (y < 0 || y >= b->height) return BMPF_OK;  // a band beyond the image: nothing to keep
+  uint32_t n = static_cast<uint32_t>(b->bytesPerRow);
+  if (target && target->rowBytes != 0 && target->rowBytes < n) n = target->rowBytes;
+  memcpy(p.pixels + static_cast<size_t>(y) * static_cast<uint32_t>(b->bytesPerRow), row, n);
+  if (target) ++target->rowsStored;
+  return BMPF_OK;
+}
+
+IMGK_API int32_t BMPF_CALL HostMaskReceiver(BitmapRecord* image, int32_t /*zero*/, BitmapRecord* mask,
+                                            int32_t /*six*/) {
+  const uint8_t* bits = HostBitmapPixels(mask);
+  if (!bits || mask->height < 0 || mask->bytesPerRow < 0) return 0;
+  // Keep exactly the rows the image has, whatever the mask record holds.
+  const uint32_t rowBytes = ((static_cast<uint32_t>(image->width) + 31) / 32) * 4;
+  const uint32_t rows = image->height > 0 ? static_cast<uint32_t>(image->height) : 0;
+  uint8_t* copy = static_cast<uint8_t*>(calloc(static_cast<size_t>(rowBytes) * rows + 1, 1));
+  if (!copy) return 0;
+  const uint32_t n = rowBytes < static_cast<uint32_t>(mask->bytesPerRow) ? rowBytes : static_cast<uint32_t>(mask->bytesPerRow);
+  for (uint32_t y = 0; y < rows && y < static_cast<uint32_t>(mask->height); ++y) {
+    memcpy(copy + static_cast<size_t>(y) * rowBytes, bits + static_cast<size_t>(y) * static_cast<uint32_t>(mask->bytesPerRow), n);
+  }
+  BitmapPrivate p = LoadPrivate(image);
+  free(p.mask);
+  p.mask = copy;
+  StorePrivate(image, p);
+  return 1;
+}
+
+IMGK_API const uint8_t* HostBitmapMask(const BitmapRecord* b) { return LoadPrivate(b).mask; }
+
+IMGK_API void HostBitmapRelease(BitmapRecord* b) {
+  const uint32_t palette = b->paletteHandle;
+  KernelBitmapFree(b);  // storage, mask and palette when it has storage
+  if (palette && b->paletteHandle) HostPaletteRelease(palette);
+  b->paletteHandle = 0;
+}
+
+}  // extern "C"
