@@ -1,26 +1,33 @@
 #include "filter/call_table.h"
 
-#include <string.h>
-
 #include "kernel/kernel.h"
 
 namespace bmpf {
 namespace {
 
 // 20 slots of 32-bit pointers; zero until the kernel first fills it. The
-// module never writes a slot itself.
+// module never writes a slot of its own choosing: it only publishes what the
+// kernel filled.
 void* g_kernel_call_table[BMPF_CALL_TABLE_SLOTS];
 
 // Reads the slot at a byte offset of the table.
 void* SlotAt(unsigned byteOffset) {
-  void* slot;
-  memcpy(&slot, reinterpret_cast<const unsigned char*>(g_kernel_call_table) + byteOffset, sizeof slot);
-  return slot;
+  return __atomic_load_n(&g_kernel_call_table[byteOffset / sizeof(void*)], __ATOMIC_ACQUIRE);
 }
 
 }  // namespace
 
-void FetchKernelCallTable() { KernelGetCallTable(g_kernel_call_table); }
+// The kernel fills a table on this call's stack, which is then published
+// slot by slot with atomic stores: loads and saves on several threads each
+// refill the table without a data race, and every slot holds what the
+// kernel gave, as if it had written the module's table itself.
+void FetchKernelCallTable() {
+  void* filled[BMPF_CALL_TABLE_SLOTS] = {};
+  KernelGetCallTable(filled);
+  for (unsigned i = 0; i < BMPF_CALL_TABLE_SLOTS; ++i) {
+    __atomic_store_n(&g_kernel_call_table[i], filled[i], __ATOMIC_RELEASE);
+  }
+}
 
 MaskReceiver CallTableMaskReceiver() { return reinterpret_cast<MaskReceiver>(SlotAt(BMPF_SLOT_MASK_RECEIVER)); }
 
