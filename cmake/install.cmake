@@ -1,0 +1,37 @@
+# cmake --install: the module, the kernel stand-in, bmpf, the public headers,
+# a CMake package (find_package(bmpfilter)) and a pkg-config file.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(targets bmpfilter imgkernel)
+if(TARGET bmpf)
+  list(APPEND targets bmpf)
+endif()
+if(NOT WIN32)
+  # The libraries find each other, and bmpf finds them, wherever installed.
+  set_target_properties(bmpfilter imgkernel PROPERTIES INSTALL_RPATH "$ORIGIN")
+  if(TARGET bmpf)
+    set_target_properties(bmpf PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+  endif()
+  # Programs built against the package are 32-bit too.
+  target_compile_options(bmpfilter INTERFACE $<INSTALL_INTERFACE:-m32>)
+  target_link_options(bmpfilter INTERFACE $<INSTALL_INTERFACE:-m32>)
+endif()
+install(TARGETS ${targets} EXPORT bmpfilterTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES include/bmpfilter.h include/bmpfilter_kernel.h host/imgkernel_host.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/bmpfilter)
+install(EXPORT bmpfilterTargets NAMESPACE bmpfilter:: DESTINATION ${config_dir})
+configure_package_config_file(cmake/bmpfilterConfig.cmake.in ${PROJECT_BINARY_DIR}/bmpfilterConfig.cmake
+  INSTALL_DESTINATION ${config_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/bmpfilterConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/bmpfilterConfig.cmake ${PROJECT_BINARY_DIR}/bmpfilterConfigVersion.cmake
+  DESTINATION ${config_dir})
+
+configure_file(cmake/bmpfilter.pc.in ${PROJECT_BINARY_DIR}/bmpfilter.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/bmpfilter.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
