@@ -18,6 +18,7 @@ void* g_override[BMPF_CALL_TABLE_SLOTS];
 void* OwnSlot(unsigned byteOffset) {
   switch (byteOffset) {
     case BMPF_SLOT_MASK_RECEIVER: return reinterpret_cast<void*>(&HostMaskReceiver);
+    case BMPF_SLOT_MASK_PROVIDER: return reinterpret_cast<void*>(&HostMaskProvider);
     default: return nullptr;
   }
 }

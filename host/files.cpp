@@ -232,7 +232,7 @@ BMPF_KERNEL_API void BMPF_CALL KernelFileClose(int32_t handle) {
 BMPF_KERNEL_API int32_t BMPF_CALL KernelFileRead(int32_t handle, void* buffer, uint32_t count) {
   ++GlobalCounters().reads;
   BufferedFile* file = Files().Find(handle);
-  return file ? file->Read(static_cast<uint8_t*>(buffer), count) : -1;
+  return Journaled('R', handle, static_cast<int32_t>(count), 0, file ? file->Read(static_cast<uint8_t*>(buffer), count) : -1);
 }
 
 BMPF_KERNEL_API int32_t BMPF_CALL KernelFileWrite(int32_t handle, const void* buffer, uint32_t count) {
@@ -242,16 +242,16 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelFileWrite(int32_t handle, const void* bu
   const uint8_t* data = static_cast<const uint8_t*>(buffer);
   if (count > 0 && ShortWriteFault().Hit()) {  // a disk that filled up mid-write
     const uint32_t part = count / 2;
-    return part ? file->Write(data, part) : 0;
+    return Journaled('W', handle, static_cast<int32_t>(count), 0, part ? file->Write(data, part) : 0);
   }
-  return file->Write(data, count);
+  return Journaled('W', handle, static_cast<int32_t>(count), 0, file->Write(data, count));
 }
 
 BMPF_KERNEL_API int32_t BMPF_CALL KernelFileSeek(int32_t handle, int32_t offset, int32_t origin) {
   ++GlobalCounters().seeks;
-  if (SeekFault().Hit()) return -1;
+  if (SeekFault().Hit()) return Journaled('S', handle, offset, origin, -1);
   BufferedFile* file = Files().Find(handle);
-  return file ? file->Seek(offset, origin) : -1;
+  return Journaled('S', handle, offset, origin, file ? file->Seek(offset, origin) : -1);
 }
 
 }  // extern "C"

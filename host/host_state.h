@@ -31,6 +31,13 @@ class FaultCountdown {
   std::atomic<int32_t> remaining_{0};
 };
 
+// Records a file call in the journal when it is recording; returns result.
+void JournalFileEvent(int32_t op, int32_t handle, int32_t a, int32_t b, int32_t result);
+inline int32_t Journaled(int32_t op, int32_t handle, int32_t a, int32_t b, int32_t result) {
+  JournalFileEvent(op, handle, a, b, result);
+  return result;
+}
+
 FaultCountdown& AllocationFault();
 FaultCountdown& ShortWriteFault();
 FaultCountdown& SeekFault();

@@ -80,6 +80,44 @@ IMGK_API const uint8_t* HostBitmapMask(const BitmapRecord* bitmap);
 /* Gives back all a load left with a bitmap record: storage, mask, palette. */
 IMGK_API void HostBitmapRelease(BitmapRecord* bitmap);
 
+/* The save side. HostSaveStart, HostSaveRow and HostSaveEnd are the save
+ * callbacks of a SaveRequest: they hand the module rows of the asked depth
+ * from any bitmap the stand-in holds, as stored when the depth is the
+ * source's, otherwise expanded to 16 (5-5-5), 24 or 32 bits, or reduced to
+ * 2, 16 or 256 palette entries (exactly when the colours fit). The end
+ * callback releases what the start took, also after a refused start. */
+IMGK_API int32_t BMPF_CALL HostSaveStart(BitmapRecord* bitmap, BitmapRecord** outBitmap, int32_t bitsPerPixel,
+                                         uint32_t* saveFlags, uint8_t** rowBuffer, int32_t one, void* callbackData1,
+                                         void* callbackData2, uint8_t** paletteBlock);
+IMGK_API int32_t BMPF_CALL HostSaveRow(BitmapRecord* bitmap, BitmapRecord* outBitmap, uint8_t* rowBuffer, int32_t row,
+                                       int32_t one, uint32_t saveFlags, void* callbackData1, void* callbackData2,
+                                       uint8_t* paletteBlock);
+IMGK_API int32_t BMPF_CALL HostSaveEnd(BitmapRecord* bitmap, BitmapRecord** outBitmap, uint32_t* saveFlags,
+                                       uint8_t** rowBuffer, uint8_t** paletteBlock);
+
+/* Saves started and not yet ended. */
+IMGK_API int32_t HostLiveSaves(void);
+
+/* The call table's mask provider (byte 68): a 1-bit bitmap of the image's
+ * size and row order, bit 1 where the pixel's alpha is not 0. */
+IMGK_API int32_t BMPF_CALL HostMaskProvider(BitmapRecord* image, BitmapRecord* mask);
+
+/* A journal of KernelFileRead ('R', count), KernelFileWrite ('W', count) and
+ * KernelFileSeek ('S', offset, origin) calls with their results. */
+typedef struct HostFileEvent {
+  int32_t op;
+  int32_t handle;
+  int32_t a;
+  int32_t b;
+  int32_t result;
+} HostFileEvent;
+
+/* Clears the journal and records from now on; Stop ends recording. */
+IMGK_API void HostJournalStart(void);
+IMGK_API void HostJournalStop(void);
+/* Copies up to max events; returns how many there are. */
+IMGK_API int32_t HostJournalEvents(HostFileEvent* out, int32_t max);
+
 #ifdef __cplusplus
 }
 #endif

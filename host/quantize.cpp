@@ -1,0 +1,125 @@
+// Palette reduction: exact mapping when the colours fit, else libimagequant
+// (or, where it is not built in, the nearest entry of the default palette).
+#include "quantize.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#if defined(BMPF_HAVE_IMAGEQUANT)
+#include <libimagequant.h>
+#endif
+
+#include "imgkernel_host.h"
+
+namespace imgk {
+namespace {
+
+uint32_t Rgb(const uint8_t* px) { return (uint32_t{px[0]} << 16) | (uint32_t{px[1]} << 8) | px[2]; }
+
+void PutEntry(uint8_t* entries, uint32_t i, uint32_t rgb) {
+  entries[4 * i] = static_cast<uint8_t>(rgb);
+  entries[4 * i + 1] = static_cast<uint8_t>(rgb >> 8);
+  entries[4 * i + 2] = static_cast<uint8_t>(rgb >> 16);
+  entries[4 * i + 3] = 0;
+}
+
+// The image's distinct colours in ascending order, or false when there are
+// more than `colors` of them.
+bool DistinctColours(const uint8_t* rgba, size_t pixels, uint32_t colors, std::vector<uint32_t>* out) {
+  std::unordered_set<uint32_t> seen;
+  uint32_t last = 0xFFFFFFFF;
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint32_t c = Rgb(rgba + 4 * i);
+    if (c == last) continue;
+    last = c;
+    if (seen.insert(c).second && seen.size() > colors) return false;
+  }
+  out->assign(seen.begin(), seen.end());
+  std::sort(out->begin(), out->end());
+  return true;
+}
+
+#if defined(BMPF_HAVE_IMAGEQUANT)
+bool Quantize(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
+              uint8_t* entries) {
+  // Palette entries of these files carry no alpha: quantize the opaque colours.
+  std::vector<uint8_t> opaque(rgba, rgba + size_t{width} * height * 4);
+  for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+  liq_attr* attr = liq_attr_create();
+  if (!attr) return false;
+  bool ok = false;
+  liq_image* image = nullptr;
+  liq_result* result = nullptr;
+  if (liq_set_max_colors(attr, static_cast<int>(colors)) == LIQ_OK &&
+      (image = liq_image_create_rgba(attr, opaque.data(), static_cast<int>(width), static_cast<int>(height), 0)) &&
+      liq_image_quantize(image, attr, &result) == LIQ_OK) {
+    liq_set_dithering_level(result, 1.0f);
+    if (liq_write_remapped_image(result, image, indices, size_t{width} * height) == LIQ_OK) {
+      const liq_palette* palette = liq_get_palette(result);
+      for (uint32_t i = 0; i < palette->count && i < colors; ++i) {
+        const liq_color& c = palette->entries[i];
+        PutEntry(entries, i, (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b);
+      }
+      ok = true;
+    }
+  }
+  if (result) liq_result_destroy(result);
+  if (image) liq_image_destroy(image);
+  liq_attr_destroy(attr);
+  return ok;
+}
+#else
+bool Quantize(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
+              uint8_t* entries) {
+  if (KernelPaletteDefault(entries, colors == 2 ? 1 : colors == 16 ? 4 : 8) != 1) return false;
+  const size_t pixels = size_t{width} * height;
+  std::unordered_map<uint32_t, uint8_t> nearest;
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint8_t* px = rgba + 4 * i;
+    auto found = nearest.find(Rgb(px));
+    if (found == nearest.end()) {
+      uint32_t best = 0, bestDistance = 0xFFFFFFFF;
+      for (uint32_t e = 0; e < colors; ++e) {
+        const int dr = px[0] - entries[4 * e + 2], dg = px[1] - entries[4 * e + 1], db = px[2] - entries[4 * e];
+        const uint32_t d = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
+        if (d < bestDistance) bestDistance = d, best = e;
+      }
+      found = nearest.emplace(Rgb(px), static_cast<uint8_t>(best)).first;
+    }
+    indices[i] = found->second;
+  }
+  return true;
+}
+#endif
+
+}  // namespace
+
+bool ReduceToPalette(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
+                     uint8_t* entries) {
+  memset(entries, 0, 4 * size_t{colors});
+  const size_t pixels = size_t{width} * height;
+  std::vector<uint32_t> distinct;
+  if (!DistinctColours(rgba, pixels, colors, &distinct)) return Quantize(rgba, width, height, colors, indices, entries);
+  std::unordered_map<uint32_t, uint8_t> index;
+  for (uint32_t i = 0; i < distinct.size(); ++i) {
+    PutEntry(entries, i, distinct[i]);
+    index.emplace(distinct[i], static_cast<uint8_t>(i));
+  }
+  uint32_t last = 0xFFFFFFFF;
+  uint8_t lastIndex = 0;
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint32_t c = Rgb(rgba + 4 * i);
+    if (c != last) {
+      last = c;
+      lastIndex = index.at(c);
+    }
+    indices[i] = lastIndex;
+  }
+  return true;
+}
+
+}  // namespace imgk

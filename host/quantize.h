@@ -1,0 +1,15 @@
+// Palette reduction for the save side.
+#pragma once
+
+#include <stdint.h>
+
+namespace imgk {
+
+// Maps top-row-first RGBA (alpha ignored) to at most `colors` palette
+// entries: exactly when the image has no more colours than that, otherwise
+// through a quantizer. Writes one index per pixel and `colors` entries of
+// blue, green, red, 0 (unused entries black). False when it could not.
+bool ReduceToPalette(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
+                     uint8_t* entries);
+
+}  // namespace imgk

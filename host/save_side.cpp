@@ -1,0 +1,225 @@
+// The save side of the stand-in: the three save callbacks, which hand the
+// module rows of the asked depth from any bitmap the stand-in holds, the
+// call table's mask provider.
+#include <string.h>
+
+#include <mutex>
+#include <new>
+#include <unordered_set>
+#include <vector>
+
+#include "bitmap_storage.h"
+#include "host_state.h"
+#include "quantize.h"
+
+using namespace imgk;
+
+namespace {
+
+constexpr uint32_t kPaletteAt = 8;  // palette entries begin at this byte of the palette block
+
+// One save between its start and end callbacks. `out` comes first, so the
+// address the module holds as outBitmap is the save's own.
+struct SaveState {
+  BitmapRecord out;
+  const BitmapRecord* source = nullptr;
+  uint8_t* rowBuffer = nullptr;     // from KernelMemAlloc, like a real kernel's
+  uint8_t* paletteBlock = nullptr;  // from KernelMemAlloc
+  bool direct = false;              // rows copied as the source stores them
+  std::vector<uint8_t> rgba;        // the source, top row first, when expanding
+  std::vector<uint8_t> indices;     // palette indices, top row first, when reducing
+};
+
+std::mutex g_saves_mutex;
+std::unordered_set<SaveState*> g_saves;
+
+bool IsSaveDepth(int32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
+void Release(SaveState* s) {
+  KernelMemFree(s->rowBuffer);
+  KernelMemFree(s->paletteBlock);
+  delete s;
+}
+
+// Source rows are copied as they are when the depth is the same and the
+// source holds its pixels (through its own palette, or the default one).
+bool PrepareDirect(SaveState* s, int32_t bits) {
+  const BitmapRecord* src = s->source;
+  if (src->bitsPerPixel != bits || !HostBitmapPixels(src) || src->bytesPerRow != s->out.bytesPerRow) return false;
+  if (bits <= 8) {
+    int32_t count = 0;
+    const uint8_t* entries = HostPaletteEntries(src->paletteHandle, &count);
+    if (entries) {
+      memcpy(s->paletteBlock + kPaletteAt, entries, 4 * static_cast<size_t>(count < (1 << bits) ? count : 1 << bits));
+    } else if (KernelPaletteDefault(s->paletteBlock + kPaletteAt, bits) != 1) {
+      return false;
+    }
+  }
+  s->direct = true;
+  return true;
+}
+
+// The whole source as RGBA, and for palette depths its reduction.
+bool PrepareConverted(SaveState* s, int32_t bits) {
+  const BitmapRecord* src = s->source;
+  const uint32_t w = static_cast<uint32_t>(src->width), h = static_cast<uint32_t>(src->height);
+  s->rgba.resize(size_t{w} * h * 4);
+  if (HostBitmapToRgba(src, s->rgba.data()) != 1) return false;
+  if (bits > 8) return true;
+  s->indices.resize(size_t{w} * h);
+  if (!ReduceToPalette(s->rgba.data(), w, h, 1u << bits, s->indices.data(), s->paletteBlock + kPaletteAt)) return false;
+  std::vector<uint8_t>().swap(s->rgba);
+  return true;
+}
+
+// One row of indices packed at 1, 4 or 8 bits, first pixel in the high bits.
+void PackIndices(const uint8_t* indices, uint32_t width, int32_t bits, uint8_t* out) {
+  if (bits == 8) {
+    memcpy(out, indices, width);
+    return;
+  }
+  const uint32_t perByte = 8 / static_cast<uint32_t>(bits);
+  for (uint32_t x = 0; x < width; ++x) {
+    const uint32_t shift = 8 - static_cast<uint32_t>(bits) * (x % perByte + 1);
+    out[x / perByte] = static_cast<uint8_t>(out[x / perByte] | (indices[x] << shift));
+  }
+}
+
+// One row of RGBA as 16 (5-5-5), 24 or 32 bits: blue, green, red (, alpha).
+void PackColours(const uint8_t* rgba, uint32_t width, int32_t bits, uint8_t* out) {
+  for (uint32_t x = 0; x < width; ++x, rgba += 4) {
+    if (bits == 16) {
+      const uint32_t v = ((rgba[0] >> 3u) << 10) | ((rgba[1] >> 3u) << 5) | (rgba[2] >> 3u);
+      out[2 * x] = static_cast<uint8_t>(v);
+      out[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+    } else {
+      uint8_t* px = out + x * static_cast<uint32_t>(bits / 8);
+      px[0] = rgba[2];
+      px[1] = rgba[1];
+      px[2] = rgba[0];
+      if (bits == 32) px[3] = rgba[3];
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+IMGK_API int32_t BMPF_CALL HostSaveStart(BitmapRecord* bitmap, BitmapRecord** outBitmap, int32_t bitsPerPixel,
+                                         uint32_t* /*saveFlags*/, uint8_t** rowBuffer, int32_t /*one*/,
+                                         void* /*callbackData1*/, void* /*callbackData2*/, uint8_t** paletteBlock) {
+  *outBitmap = nullptr;
+  *rowBuffer = nullptr;
+  *paletteBlock = nullptr;
+  if (!IsSaveDepth(bitsPerPixel)) return BMPF_ERR_DEPTH;
+  if (!bitmap || bitmap->width < 0 || bitmap->height < 0) return 0;
+  SaveState* s = new (std::nothrow) SaveState;
+  if (!s) return BMPF_ERR_NO_MEMORY;
+  s->source = bitmap;
+  memset(&s->out, 0, sizeof s->out);
+  KernelBitmapInit(&s->out, bitmap->width, bitmap->height, bitsPerPixel);
+  s->out.rowOrder = BMPF_ROWS_BOTTOM_FIRST;
+  s->out.xResolution = bitmap->xResolution;
+  s->out.yResolution = bitmap->yResolution;
+  s->rowBuffer = static_cast<uint8_t*>(KernelMemAlloc(static_cast<uint32_t>(s->out.bytesPerRow) + 4));
+  s->paletteBlock = static_cast<uint8_t*>(KernelMemAlloc(kPaletteAt + 4 * 256));
+  if (!s->rowBuffer || !s->paletteBlock) {
+    Release(s);
+    return BMPF_ERR_NO_MEMORY;
+  }
+  memset(s->paletteBlock, 0, kPaletteAt + 4 * 256);
+  bool ready;
+  try {
+    ready = PrepareDirect(s, bitsPerPixel) || PrepareConverted(s, bitsPerPixel);
+  } catch (const std::bad_alloc&) {
+    Release(s);
+    return BMPF_ERR_NO_MEMORY;
+  }
+  if (!ready) {
+    Release(s);
+    return 0;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_saves_mutex);
+    g_saves.insert(s);
+  }
+  *outBitmap = &s->out;
+  *rowBuffer = s->rowBuffer;
+  *paletteBlock = s->paletteBlock;
+  return 1;
+}
+
+IMGK_API int32_t BMPF_CALL HostSaveRow(BitmapRecord* bitmap, BitmapRecord* outBitmap, uint8_t* rowBuffer, int32_t row,
+                                       int32_t /*one*/, uint32_t /*saveFlags*/, void* /*callbackData1*/,
+                                       void* /*callbackData2*/, uint8_t* /*paletteBlock*/) {
+  SaveState* s = reinterpret_cast<SaveState*>(outBitmap);
+  {
+    std::lock_guard<std::mutex> lock(g_saves_mutex);
+    if (!s || !g_saves.count(s) || s->source != bitmap) return 0;
+  }
+  const int32_t h = bitmap->height;
+  if (row < 0 || row >= h) return 0;
+  const uint32_t rowBytes = static_cast<uint32_t>(s->out.bytesPerRow);
+  if (s->direct) {
+    memcpy(rowBuffer, HostBitmapPixels(bitmap) + size_t{static_cast<uint32_t>(row)} * rowBytes, rowBytes);
+    return 1;
+  }
+  // The module names source rows as stored; the converted copy is top row first.
+  const uint32_t w = static_cast<uint32_t>(bitmap->width);
+  const uint32_t y = static_cast<uint32_t>(bitmap->rowOrder == BMPF_ROWS_BOTTOM_FIRST ? h - 1 - row : row);
+  memset(rowBuffer, 0, rowBytes);
+  if (s->out.bitsPerPixel <= 8) {
+    PackIndices(s->indices.data() + size_t{y} * w, w, s->out.bitsPerPixel, rowBuffer);
+  } else {
+    PackColours(s->rgba.data() + size_t{y} * w * 4, w, s->out.bitsPerPixel, rowBuffer);
+  }
+  return 1;
+}
+
+IMGK_API int32_t BMPF_CALL HostSaveEnd(BitmapRecord* /*bitmap*/, BitmapRecord** outBitmap, uint32_t* /*saveFlags*/,
+                                       uint8_t** rowBuffer, uint8_t** paletteBlock) {
+  SaveState* s = reinterpret_cast<SaveState*>(*outBitmap);
+  bool known;
+  {
+    std::lock_guard<std::mutex> lock(g_saves_mutex);
+    known = s && g_saves.erase(s) == 1;
+  }
+  if (known) Release(s);
+  *outBitmap = nullptr;
+  *rowBuffer = nullptr;
+  *paletteBlock = nullptr;
+  return 1;
+}
+
+IMGK_API int32_t HostLiveSaves(void) {
+  std::lock_guard<std::mutex> lock(g_saves_mutex);
+  return static_cast<int32_t>(g_saves.size());
+}
+
+// The mask from the source's transparency: a pixel with alpha 0 is hidden.
+IMGK_API int32_t BMPF_CALL HostMaskProvider(BitmapRecord* image, BitmapRecord* mask) {
+  if (!image || image->width < 0 || image->height < 0) return 0;
+  const uint32_t w = static_cast<uint32_t>(image->width), h = static_cast<uint32_t>(image->height);
+  std::vector<uint8_t> rgba;
+  try {
+    rgba.resize(size_t{w} * h * 4);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (HostBitmapToRgba(image, rgba.data()) != 1) return 0;
+  const uint8_t palette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+  if (KernelBitmapCreate(mask, 1, image->width, image->height, 1, 0, palette, image->rowOrder, 0, 0) != 1) return 0;
+  uint8_t* pixels = HostBitmapPixels(mask);
+  for (uint32_t r = 0; r < h; ++r) {
+    const uint32_t y = image->rowOrder == BMPF_ROWS_BOTTOM_FIRST ? h - 1 - r : r;
+    const uint8_t* in = rgba.data() + size_t{y} * w * 4;
+    uint8_t* out = pixels + size_t{r} * static_cast<uint32_t>(mask->bytesPerRow);
+    for (uint32_t x = 0; x < w; ++x) {
+      if (in[4 * x + 3] != 0) out[x / 8] = static_cast<uint8_t>(out[x / 8] | (0x80 >> (x % 8)));
+    }
+  }
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,109 @@
+// AddIconImage: puts an image into an existing icon or cursor file, as a new
+// page or in place of one. The image goes at the end of the file; replaced
+// images stay where they were, belonging to no entry.
+#include "kernel/bytes.h"
+#include "write/icon_directory.h"
+#include "write/save_request.h"
+#include "write/write_layout.h"
+#include "write/write_ops.h"
+
+namespace bmpf {
+namespace {
+
+constexpr int32_t kOpenExisting = KFILE_BINARY | KFILE_RDWR;
+
+// Insert mode: asked for by a flag, or by a page number above 1 when no page
+// option says otherwise.
+bool WantsInsert(const SaveRequest* request) {
+  const uint32_t options = request->pageOptions & (PAGEOPT_REPLACE | PAGEOPT_INSERT);
+  return (request->saveFlags & SAVEF_INSERT) != 0 || (options & PAGEOPT_INSERT) != 0 ||
+         (options == 0 && request->pageNumber > 1);
+}
+
+// The entry that will describe the new image. Page 0 is page 1; no page
+// (any negative number) or one past the end is the last page, or one after
+// it when inserting.
+uint32_t PlacementSlot(int32_t page, uint32_t count, bool insert) {
+  if (page == 0) return 1;
+  if (page >= 1 && static_cast<uint32_t>(page) <= count) return static_cast<uint32_t>(page);
+  return insert ? count + 1 : count;
+}
+
+// Opens a gap for the new entry at `entryAt` and corrects the directory: the
+// image offsets of every old entry grow by 16, and the count by one.
+int32_t MakeRoomForEntry(int32_t file, uint32_t entryAt, uint32_t slot, uint32_t count) {
+  if (ShiftFileTail(file, entryAt, entryAt + kDirEntrySize) != BMPF_OK) return BMPF_ERR_WRITE;
+  for (uint32_t page = 1; page <= count + 1; ++page) {
+    if (page == slot) continue;
+    if (!ShiftEntryOffset(file, DirEntryAt(page), static_cast<int32_t>(kDirEntrySize))) return BMPF_ERR_WRITE;
+  }
+  return AdjustImageCount(file, 1) ? BMPF_OK : BMPF_ERR_WRITE;
+}
+
+// Steps that change the file: the directory, then the image at the end.
+int32_t WriteImage(int32_t file, SaveSession* session, BitmapRecord* mask, bool insert, uint32_t entryAt,
+                   uint32_t slot, uint32_t count) {
+  if (insert) {
+    const int32_t rc = MakeRoomForEntry(file, entryAt, slot, count);
+    if (rc != BMPF_OK) return rc;
+  }
+  const int32_t bitsPerPixel = session->request->bitsPerPixel;
+  const int32_t imageAt = KernelFileSeek(file, 0, KSEEK_END);
+  if (imageAt < 0) return BMPF_ERR_WRITE;
+  uint8_t buffer[kWinInfoSize];
+  BuildIconEntry(buffer, session->outBitmap, bitsPerPixel, static_cast<uint32_t>(imageAt));
+  if (!SeekTo(file, entryAt) || !WriteAll(file, buffer, kDirEntrySize)) return BMPF_ERR_WRITE;
+
+  BuildIconInfoHeader(buffer, session->outBitmap, bitsPerPixel);
+  if (KernelFileSeek(file, 0, KSEEK_END) < 0 || !WriteAll(file, buffer, kWinInfoSize)) return BMPF_ERR_WRITE;
+  const uint32_t paletteBytes = 4 * PaletteEntries(bitsPerPixel);
+  if (paletteBytes != 0 && !WriteAll(file, session->paletteBlock + 8, paletteBytes)) return BMPF_ERR_WRITE;
+  return WriteIconRows(file, session, mask);
+}
+
+}  // namespace
+
+int32_t AddIconImage(SaveRequest* request, int32_t /*headerKind*/) {
+  const int32_t file = KernelFileOpen(request->fileName, kOpenExisting, KFILE_PERM_WRITE);
+  if (file < 0) return BMPF_ERR_CREATE;
+  // Anything but an editable icon or cursor file (an empty file included) is
+  // saved over with a new file, as any other existing name would be.
+  uint32_t count;
+  int32_t headerBytes;
+  if (!ReadIconDirectory(file, &count, &headerBytes)) {
+    KernelFileClose(file);
+    return BMPF_ERR_CREATE;
+  }
+  const bool insert = WantsInsert(request);
+  if (insert && count >= kMaxDirImages) {  // the 16-bit count would wrap
+    KernelFileClose(file);
+    return BMPF_ERR_NO_SUCH_PAGE;
+  }
+  const uint32_t slot = PlacementSlot(request->pageNumber, count, insert);
+  const uint32_t entryAt = DirEntryAt(slot);
+  if (!SeekTo(file, entryAt)) {
+    KernelFileClose(file);
+    return BMPF_ERR_WRITE;
+  }
+
+  SaveSession session;
+  const int32_t started = StartSave(request, &session);
+  if (started < 1) {
+    EndSave(&session);
+    KernelFileClose(file);
+    return started;
+  }
+  BitmapRecord* mask = MakeMaskBitmap(request->bitmap);
+  if (!mask) {
+    EndSave(&session);
+    KernelFileClose(file);
+    return BMPF_ERR_NO_MEMORY;
+  }
+  const int32_t result = WriteImage(file, &session, mask, insert, entryAt, slot, count);
+  KernelFileClose(file);
+  ReleaseMaskBitmap(mask);
+  EndSave(&session);
+  return result;
+}
+
+}  // namespace bmpf
