@@ -1,26 +1,48 @@
-// bmpf info: one line per file (per page for icons and cursors).
+// bmpf info: one line per file (per page for icons and cursors), or JSON.
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "describe.h"
+#include "icon_directory.h"
 #include "imgkernel_host.h"
 
 namespace bmpf_tool {
 namespace {
 
 constexpr char kInfoHelp[] =
-    "usage: bmpf info FILE...\n"
+    "usage: bmpf info [--json] FILE...\n"
     "\n"
     "Shows the format, size, depth, compression, row order, pages and\n"
-    "resolution of each bitmap, icon or cursor file.\n"
+    "resolution of each bitmap, icon or cursor file. Icon pages stored as PNG\n"
+    "streams are listed as such. --json prints one JSON object per file, in an\n"
+    "array, with every field the module describes and every page.\n"
     "\n"
     "example:\n"
-    "  bmpf info photo.bmp app.ico\n"
+    "  $ bmpf info app.ico\n"
     "  app.ico: Windows icon (91), 2 pages\n"
-    "    page 1: 16 x 16, 8 bits, compression none, bottom row first\n";
+    "    page 1: 16 x 16, 8 bits, compression none, bottom row first\n"
+    "    page 2: 256 x 256, PNG-stored, 32 bits\n";
+
+// What the module says about one page of a file, with the tool's own view of
+// the icon directory entry when there is one.
+struct Page {
+  int32_t number = 1;
+  int32_t result = 0;
+  FileInfoRecord info{};
+  const IconEntry* entry = nullptr;
+};
+
+struct FileReport {
+  std::string path;
+  std::string error;  // empty when the file was identified
+  std::vector<Page> pages;
+  IconDirectory directory;
+  bool paged = false;
+};
 
 // Asks the module about one page of an open file.
 int32_t Describe(int32_t handle, int32_t page, FileInfoRecord* info) {
@@ -33,7 +55,39 @@ int32_t Describe(int32_t handle, int32_t page, FileInfoRecord* info) {
   return fltInfo(&request);
 }
 
-std::string ImageLine(const FileInfoRecord& info) {
+FileReport Examine(const std::string& path) {
+  FileReport report;
+  report.path = path;
+  const int32_t handle = KernelFileOpen(path.c_str(), KFILE_BINARY, KFILE_PERM_READ);
+  if (handle < 0) {
+    report.error = ResultText(BMPF_ERR_OPEN);
+    return report;
+  }
+  report.directory = ReadIconDirectory(path);
+  report.paged = !report.directory.entries.empty();
+  const int32_t pages = report.paged ? static_cast<int32_t>(report.directory.entries.size()) : 1;
+  for (int32_t number = 1; number <= pages; ++number) {
+    Page page;
+    page.number = number;
+    page.result = Describe(handle, number, &page.info);
+    if (report.paged) page.entry = &report.directory.entries[static_cast<size_t>(number - 1)];
+    report.pages.push_back(page);
+  }
+  KernelFileClose(handle);
+  const Page& first = report.pages.front();
+  if (!report.paged && first.result != BMPF_OK) report.error = ResultText(BMPF_NOT_MINE);
+  return report;
+}
+
+bool PageReadable(const Page& p) { return p.result == BMPF_OK || (p.entry && p.entry->png); }
+
+std::string ImageLine(const Page& page) {
+  if (page.entry && page.entry->png) {
+    return std::to_string(page.entry->pngWidth) + " x " + std::to_string(page.entry->pngHeight) + ", PNG-stored, " +
+           std::to_string(page.entry->pngBitsPerPixel) + " bits";
+  }
+  if (page.result != BMPF_OK) return "unreadable image";
+  const FileInfoRecord& info = page.info;
   std::string line = std::to_string(info.width) + " x " + std::to_string(info.height) + ", " +
                      std::to_string(info.bitsPerPixel) + " bits, compression " + CompressionText(info) + ", " +
                      (info.rowOrder == BMPF_ROWS_TOP_FIRST ? "top row first" : "bottom row first");
@@ -43,33 +97,91 @@ std::string ImageLine(const FileInfoRecord& info) {
   return line;
 }
 
-// Prints one file; false when it could not be identified.
-bool ShowFile(const std::string& path) {
-  const int32_t handle = KernelFileOpen(path.c_str(), KFILE_BINARY, KFILE_PERM_READ);
-  if (handle < 0) {
-    fprintf(stderr, "bmpf: %s: cannot open the file\n", path.c_str());
+// Prints the text form; false when the file or one of its pages failed.
+bool PrintText(const FileReport& r) {
+  if (!r.error.empty()) {
+    fprintf(stderr, "bmpf: %s: %s\n", r.path.c_str(), r.error.c_str());
     return false;
   }
-  FileInfoRecord info;
-  const int32_t result = Describe(handle, 1, &info);
-  bool ok = result == BMPF_OK;
-  if (!ok) {
-    fprintf(stderr, "bmpf: %s: %s\n", path.c_str(), ResultText(BMPF_NOT_MINE).c_str());
-  } else if (info.format == FMT_ICO || info.format == FMT_CUR) {
-    const int32_t pages = info.pageCount;
-    printf("%s: %s (%d), %d page%s\n", path.c_str(), FormatName(info.format), info.format, pages, pages == 1 ? "" : "s");
-    for (int32_t page = 1; page <= pages; ++page) {
-      if (Describe(handle, page, &info) == BMPF_OK) {
-        printf("  page %d: %s\n", page, ImageLine(info).c_str());
-      } else {
-        printf("  page %d: unreadable image\n", page);
-        ok = false;
-      }
-    }
-  } else {
-    printf("%s: %s (%d), %s\n", path.c_str(), FormatName(info.format), info.format, ImageLine(info).c_str());
+  if (!r.paged) {
+    const Page& p = r.pages.front();
+    printf("%s: %s (%d), %s\n", r.path.c_str(), FormatName(p.info.format), p.info.format, ImageLine(p).c_str());
+    return true;
   }
-  KernelFileClose(handle);
+  const bool cursor = r.directory.type == 2;
+  const size_t n = r.pages.size();
+  printf("%s: %s (%d), %zu page%s\n", r.path.c_str(), cursor ? "Windows cursor" : "Windows icon",
+         cursor ? FMT_CUR : FMT_ICO, n, n == 1 ? "" : "s");
+  bool ok = true;
+  for (const Page& p : r.pages) {
+    printf("  page %d: %s\n", p.number, ImageLine(p).c_str());
+    ok = ok && PageReadable(p);
+  }
+  return ok;
+}
+
+// A JSON string literal.
+std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (const unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// Every field fltInfo fills, as JSON members.
+std::string InfoMembers(const FileInfoRecord& i) {
+  char buf[512];
+  snprintf(buf, sizeof buf,
+           "\"format\": %d, \"formatName\": %s, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, "
+           "\"imageSize\": %d, \"compression\": %s, \"rowOrder\": %d, \"colorOrder\": %d, "
+           "\"xResolution\": %d, \"yResolution\": %d",
+           i.format, Quote(FormatName(i.format)).c_str(), i.width, i.height, i.bitsPerPixel, i.imageSize,
+           Quote(CompressionText(i)).c_str(), i.rowOrder, i.colorOrder, i.xResolution, i.yResolution);
+  return buf;
+}
+
+std::string PageJson(const Page& p) {
+  std::string out = "{\"page\": " + std::to_string(p.number);
+  if (p.entry && p.entry->png) {
+    out += ", \"storedAs\": \"png\", \"width\": " + std::to_string(p.entry->pngWidth) +
+           ", \"height\": " + std::to_string(p.entry->pngHeight) +
+           ", \"bitsPerPixel\": " + std::to_string(p.entry->pngBitsPerPixel);
+  } else if (p.result == BMPF_OK) {
+    out += ", \"storedAs\": \"bitmap\", " + InfoMembers(p.info);
+  } else {
+    out += ", \"error\": \"unreadable image\"";
+  }
+  return out + "}";
+}
+
+// Prints the JSON object of one file; false when the file or a page failed.
+bool PrintJson(const FileReport& r, bool first) {
+  std::string out = std::string(first ? "" : ",\n") + "  {\"file\": " + Quote(r.path);
+  bool ok = r.error.empty();
+  if (!ok) {
+    out += ", \"error\": " + Quote(r.error) + "}";
+  } else if (!r.paged) {
+    out += ", " + InfoMembers(r.pages.front().info) + "}";
+  } else {
+    out += ", \"format\": " + std::to_string(r.directory.type == 2 ? FMT_CUR : FMT_ICO) +
+           ", \"pageCount\": " + std::to_string(r.pages.size()) + ", \"pages\": [";
+    for (size_t i = 0; i < r.pages.size(); ++i) {
+      out += (i ? ", " : "") + PageJson(r.pages[i]);
+      ok = ok && PageReadable(r.pages[i]);
+    }
+    out += "]}";
+  }
+  fputs(out.c_str(), stdout);
   return ok;
 }
 
@@ -80,12 +192,31 @@ int RunInfo(const Args& args) {
     fputs(kInfoHelp, stdout);
     return kExitOk;
   }
-  if (args.empty()) {
+  bool json = false;
+  std::vector<std::string> paths;
+  for (const std::string& a : args) {
+    if (a == "--json") {
+      json = true;
+    } else if (!a.empty() && a[0] == '-') {
+      fprintf(stderr, "bmpf info: unknown option '%s'\n", a.c_str());
+      return kExitUsage;
+    } else {
+      paths.push_back(a);
+    }
+  }
+  if (paths.empty()) {
     fputs(kInfoHelp, stderr);
     return kExitUsage;
   }
   bool allOk = true;
-  for (const std::string& path : args) allOk = ShowFile(path) && allOk;
+  if (json) fputs("[\n", stdout);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const FileReport report = Examine(paths[i]);
+    const bool ok = json ? PrintJson(report, i == 0) : PrintText(report);
+    if (json && !report.error.empty()) fprintf(stderr, "bmpf: %s: %s\n", report.path.c_str(), report.error.c_str());
+    allOk = allOk && ok;
+  }
+  if (json) fputs("\n]\n", stdout);
   return allOk ? kExitOk : kExitFailed;
 }
 
