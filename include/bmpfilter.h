@@ -209,6 +209,16 @@ typedef struct DeletePageRequest {
 typedef int32_t(BMPF_CALL* MaskReceiver)(BitmapRecord* image, int32_t zero, BitmapRecord* mask, int32_t six);
 typedef int32_t(BMPF_CALL* MaskProvider)(BitmapRecord* image, BitmapRecord* freshMask);
 
+/* The kernel's call table: 20 slots of 32-bit pointers that the kernel fills;
+ * the module uses the two named ones and leaves the others to the kernel. */
+typedef struct KernelCallTable {
+  void* kernelSlots0[2];
+  MaskReceiver maskReceiver; /* byte 8 */
+  void* kernelSlots12[14];
+  MaskProvider maskProvider; /* byte 68 */
+  void* kernelSlots72[2];
+} KernelCallTable;
+
 #define BMPF_ASSERT_OFFSET(type, field, offset) \
   BMPF_STATIC_ASSERT(offsetof(type, field) == (offset), #type "." #field " must be at byte " #offset)
 
@@ -277,6 +287,13 @@ BMPF_ASSERT_OFFSET(SaveRequest, pageNumber, 64);
 BMPF_ASSERT_OFFSET(SaveRequest, saveStartCallback, 1694);
 BMPF_ASSERT_OFFSET(SaveRequest, saveEndCallback, 1698);
 BMPF_ASSERT_OFFSET(SaveRequest, saveRowCallback, 1702);
+
+BMPF_STATIC_ASSERT(sizeof(KernelCallTable) == 4 * BMPF_CALL_TABLE_SLOTS, "KernelCallTable is 80 bytes");
+BMPF_ASSERT_OFFSET(KernelCallTable, maskReceiver, BMPF_SLOT_MASK_RECEIVER);
+BMPF_ASSERT_OFFSET(KernelCallTable, maskProvider, BMPF_SLOT_MASK_PROVIDER);
+
+BMPF_STATIC_ASSERT(ROWF_ALWAYS == 0x03 && ROWF_FIRST == 0x04 && ROWF_LAST == 0x08 && ROWF_UNCOMPRESSED == 0x20,
+                   "row flag bits as the kernel reads them");
 
 BMPF_STATIC_ASSERT(sizeof(DeletePageRequest) == 8, "DeletePageRequest uses bytes 0 to 7");
 BMPF_ASSERT_OFFSET(DeletePageRequest, fileName, 0);

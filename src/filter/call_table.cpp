@@ -5,15 +5,9 @@
 namespace bmpf {
 namespace {
 
-// 20 slots of 32-bit pointers; zero until the kernel first fills it. The
-// module never writes a slot of its own choosing: it only publishes what the
-// kernel filled.
-void* g_kernel_call_table[BMPF_CALL_TABLE_SLOTS];
-
-// Reads the slot at a byte offset of the table.
-void* SlotAt(unsigned byteOffset) {
-  return __atomic_load_n(&g_kernel_call_table[byteOffset / sizeof(void*)], __ATOMIC_ACQUIRE);
-}
+// Zero until the kernel first fills it. The module never writes a slot of its
+// own choosing: it only publishes what the kernel filled.
+KernelCallTable g_kernel_call_table;
 
 }  // namespace
 
@@ -22,15 +16,15 @@ void* SlotAt(unsigned byteOffset) {
 // refill the table without a data race, and every slot holds what the
 // kernel gave, as if it had written the module's table itself.
 void FetchKernelCallTable() {
-  void* filled[BMPF_CALL_TABLE_SLOTS] = {};
-  KernelGetCallTable(filled);
-  for (unsigned i = 0; i < BMPF_CALL_TABLE_SLOTS; ++i) {
-    __atomic_store_n(&g_kernel_call_table[i], filled[i], __ATOMIC_RELEASE);
-  }
+  KernelCallTable filled = {};
+  KernelGetCallTable(&filled);
+  void** from = reinterpret_cast<void**>(&filled);
+  void** to = reinterpret_cast<void**>(&g_kernel_call_table);
+  for (unsigned i = 0; i < BMPF_CALL_TABLE_SLOTS; ++i) __atomic_store_n(&to[i], from[i], __ATOMIC_RELEASE);
 }
 
-MaskReceiver CallTableMaskReceiver() { return reinterpret_cast<MaskReceiver>(SlotAt(BMPF_SLOT_MASK_RECEIVER)); }
+MaskReceiver CallTableMaskReceiver() { return __atomic_load_n(&g_kernel_call_table.maskReceiver, __ATOMIC_ACQUIRE); }
 
-MaskProvider CallTableMaskProvider() { return reinterpret_cast<MaskProvider>(SlotAt(BMPF_SLOT_MASK_PROVIDER)); }
+MaskProvider CallTableMaskProvider() { return __atomic_load_n(&g_kernel_call_table.maskProvider, __ATOMIC_ACQUIRE); }
 
 }  // namespace bmpf
