@@ -19,6 +19,8 @@ struct Command {
 const std::vector<Command>& Commands();
 
 int RunInfo(const Args& args);
+int RunConvert(const Args& args);
+int RunExtract(const Args& args);
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;

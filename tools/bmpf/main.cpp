@@ -9,6 +9,8 @@ namespace bmpf_tool {
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"info", "show what bitmap, icon and cursor files hold", RunInfo},
+      {"convert", "convert one page of a bitmap, icon or cursor file to PNG", RunConvert},
+      {"extract", "write every page of an icon or cursor file as PNG", RunExtract},
   };
   return commands;
 }

@@ -1,0 +1,171 @@
+#!/usr/bin/python3
+"""Compares what `bmpf convert` writes for every corpus file with Pillow, pixel
+for pixel in RGBA, and where Pillow differs or refuses (it misreads some
+run-length files) with ImageMagick.
+
+Every file (every page of an icon or cursor file) must have a line in the
+expectations file:
+    PATH PAGE equal                 same pixels as Pillow
+    PATH PAGE equal-im   # why      same as ImageMagick, Pillow differs
+    PATH PAGE differs    # why      neither agrees (the reason says why)
+    PATH PAGE refused CODE # why    refused with the module's CODE (0: fltInfo
+                                    does not know the file; tool: too large
+                                    for the tool's RGBA buffer)
+A file without a line, a line without a file, or an outcome other than the
+expected one fails the run. --write prints the lines for the present outcomes.
+"""
+import argparse
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image
+
+EXTENSIONS = (".bmp", ".dib", ".ico", ".cur")
+
+
+def corpus_files(root):
+    for folder, _, names in sorted(os.walk(root)):
+        for name in sorted(names):
+            if name.lower().endswith(EXTENSIONS):
+                path = os.path.join(folder, name)
+                yield os.path.relpath(path, root), path
+
+
+def icon_pages(data):
+    """(type, entries) of an icon or cursor directory, else (0, [])."""
+    if len(data) < 6:
+        return 0, []
+    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
+    if reserved != 0 or kind not in (1, 2) or count == 0:
+        return 0, []
+    entries = []
+    for i in range(count):
+        at = 6 + 16 * i
+        if at + 16 > len(data):
+            break
+        w, h = data[at], data[at + 1]
+        offset = struct.unpack_from("<I", data, at + 12)[0]
+        entries.append((w, h, offset))
+    return kind, entries
+
+
+def pillow_rgba(path, kind, entries, page):
+    try:
+        im = Image.open(path)
+        if kind == 1:
+            offset = entries[page - 1][2]
+            for idx, e in enumerate(im.ico.entry):
+                if e["offset"] == offset:
+                    im = im.ico.frame(idx)
+                    break
+            else:
+                return None
+        elif kind == 2:
+            # Pillow reads one image of a cursor: the first that is larger
+            # than every one before it.
+            best = 0
+            for i, (w, h, _) in enumerate(entries):
+                if w > entries[best][0] and h > entries[best][1]:
+                    best = i
+            if best != page - 1:
+                return None
+        im.load()
+        im = im.convert("RGBA")
+        return im.size, im.tobytes()
+    except Exception:
+        return None
+
+
+def magick_rgba(path, page):
+    try:
+        size = subprocess.run(["convert-im6.q16", f"{path}[{page - 1}]", "-format", "%w %h", "info:"],
+                              capture_output=True, timeout=60, check=True).stdout.split()
+        raw = subprocess.run(["convert-im6.q16", f"{path}[{page - 1}]", "-depth", "8", "RGBA:-"],
+                             capture_output=True, timeout=60, check=True).stdout
+        return (int(size[0]), int(size[1])), raw
+    except Exception:
+        return None
+
+
+def bmpf_rgba(bmpf, path, page, tmp):
+    out = os.path.join(tmp, "out.png")
+    if os.path.exists(out):
+        os.remove(out)
+    run = subprocess.run([bmpf, "convert", path, out, "--page", str(page)], capture_output=True, text=True,
+                         timeout=60)
+    if run.returncode != 0:
+        m = re.search(r"\(code (-?\d+)\)", run.stderr)
+        return None, m.group(1) if m else "tool", run.stderr.strip()
+    im = Image.open(out)
+    im.load()
+    return (im.size, im.convert("RGBA").tobytes()), None, ""
+
+
+def outcome(bmpf, rel, path, page, kind, entries, data, tmp):
+    ours, code, message = bmpf_rgba(bmpf, path, page, tmp)
+    if ours is None:
+        return ("refused", code), message
+    if pillow_rgba(path, kind, entries, page) == ours:
+        return ("equal",), ""
+    if magick_rgba(path, page) == ours:
+        return ("equal-im",), ""
+    return ("differs",), ""
+
+
+def read_expectations(path):
+    expected = {}
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            body = line.split("#", 1)[0].split()
+            if not body:
+                continue
+            expected[(body[0], int(body[1]))] = (tuple(body[2:]), number)
+    return expected
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bmpf", required=True)
+    ap.add_argument("--corpus", required=True)
+    ap.add_argument("--expect", required=True)
+    ap.add_argument("--write", action="store_true")
+    args = ap.parse_args()
+
+    expected = {} if args.write else read_expectations(args.expect)
+    failures = []
+    seen = set()
+    tally = {}
+    with tempfile.TemporaryDirectory() as tmp:
+        for rel, path in corpus_files(args.corpus):
+            with open(path, "rb") as f:
+                data = f.read()
+            kind, entries = icon_pages(data)
+            for page in range(1, (len(entries) if kind else 1) + 1):
+                got, message = outcome(args.bmpf, rel, path, page, kind, entries, data, tmp)
+                key = (rel, page)
+                seen.add(key)
+                tally[got[0]] = tally.get(got[0], 0) + 1
+                if args.write:
+                    print(rel, page, *got, ("# " + message) if message else "")
+                    continue
+                want = expected.get(key)
+                if want is None:
+                    failures.append(f"{rel} page {page}: no expectation (outcome: {' '.join(got)})")
+                elif want[0] != got:
+                    failures.append(f"{rel} page {page}: have {' '.join(got)}, want {' '.join(want[0])} "
+                                    f"(line {want[1]}) {message}")
+    for key, (_, number) in expected.items():
+        if key not in seen:
+            failures.append(f"{key[0]} page {key[1]}: expectation on line {number} for no file")
+    print("outcomes:", ", ".join(f"{k} {v}" for k, v in sorted(tally.items())))
+    for f in failures:
+        print("FAIL", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,81 @@
+// bmpf extract: every page of an icon or cursor file as its own PNG.
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "commands.h"
+#include "load_image.h"
+#include "png_write.h"
+
+namespace bmpf_tool {
+namespace {
+
+constexpr char kExtractHelp[] =
+    "usage: bmpf extract IN DIR\n"
+    "\n"
+    "Writes each page of an icon or cursor file (or the one image of a\n"
+    "bitmap) into DIR as NAME-N-WxH.png, with the mask as transparency.\n"
+    "DIR is made when it does not exist.\n"
+    "\n"
+    "example:\n"
+    "  bmpf extract app.ico pages/\n"
+    "  pages/app-1-16x16.png\n"
+    "  pages/app-2-32x32.png\n";
+
+// The file name without folders and without its last extension.
+std::string Stem(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+int RunExtract(const Args& args) {
+  if (WantsHelp(args)) {
+    fputs(kExtractHelp, stdout);
+    return kExitOk;
+  }
+  if (args.size() != 2) {
+    fprintf(stderr, "bmpf extract: give one input file and one folder\n%s", kExtractHelp);
+    return kExitUsage;
+  }
+  const std::string& in = args[0];
+  std::string dir = args[1];
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  std::string why;
+  const int32_t pages = CountPages(in, &why);
+  if (pages == 0) {
+    fprintf(stderr, "bmpf: %s: %s\n", in.c_str(), why.c_str());
+    return kExitFailed;
+  }
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 && mkdir(dir.c_str(), 0777) != 0) {
+    fprintf(stderr, "bmpf: %s: cannot make the folder\n", dir.c_str());
+    return kExitFailed;
+  }
+  bool allOk = true;
+  for (int32_t page = 1; page <= pages; ++page) {
+    RgbaImage image;
+    std::string error = LoadRgba(in, page, &image);
+    if (!error.empty()) {
+      fprintf(stderr, "bmpf: %s: page %d: %s\n", in.c_str(), page, error.c_str());
+      allOk = false;
+      continue;
+    }
+    const std::string out = dir + "/" + Stem(in) + "-" + std::to_string(page) + "-" + std::to_string(image.width) +
+                            "x" + std::to_string(image.height) + ".png";
+    error = WritePngRgba(out, image.pixels.data(), image.width, image.height);
+    if (!error.empty()) {
+      fprintf(stderr, "bmpf: %s: %s\n", out.c_str(), error.c_str());
+      allOk = false;
+      continue;
+    }
+    printf("%s\n", out.c_str());
+  }
+  return allOk ? kExitOk : kExitFailed;
+}
+
+}  // namespace bmpf_tool

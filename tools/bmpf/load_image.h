@@ -1,0 +1,28 @@
+// Loading one page of an input file as RGBA, shared by the commands.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "bmpfilter.h"
+
+namespace bmpf_tool {
+
+struct RgbaImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;  // top row first, 4 bytes a pixel
+};
+
+// Loads page `page` (from 1) of a bitmap, icon or cursor file through the
+// module. Returns "" on success, else the reason in words. *info, when
+// given, receives what the module said about the file.
+std::string LoadRgba(const std::string& path, int32_t page, RgbaImage* image, FileInfoRecord* info = nullptr);
+
+// Pages of an icon or cursor file (1 for any other file the module reads),
+// or 0 with the reason in *why.
+int32_t CountPages(const std::string& path, std::string* why);
+
+}  // namespace bmpf_tool
