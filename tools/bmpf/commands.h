@@ -21,6 +21,7 @@ const std::vector<Command>& Commands();
 int RunInfo(const Args& args);
 int RunConvert(const Args& args);
 int RunExtract(const Args& args);
+int RunSheet(const Args& args);
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;

@@ -11,6 +11,7 @@ const std::vector<Command>& Commands() {
       {"info", "show what bitmap, icon and cursor files hold", RunInfo},
       {"convert", "convert one page of a bitmap, icon or cursor file to PNG", RunConvert},
       {"extract", "write every page of an icon or cursor file as PNG", RunExtract},
+      {"sheet", "draw every page of a file side by side on one PNG", RunSheet},
   };
   return commands;
 }
