@@ -1,0 +1,117 @@
+"""bmpf end to end on generated files: info (text and JSON), sheet, extract,
+exit statuses. Run with Debian's python3 (it has Pillow)."""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+ARGS = None
+
+
+def bmpf(*args):
+    return subprocess.run([ARGS.bmpf, *args], capture_output=True, text=True)
+
+
+def sample(name):
+    return os.path.join(ARGS.samples, name)
+
+
+def fltinfo_lines(path):
+    """What the module's fltInfo answers, page by page, through info_dump."""
+    out = subprocess.run([ARGS.info_dump, path], capture_output=True, text=True, check=True).stdout
+    pages = {}
+    for line in out.splitlines():
+        m = re.search(r"page (\d+): result 1 format (\d+) size (\d+)x(\d+) bits (\d+) image (-?\d+) "
+                      r"compression '([^']*)' order (\d+)/(\d+) page (-?\d+)/(-?\d+) res (-?\d+) (-?\d+)", line)
+        if m:
+            pages[int(m.group(1))] = dict(format=int(m.group(2)), width=int(m.group(3)), height=int(m.group(4)),
+                                          bitsPerPixel=int(m.group(5)), imageSize=int(m.group(6)),
+                                          rowOrder=int(m.group(8)), colorOrder=int(m.group(9)))
+    return pages
+
+
+class InfoTest(unittest.TestCase):
+    def test_json_matches_the_module(self):
+        files = sorted(os.listdir(ARGS.samples))
+        run = bmpf("info", "--json", *[sample(f) for f in files])
+        self.assertEqual(run.returncode, 0, run.stderr)
+        objects = json.loads(run.stdout)
+        self.assertEqual([o["file"] for o in objects], [sample(f) for f in files])
+        for obj in objects:
+            with self.subTest(file=obj["file"]):
+                want = fltinfo_lines(obj["file"])
+                pages = obj.get("pages")
+                if pages is None:
+                    got = {k: obj[k] for k in want[1]}
+                    self.assertEqual(got, want[1])
+                    continue
+                self.assertEqual(obj["pageCount"], len(pages))
+                for page in pages:
+                    self.assertIn(page["page"], want)
+                    self.assertEqual({k: page[k] for k in want[page["page"]]}, want[page["page"]])
+
+    def test_text_names_every_page(self):
+        run = bmpf("info", sample("app.ico"))
+        self.assertEqual(run.returncode, 0)
+        self.assertIn("Windows icon (91), 3 pages", run.stdout)
+        self.assertIn("page 3: 48 x 48, 24 bits", run.stdout)
+
+    def test_bad_files_and_usage(self):
+        with tempfile.TemporaryDirectory() as d:
+            junk = os.path.join(d, "junk.bmp")
+            with open(junk, "wb") as f:
+                f.write(b"not a bitmap at all")
+            run = bmpf("info", sample("app.ico"), junk)
+            self.assertEqual(run.returncode, 1)
+            self.assertEqual(run.stderr.strip().splitlines(), [f"bmpf: {junk}: not a bitmap, icon or cursor file"])
+            self.assertIn("app.ico", run.stdout, "the good file is still shown")
+        self.assertEqual(bmpf("info").returncode, 2)
+        self.assertEqual(bmpf("info", "--bogus", sample("app.ico")).returncode, 2)
+        self.assertEqual(bmpf("nosuchcommand").returncode, 2)
+        for command in ("info", "convert", "extract", "sheet"):
+            with self.subTest(command=command):
+                run = bmpf(command, "--help")
+                self.assertEqual(run.returncode, 0)
+                self.assertIn("example", run.stdout)
+
+
+class SheetAndExtractTest(unittest.TestCase):
+    def test_sheet_of_one_bitmap_has_the_layout_size(self):
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "sheet.png")
+            run = bmpf("sheet", sample("gradient-24.bmp"), out)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            # 12 margin + max(96 image, 130 label "96x64 24bit") + 12; 12 + 64 + 6 gap + 14 label + 12.
+            self.assertEqual(Image.open(out).size, (154, 108))
+
+    def test_sheet_of_an_icon_holds_every_page(self):
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "sheet.png")
+            self.assertEqual(bmpf("sheet", sample("app.ico"), out).returncode, 0)
+            width, height = Image.open(out).size
+            self.assertGreater(width, 16 + 32 + 48 + 4 * 12)
+            self.assertGreater(height, 48 + 14)
+
+    def test_extract_writes_each_page(self):
+        with tempfile.TemporaryDirectory() as d:
+            run = bmpf("extract", sample("app.ico"), d)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            sizes = sorted(Image.open(os.path.join(d, f)).size for f in os.listdir(d))
+            self.assertEqual(sizes, [(16, 16), (32, 32), (48, 48)])
+            corner = Image.open(os.path.join(d, "app-3-48x48.png")).convert("RGBA").getpixel((0, 0))
+            self.assertEqual(corner[3], 0, "the mask's transparent corner")
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bmpf", required=True)
+    parser.add_argument("--samples", required=True)
+    parser.add_argument("--info-dump", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest])
