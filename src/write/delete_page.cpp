@@ -13,13 +13,13 @@ constexpr int32_t kOpenExisting = KFILE_BINARY | KFILE_RDWR;
 // every remaining image offset, each image having moved 16 bytes forward.
 int32_t RemoveEntry(int32_t file, uint32_t page, uint32_t count) {
   const uint32_t entryAt = DirEntryAt(page);
-  if (!SeekTo(file, entryAt)) return BMPF_ERR_WRITE;
-  if (ShiftFileTail(file, entryAt + kDirEntrySize, entryAt) != BMPF_OK) return BMPF_ERR_WRITE;
-  if (!AdjustImageCount(file, -1)) return BMPF_ERR_WRITE;
-  for (uint32_t i = 1; i < count; ++i) {
-    if (!ShiftEntryOffset(file, DirEntryAt(i), -static_cast<int32_t>(kDirEntrySize))) return BMPF_ERR_WRITE;
+  if (!SeekTo(file, entryAt)) return BMPF_ERR_SEEK;
+  int32_t rc = ShiftFileTail(file, entryAt + kDirEntrySize, entryAt);
+  if (rc == BMPF_OK) rc = AdjustImageCount(file, -1);
+  for (uint32_t i = 1; rc == BMPF_OK && i < count; ++i) {
+    rc = ShiftEntryOffset(file, DirEntryAt(i), -static_cast<int32_t>(kDirEntrySize));
   }
-  return BMPF_OK;
+  return rc;
 }
 
 }  // namespace
@@ -31,13 +31,14 @@ extern "C" BMPF_EXPORT int32_t BMPF_CALL fltDeletePage(DeletePageRequest* reques
   const int32_t file = KernelFileOpen(request->fileName, kOpenExisting, KFILE_PERM_WRITE);
   if (file < 0) return BMPF_ERR_CREATE;
   uint32_t count;
-  int32_t headerBytes;
-  const bool editable = ReadIconDirectory(file, &count, &headerBytes);
+  const IconDirectoryState state = ReadIconDirectory(file, &count);
   const int32_t page = request->pageNumber;
   int32_t result;
-  if (editable && page == 1 && count == 1) {
+  if (state == kUnreadable) {
+    result = BMPF_ERR_SEEK;
+  } else if (state == kEditableIcon && page == 1 && count == 1) {
     result = BMPF_ERR_ONLY_PAGE;
-  } else if (!editable || page <= 0 || static_cast<uint32_t>(page) > count) {
+  } else if (state == kNotAnIcon || page <= 0 || static_cast<uint32_t>(page) > count) {
     // A file that is not an icon or cursor file has no page to delete.
     result = BMPF_ERR_NO_SUCH_PAGE;
   } else {

@@ -12,7 +12,7 @@ constexpr uint32_t kPieceBytes = 1024;
 // the tail back to front so that no byte is overwritten before it is read.
 int32_t GrowTail(int32_t file, uint32_t from, uint32_t to, uint8_t* piece) {
   const int32_t end = KernelFileSeek(file, 0, KSEEK_END);
-  if (end < 0) return BMPF_ERR_WRITE;
+  if (end < 0) return BMPF_ERR_SEEK;
   memset(piece, 0, kPieceBytes);
   for (uint32_t left = to - from; left > 0;) {
     const uint32_t n = left < kPieceBytes ? left : kPieceBytes;
@@ -20,14 +20,16 @@ int32_t GrowTail(int32_t file, uint32_t from, uint32_t to, uint8_t* piece) {
     left -= n;
   }
   const int32_t grown = KernelFileSeek(file, 0, KSEEK_END);
-  if (grown < 0) return BMPF_ERR_WRITE;
+  if (grown < 0) return BMPF_ERR_SEEK;
   uint32_t source = static_cast<uint32_t>(end);
   uint32_t target = static_cast<uint32_t>(grown);
   while (source > from) {
     const uint32_t n = source - from < kPieceBytes ? source - from : kPieceBytes;
     source -= n;
-    if (!SeekTo(file, source) || KernelFileRead(file, piece, n) != static_cast<int32_t>(n)) return BMPF_ERR_WRITE;
-    if (!SeekTo(file, target - n) || !WriteAll(file, piece, n)) return BMPF_ERR_WRITE;
+    if (!SeekTo(file, source)) return BMPF_ERR_SEEK;
+    if (KernelFileRead(file, piece, n) != static_cast<int32_t>(n)) return BMPF_ERR_WRITE;
+    if (!SeekTo(file, target - n)) return BMPF_ERR_SEEK;
+    if (!WriteAll(file, piece, n)) return BMPF_ERR_WRITE;
     target -= n;
   }
   return BMPF_OK;
@@ -37,15 +39,18 @@ int32_t GrowTail(int32_t file, uint32_t from, uint32_t to, uint8_t* piece) {
 // cuts the file where the copy ends.
 int32_t ShrinkTail(int32_t file, uint32_t from, uint32_t to, uint8_t* piece) {
   while (true) {
-    if (!SeekTo(file, from)) return BMPF_ERR_WRITE;
+    if (!SeekTo(file, from)) return BMPF_ERR_SEEK;
     const int32_t n = KernelFileRead(file, piece, kPieceBytes);
     if (n < 0) return BMPF_ERR_WRITE;
     from += static_cast<uint32_t>(n);
-    if (n > 0 && (!SeekTo(file, to) || !WriteAll(file, piece, static_cast<uint32_t>(n)))) return BMPF_ERR_WRITE;
+    if (n > 0) {
+      if (!SeekTo(file, to)) return BMPF_ERR_SEEK;
+      if (!WriteAll(file, piece, static_cast<uint32_t>(n))) return BMPF_ERR_WRITE;
+    }
     to += static_cast<uint32_t>(n);
     if (static_cast<uint32_t>(n) < kPieceBytes) break;
   }
-  if (!SeekTo(file, to)) return BMPF_ERR_WRITE;
+  if (!SeekTo(file, to)) return BMPF_ERR_SEEK;
   return KernelFileWrite(file, piece, 0) == 0 ? BMPF_OK : BMPF_ERR_WRITE;
 }
 

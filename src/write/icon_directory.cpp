@@ -6,41 +6,58 @@
 #include "write/write_ops.h"
 
 namespace bmpf {
+namespace {
 
-bool ReadIconDirectory(int32_t file, uint32_t* count, int32_t* bytesRead) {
+// Reads `count` bytes at `at`: 1, -4 when the seek fails, -5 when short.
+int32_t ReadAt(int32_t file, uint32_t at, uint8_t* out, uint32_t count) {
+  if (!SeekTo(file, at)) return BMPF_ERR_SEEK;
+  return KernelFileRead(file, out, count) == static_cast<int32_t>(count) ? BMPF_OK : BMPF_ERR_WRITE;
+}
+
+// Writes `count` bytes at `at`: 1, -4 or -5.
+int32_t WriteAt(int32_t file, uint32_t at, const uint8_t* data, uint32_t count) {
+  if (!SeekTo(file, at)) return BMPF_ERR_SEEK;
+  return WriteAll(file, data, count) ? BMPF_OK : BMPF_ERR_WRITE;
+}
+
+}  // namespace
+
+IconDirectoryState ReadIconDirectory(int32_t file, uint32_t* count) {
   uint8_t header[kDirHeaderSize] = {};
   *count = 0;
-  *bytesRead = KernelFileRead(file, header, sizeof header);
-  if (*bytesRead != static_cast<int32_t>(sizeof header)) return false;
+  const int32_t got = KernelFileRead(file, header, sizeof header);
+  if (got < 0) return kUnreadable;
+  if (got != static_cast<int32_t>(sizeof header)) return kNotAnIcon;  // empty, or shorter than a header
   const uint32_t type = LoadLe16(header + kDirTypeAt);
   *count = LoadLe16(header + kDirCountAt);
-  if (LoadLe16(header) != 0 || (type != kDirTypeIcon && type != kDirTypeCursor) || *count == 0) return false;
+  if (LoadLe16(header) != 0 || (type != kDirTypeIcon && type != kDirTypeCursor) || *count == 0) return kNotAnIcon;
 
   const int32_t length = KernelFileSeek(file, 0, KSEEK_END);
+  if (length < 0) return kUnreadable;
   const uint32_t directoryEnd = kDirHeaderSize + kDirEntrySize * *count;
-  if (length < 0 || static_cast<uint32_t>(length) < directoryEnd) return false;
+  if (static_cast<uint32_t>(length) < directoryEnd) return kNotAnIcon;
   for (uint32_t page = 1; page <= *count; ++page) {
     uint8_t entry[kDirEntrySize];
-    if (!SeekTo(file, DirEntryAt(page)) || KernelFileRead(file, entry, sizeof entry) != static_cast<int32_t>(sizeof entry)) {
-      return false;
-    }
-    if (LoadLe32(entry + kEntryOffsetAt) < directoryEnd) return false;
+    if (ReadAt(file, DirEntryAt(page), entry, sizeof entry) != BMPF_OK) return kUnreadable;
+    if (LoadLe32(entry + kEntryOffsetAt) < directoryEnd) return kNotAnIcon;
   }
-  return true;
+  return kEditableIcon;
 }
 
-bool ShiftEntryOffset(int32_t file, uint32_t at, int32_t delta) {
+int32_t ShiftEntryOffset(int32_t file, uint32_t at, int32_t delta) {
   uint8_t entry[kDirEntrySize];
-  if (!SeekTo(file, at) || KernelFileRead(file, entry, sizeof entry) != static_cast<int32_t>(sizeof entry)) return false;
+  const int32_t rc = ReadAt(file, at, entry, sizeof entry);
+  if (rc != BMPF_OK) return rc;
   StoreLe32(entry + kEntryOffsetAt, LoadLe32(entry + kEntryOffsetAt) + static_cast<uint32_t>(delta));
-  return SeekTo(file, at) && WriteAll(file, entry, sizeof entry);
+  return WriteAt(file, at, entry, sizeof entry);
 }
 
-bool AdjustImageCount(int32_t file, int32_t delta) {
+int32_t AdjustImageCount(int32_t file, int32_t delta) {
   uint8_t header[kDirHeaderSize];
-  if (!SeekTo(file, 0) || KernelFileRead(file, header, sizeof header) != static_cast<int32_t>(sizeof header)) return false;
+  const int32_t rc = ReadAt(file, 0, header, sizeof header);
+  if (rc != BMPF_OK) return rc;
   StoreLe16(header + kDirCountAt, (LoadLe16(header + kDirCountAt) + static_cast<uint32_t>(delta)) & 0xFFFFu);
-  return SeekTo(file, 0) && WriteAll(file, header, sizeof header);
+  return WriteAt(file, 0, header, sizeof header);
 }
 
 }  // namespace bmpf

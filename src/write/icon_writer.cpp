@@ -32,12 +32,11 @@ uint32_t PlacementSlot(int32_t page, uint32_t count, bool insert) {
 // Opens a gap for the new entry at `entryAt` and corrects the directory: the
 // image offsets of every old entry grow by 16, and the count by one.
 int32_t MakeRoomForEntry(int32_t file, uint32_t entryAt, uint32_t slot, uint32_t count) {
-  if (ShiftFileTail(file, entryAt, entryAt + kDirEntrySize) != BMPF_OK) return BMPF_ERR_WRITE;
-  for (uint32_t page = 1; page <= count + 1; ++page) {
-    if (page == slot) continue;
-    if (!ShiftEntryOffset(file, DirEntryAt(page), static_cast<int32_t>(kDirEntrySize))) return BMPF_ERR_WRITE;
+  int32_t rc = ShiftFileTail(file, entryAt, entryAt + kDirEntrySize);
+  for (uint32_t page = 1; rc == BMPF_OK && page <= count + 1; ++page) {
+    if (page != slot) rc = ShiftEntryOffset(file, DirEntryAt(page), static_cast<int32_t>(kDirEntrySize));
   }
-  return AdjustImageCount(file, 1) ? BMPF_OK : BMPF_ERR_WRITE;
+  return rc == BMPF_OK ? AdjustImageCount(file, 1) : rc;
 }
 
 // Steps that change the file: the directory, then the image at the end.
@@ -49,13 +48,15 @@ int32_t WriteImage(int32_t file, SaveSession* session, BitmapRecord* mask, bool 
   }
   const int32_t bitsPerPixel = session->request->bitsPerPixel;
   const int32_t imageAt = KernelFileSeek(file, 0, KSEEK_END);
-  if (imageAt < 0) return BMPF_ERR_WRITE;
+  if (imageAt < 0) return BMPF_ERR_SEEK;
   uint8_t buffer[kWinInfoSize];
   BuildIconEntry(buffer, session->outBitmap, bitsPerPixel, static_cast<uint32_t>(imageAt));
-  if (!SeekTo(file, entryAt) || !WriteAll(file, buffer, kDirEntrySize)) return BMPF_ERR_WRITE;
+  if (!SeekTo(file, entryAt)) return BMPF_ERR_SEEK;
+  if (!WriteAll(file, buffer, kDirEntrySize)) return BMPF_ERR_WRITE;
 
   BuildIconInfoHeader(buffer, session->outBitmap, bitsPerPixel);
-  if (KernelFileSeek(file, 0, KSEEK_END) < 0 || !WriteAll(file, buffer, kWinInfoSize)) return BMPF_ERR_WRITE;
+  if (KernelFileSeek(file, 0, KSEEK_END) < 0) return BMPF_ERR_SEEK;
+  if (!WriteAll(file, buffer, kWinInfoSize)) return BMPF_ERR_WRITE;
   const uint32_t paletteBytes = 4 * PaletteEntries(bitsPerPixel);
   if (paletteBytes != 0 && !WriteAll(file, session->paletteBlock + 8, paletteBytes)) return BMPF_ERR_WRITE;
   return WriteIconRows(file, session, mask);
@@ -69,10 +70,10 @@ int32_t AddIconImage(SaveRequest* request, int32_t /*headerKind*/) {
   // Anything but an editable icon or cursor file (an empty file included) is
   // saved over with a new file, as any other existing name would be.
   uint32_t count;
-  int32_t headerBytes;
-  if (!ReadIconDirectory(file, &count, &headerBytes)) {
+  const IconDirectoryState state = ReadIconDirectory(file, &count);
+  if (state != kEditableIcon) {
     KernelFileClose(file);
-    return BMPF_ERR_CREATE;
+    return state == kNotAnIcon ? BMPF_ERR_CREATE : BMPF_ERR_SEEK;
   }
   const bool insert = WantsInsert(request);
   if (insert && count >= kMaxDirImages) {  // the 16-bit count would wrap
@@ -83,7 +84,7 @@ int32_t AddIconImage(SaveRequest* request, int32_t /*headerKind*/) {
   const uint32_t entryAt = DirEntryAt(slot);
   if (!SeekTo(file, entryAt)) {
     KernelFileClose(file);
-    return BMPF_ERR_WRITE;
+    return BMPF_ERR_SEEK;
   }
 
   SaveSession session;

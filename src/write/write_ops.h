@@ -34,8 +34,8 @@ BitmapRecord* MakeMaskBitmap(BitmapRecord* image);
 void ReleaseMaskBitmap(BitmapRecord* mask);
 
 // Moves the bytes from `from` to the end of the file so that they begin at
-// `to`, growing or cutting the file. Returns 1, or -5 when a read, seek or
-// write fails part-way.
+// `to`, growing or cutting the file. Returns 1, -4 when a seek fails, or -5
+// when a read or write is short.
 int32_t ShiftFileTail(int32_t file, uint32_t from, uint32_t to);
 
 // Palette entries written for a depth: 2, 16 or 256 up to 8 bits, else 0.
