@@ -5,12 +5,19 @@
 
 using namespace imgk;
 
+namespace {
+
+// The largest block handed out; a bigger request fails as memory would.
+constexpr uint32_t kMaxBlockBytes = 1u << 30;
+
+}  // namespace
+
 extern "C" {
 
 BMPF_KERNEL_API void* BMPF_CALL KernelMemAlloc(uint32_t size) {
   Counters& c = GlobalCounters();
   ++c.allocations;
-  if (AllocationFault().Hit()) return nullptr;
+  if (AllocationFault().Hit() || size > kMaxBlockBytes) return nullptr;
   void* block = malloc(size ? size : 1);
   if (block) ++c.liveBlocks;
   return block;
