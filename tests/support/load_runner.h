@@ -33,6 +33,8 @@ struct LoadOptions {
   int32_t useDataOffset = 0;
   uint32_t dataOffset = 0, loadFlags = 0, redMask = 0, greenMask = 0, blueMask = 0;
   const uint8_t* palette = nullptr;  // 1024 bytes for LOADF_PALETTE
+  int32_t failAllocation = 0;  // > 0: that KernelMemAlloc of fltLoad fails (1 = its first)
+  int32_t failSeek = 0;        // > 0: that KernelFileSeek of fltLoad fails
   int32_t stopAfter = 0;       // > 0: the callback answers stopValue on that row (1-based)
   int32_t stopValue = 0;
 };
@@ -130,7 +132,10 @@ inline LoadOutcome RunLoadOnFile(const std::string& path, const LoadOptions& o =
   request.blueMask = o.blueMask;
   request.pageNumber = o.page;
   HostResetCounters();
+  if (o.failAllocation > 0) HostFailAllocation(o.failAllocation);
+  if (o.failSeek > 0) HostFailSeek(o.failSeek);
   out.result = fltLoad(&request);
+  HostClearFaults();
   HostGetCounters(&out.counters);
   out.requestPage = request.pageNumber;
   int32_t entries = 0;
