@@ -1,0 +1,82 @@
+#include "batch.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace bmpf_tool {
+namespace {
+
+constexpr int kBarWidth = 30;
+
+// Draws "[#####.....] done/total, failed" over the previous bar.
+class ProgressBar {
+ public:
+  explicit ProgressBar(size_t total) : total_(total), shown_(isatty(STDERR_FILENO) && total > 1) {}
+  ~ProgressBar() {
+    if (shown_) fputs("\r\033[K", stderr);
+  }
+
+  void Step(bool failed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++done_;
+    if (failed) ++failed_;
+    if (!shown_) return;
+    const int filled = static_cast<int>(kBarWidth * done_ / total_);
+    fprintf(stderr, "\r[%.*s%.*s] %zu/%zu", filled, "##############################", kBarWidth - filled,
+            "..............................", done_, total_);
+    if (failed_) fprintf(stderr, ", %zu failed", failed_);
+    fflush(stderr);
+  }
+
+ private:
+  std::mutex mutex_;
+  const size_t total_;
+  const bool shown_;
+  size_t done_ = 0, failed_ = 0;
+};
+
+}  // namespace
+
+int AllCores() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n ? static_cast<int>(n) : 1;
+}
+
+std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int threads,
+                                const std::function<std::string(const std::string& input)>& job) {
+  std::vector<std::string> reasons(inputs.size());
+  std::atomic<size_t> next{0};
+  ProgressBar bar(inputs.size());
+  auto work = [&] {
+    for (size_t i = next++; i < inputs.size(); i = next++) {
+      reasons[i] = job(inputs[i]);
+      bar.Step(!reasons[i].empty());
+    }
+  };
+  const size_t count = std::min<size_t>(threads > 0 ? static_cast<size_t>(threads) : 1, inputs.size());
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < count; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  std::vector<JobFailure> failures;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (!reasons[i].empty()) failures.push_back({inputs[i], reasons[i]});
+  }
+  return failures;
+}
+
+std::string WriteInPlaceOf(const std::string& path,
+                           const std::function<std::string(const std::string& temporaryPath)>& write) {
+  static std::atomic<unsigned> serial{0};
+  const std::string temporary = path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+  std::string error = write(temporary);
+  if (error.empty() && rename(temporary.c_str(), path.c_str()) != 0) error = "cannot move the output into place";
+  if (!error.empty()) remove(temporary.c_str());
+  return error;
+}
+
+}  // namespace bmpf_tool
