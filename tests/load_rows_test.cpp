@@ -162,6 +162,17 @@ TEST(LoadRows, CallbackAnswerStopsTheLoadAndIsReturned) {
   }
 }
 
+TEST(LoadRows, StoredRowsCutShortKeepThePreviousRowsBytes) {
+  // Four rows of 4 bytes; the file ends two bytes into the third.
+  const Bytes file = Windows40(4, 4, 8, 0, GreyPalette(256), Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  for (uint32_t size : {1u, 3u, 4096u}) {
+    SCOPED_TRACE(size);
+    LoadOptions o;
+    o.readBufferSize = size;
+    ExpectRows(RunLoad(file, o), {V({1, 2, 3, 4}), V({5, 6, 7, 8}), V({9, 10, 7, 8}), V({9, 10, 7, 8})});
+  }
+}
+
 // Rows of `height` x 4 bytes (8 bits, width 4) whose first byte is the
 // stored row's number.
 Bytes NumberedRows(int32_t height) {
