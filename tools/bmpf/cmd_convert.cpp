@@ -1,4 +1,5 @@
-// bmpf convert: one page of a bitmap, icon or cursor file to PNG.
+// bmpf convert: one page of a bitmap, icon or cursor file to PNG, or a PNG
+// or any file the module reads to every format the module writes.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -6,27 +7,57 @@
 
 #include "commands.h"
 #include "load_image.h"
+#include "png_read.h"
 #include "png_write.h"
+#include "save_output.h"
 
 namespace bmpf_tool {
 namespace {
 
 constexpr char kConvertHelp[] =
-    "usage: bmpf convert IN OUT.png [--page N]\n"
+    "usage: bmpf convert IN OUT [--page N] [--format F] [--depth D] [--insert | --replace]\n"
     "\n"
-    "Loads one page of a bitmap, icon or cursor file and writes it as an RGBA\n"
-    "PNG; an icon's or cursor's mask becomes transparency. --page picks the\n"
-    "image of an icon or cursor file, counted from 1 (default 1; pages past\n"
-    "the last give the last).\n"
+    "Loads one page of a PNG, bitmap, icon or cursor file and writes it as an\n"
+    "RGBA PNG, or with --format (or an OUT ending in .bmp, .dib, .rle, .ico or\n"
+    "  .cur) through the module as one of:\n"
+    "  bmp    Windows bitmap, depth 1, 4, 8, 16, 24 or 32\n"
+    "  rle    Windows RLE bitmap, depth 4 or 8 (others are written uncompressed)\n"
+    "  os2    OS/2 1.x bitmap, depth 1, 4, 8 or 24\n"
+    "  os2v2  OS/2 2.x bitmap, depth 1, 4, 8 or 24\n"
+    "  ico    Windows icon, cur  Windows cursor: depth 1, 4, 8 or 24, at most\n"
+    "         255 x 255; transparent pixels (alpha 0) go into the mask\n"
+    "The default depth is the smallest palette that holds the colours exactly,\n"
+    "else 24; more colours than a depth holds are reduced to a palette.\n"
+    "--page picks the page of IN, counted from 1 (default 1; pages past the last\n"
+    "give the last). With --insert or --replace OUT is an existing icon or\n"
+    "cursor: the image is added as page N, or replaces page N (no --page: added\n"
+    "last, or replaces the last); then --in-page N picks the page of IN. Without\n"
+    "them OUT is written anew.\n"
     "\n"
-    "example:\n"
-    "  bmpf convert app.ico app-48.png --page 3\n";
+    "examples:\n"
+    "  bmpf convert app.ico app-48.png --page 3\n"
+    "  bmpf convert logo.png logo.bmp --depth 8\n"
+    "  bmpf convert logo.png app.ico --insert --page 1\n";
 
 struct ConvertArgs {
   std::string in;
   std::string out;
   int32_t page = 1;
+  bool pageGiven = false;
+  int32_t inPage = 1;
+  int32_t format = 0;     // 0: from OUT's name
+  int32_t depth = 0;      // 0: the default for the image
+  uint32_t pageOptions = 0;
 };
+
+// Reads a whole number for an option; false when it is not one.
+bool ParseNumber(const std::string& text, int32_t* value) {
+  char* end = nullptr;
+  const long n = strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || end == text.c_str() || n < -2147483647L || n > 2147483647L) return false;
+  *value = static_cast<int32_t>(n);
+  return true;
+}
 
 // Reads IN, OUT and --page N; "" on success, else what is wrong.
 std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
@@ -41,6 +72,19 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
         return "--page needs a number, not '" + args[i] + "'";
       }
       out->page = static_cast<int32_t>(page);
+      out->pageGiven = true;
+    } else if (a == "--in-page" || a == "--depth") {
+      int32_t* value = a == "--depth" ? &out->depth : &out->inPage;
+      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], value)) return a + " needs a number";
+      ++i;
+    } else if (a == "--format") {
+      if (i + 1 >= args.size()) return "--format needs bmp, rle, os2, os2v2, ico or cur";
+      out->format = SaveFormatFromWord(args[++i]);
+      if (out->format == 0) return "unknown format '" + args[i] + "' (bmp, rle, os2, os2v2, ico or cur)";
+    } else if (a == "--insert" || a == "--replace") {
+      const uint32_t option = a == "--insert" ? PAGEOPT_INSERT : PAGEOPT_REPLACE;
+      if (out->pageOptions != 0 && out->pageOptions != option) return "give --insert or --replace, not both";
+      out->pageOptions = option;
     } else if (a.size() > 1 && a[0] == '-') {
       return "unknown option '" + a + "'";
     } else {
@@ -50,6 +94,14 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
   if (files.size() != 2) return "give one input and one output file";
   out->in = files[0];
   out->out = files[1];
+  if (out->format == 0) out->format = SaveFormatFromName(out->out);
+  if (out->pageOptions != 0 && out->format != FMT_ICO && out->format != FMT_CUR) {
+    return "--insert and --replace need an icon or cursor output";
+  }
+  if (out->depth != 0 && out->format == 0) return "--depth needs a bitmap, icon or cursor output";
+  if (out->depth != 0 && !FormatTakesDepth(out->format, out->depth)) {
+    return "this format cannot be written at " + std::to_string(out->depth) + " bits per pixel";
+  }
   return "";
 }
 
@@ -64,7 +116,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 // Writes the image in the format the output name asks for.
 std::string WriteImage(const std::string& path, const RgbaImage& image) {
   if (EndsWith(path, ".png")) return WritePngRgba(path, image.pixels.data(), image.width, image.height);
-  return "cannot write this format (the name must end in .png)";
+  return "cannot tell the format from the name (end it in .png, .bmp, .rle, .ico or .cur, or give --format)";
 }
 
 }  // namespace
@@ -77,16 +129,25 @@ int RunConvert(const Args& args) {
   ConvertArgs parsed;
   const std::string usage = ParseConvertArgs(args, &parsed);
   if (!usage.empty()) {
-    fprintf(stderr, "bmpf convert: %s\n%s", usage.c_str(), kConvertHelp);
+    fprintf(stderr, "bmpf convert: %s (try 'bmpf convert --help')\n", usage.c_str());
     return kExitUsage;
   }
+  // With --insert or --replace, --page is the output's page.
+  const bool editing = parsed.pageOptions != 0;
+  const int32_t inPage = editing ? parsed.inPage : parsed.page;
   RgbaImage image;
-  std::string error = LoadRgba(parsed.in, parsed.page, &image);
+  std::string error = LooksLikePng(parsed.in) ? ReadPngRgba(parsed.in, &image) : LoadRgba(parsed.in, inPage, &image);
   if (!error.empty()) {
     fprintf(stderr, "bmpf: %s: %s\n", parsed.in.c_str(), error.c_str());
     return kExitFailed;
   }
-  error = WriteImage(parsed.out, image);
+  if (parsed.format != 0) {
+    const int32_t depth = parsed.depth ? parsed.depth : DefaultDepth(parsed.format, image);
+    error = SaveRgba(parsed.out, image, parsed.format, depth, parsed.pageOptions,
+                     editing && parsed.pageGiven ? parsed.page : -1);
+  } else {
+    error = WriteImage(parsed.out, image);
+  }
   if (!error.empty()) {
     fprintf(stderr, "bmpf: %s: %s\n", parsed.out.c_str(), error.c_str());
     return kExitFailed;

@@ -12,6 +12,7 @@ const std::vector<Command>& Commands() {
       {"convert", "convert one page of a bitmap, icon or cursor file to PNG", RunConvert},
       {"extract", "write every page of an icon or cursor file as PNG", RunExtract},
       {"sheet", "draw every page of a file side by side on one PNG", RunSheet},
+      {"delete-page", "delete one page of an icon or cursor file in place", RunDeletePage},
   };
   return commands;
 }

@@ -1,0 +1,34 @@
+// Writing an image through the module: the formats of `bmpf convert`.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "load_image.h"
+
+namespace bmpf_tool {
+
+// The module's format code for a --format word (bmp, rle, os2, os2v2, ico,
+// cur), or 0.
+int32_t SaveFormatFromWord(const std::string& word);
+
+// The format an output name asks for by its extension (.bmp, .dib, .rle,
+// .ico, .cur), or 0 when the extension names none.
+int32_t SaveFormatFromName(const std::string& path);
+
+// True when the format takes that depth.
+bool FormatTakesDepth(int32_t format, int32_t bitsPerPixel);
+
+// The smallest palette depth (1, 4, 8) that holds the image's colours
+// exactly, else 24; RLE takes 4 or 8.
+int32_t DefaultDepth(int32_t format, const RgbaImage& image);
+
+// Saves the image to `path` in `format` at `bitsPerPixel`. pageOptions 0
+// writes a new file over any old one; PAGEOPT_INSERT or PAGEOPT_REPLACE put
+// the image into an existing icon or cursor at `page` (-1: none given).
+// Returns "" on success, else what went wrong.
+std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t format, int32_t bitsPerPixel,
+                     uint32_t pageOptions, int32_t page);
+
+}  // namespace bmpf_tool
