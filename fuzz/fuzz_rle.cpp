@@ -1,0 +1,71 @@
+// RLE8 and RLE4 through the exports: any rows of palette indices, saved as
+// an RLE bitmap by fltSave and loaded back by fltLoad, come back exactly.
+// The first byte picks the depth and the width; the rest are the pixels.
+#include <string.h>
+
+#include <vector>
+
+#include "fuzz_input.h"
+#include "host_load.h"
+#include "host_save.h"
+
+namespace {
+
+// Distinct colours, so equal pictures mean equal indices.
+void DistinctPalette(uint8_t* entries, int count) {
+  for (int i = 0; i < count; ++i) {
+    entries[4 * i] = static_cast<uint8_t>(i);
+    entries[4 * i + 1] = static_cast<uint8_t>(255 - i);
+    entries[4 * i + 2] = static_cast<uint8_t>(i ^ 0x55);
+    entries[4 * i + 3] = 0;
+  }
+}
+
+std::vector<uint8_t> Rgba(const BitmapRecord& b) {
+  std::vector<uint8_t> rgba(static_cast<size_t>(b.width) * static_cast<size_t>(b.height) * 4);
+  bmpf_fuzz::Require(HostBitmapToRgba(&b, rgba.data()) == 1, "bitmap converts to RGBA");
+  return rgba;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using bmpf_fuzz::Require;
+  if (size < 2) return 0;
+  const int32_t bits = (data[0] & 0x80) ? 4 : 8;
+  const int32_t width = 1 + (data[0] & 0x7F);
+  const size_t rowPixels = static_cast<size_t>(width);
+  const int32_t height = static_cast<int32_t>((size - 1 + rowPixels - 1) / rowPixels);
+  if (height > 256) return 0;
+
+  uint8_t palette[1024];
+  DistinctPalette(palette, 1 << bits);
+  BitmapRecord source;
+  Require(KernelBitmapCreate(&source, 1, width, height, bits, 0, palette, BMPF_ROWS_TOP_FIRST, 0, 0) == 1,
+          "source bitmap made");
+  std::vector<uint8_t> row(static_cast<size_t>(source.bytesPerRow));
+  for (int32_t y = 0; y < height; ++y) {
+    memset(row.data(), 0, row.size());
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t at = 1 + static_cast<size_t>(y) * rowPixels + static_cast<size_t>(x);
+      const uint8_t v = at < size ? data[at] : 0;
+      if (bits == 8) {
+        row[static_cast<size_t>(x)] = v;
+      } else {
+        row[static_cast<size_t>(x / 2)] |= static_cast<uint8_t>((v & 0xF) << (x % 2 ? 0 : 4));
+      }
+    }
+    KernelBitmapPutRow(&source, row.data(), y, static_cast<uint32_t>(row.size()));
+  }
+
+  bmpf_fuzz::InputFile file(nullptr, 0);
+  Require(HostSaveFile(file.path(), &source, FMT_BMP_RLE, bits, 0, -1) == 1, "RLE save succeeds");
+  BitmapRecord loaded;
+  FileInfoRecord info;
+  Require(HostLoadFile(file.path(), 1, &loaded, &info) == 1, "RLE file loads");
+  Require(info.format == FMT_BMP_RLE && info.bitsPerPixel == bits, "saved as RLE at the depth");
+  Require(Rgba(loaded) == Rgba(source), "pixels come back exactly");
+  HostBitmapRelease(&loaded);
+  KernelBitmapFree(&source);
+  return 0;
+}
