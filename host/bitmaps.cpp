@@ -2,6 +2,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#endif
+
 #include "bitmap_storage.h"
 #include "host_state.h"
 
@@ -11,6 +15,37 @@ namespace {
 
 // Largest pixel storage the stand-in hands out.
 constexpr uint64_t kMaxStorageBytes = 1u << 30;
+
+// Storage of this size and more is mapped on its own and asked to live in
+// huge pages where the system offers them: a large image then costs a few
+// hundred page faults instead of one per 4 KiB.
+constexpr uint64_t kLargeStorageBytes = 4u << 20;
+constexpr size_t kHugePage = 2u << 20;
+
+// Zeroed pixel storage; release with FreeStorage and the same size.
+uint8_t* AllocateStorage(uint64_t bytes) {
+#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
+  if (bytes >= kLargeStorageBytes) {
+    const size_t length = (static_cast<size_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1);
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    madvise(p, length, MADV_HUGEPAGE);
+    return static_cast<uint8_t*>(p);
+  }
+#endif
+  return static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1));
+}
+
+void FreeStorage(uint8_t* pixels, uint64_t bytes) {
+#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
+  if (bytes >= kLargeStorageBytes) {
+    munmap(pixels, (static_cast<size_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1));
+    return;
+  }
+#endif
+  (void)bytes;
+  free(pixels);
+}
 
 uint32_t RowBytes(int32_t width, int32_t bitsPerPixel) {
   return static_cast<uint32_t>(((static_cast<uint64_t>(width) * static_cast<uint32_t>(bitsPerPixel) + 31) / 32) * 4);
@@ -65,7 +100,7 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapAllocate(BitmapRecord* b, int32_t 
   if (b->height < 0 || b->bytesPerRow < 0) return 0;
   const uint64_t bytes = static_cast<uint64_t>(b->height) * static_cast<uint32_t>(b->bytesPerRow);
   if (bytes > kMaxStorageBytes) return 0;
-  uint8_t* pixels = static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1));
+  uint8_t* pixels = AllocateStorage(bytes);
   if (!pixels) return 0;
   StorePrivate(b, BitmapPrivate{pixels, static_cast<uint32_t>(bytes), 0, LoadPrivate(b).mask});
   ++GlobalCounters().liveBitmaps;
@@ -111,7 +146,7 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapFree(BitmapRecord* b) {
   p.mask = nullptr;
   StorePrivate(b, p);
   if (!p.pixels) return 0;
-  free(p.pixels);
+  FreeStorage(p.pixels, p.storageBytes);
   --GlobalCounters().liveBitmaps;
   if (b->paletteHandle) HostPaletteRelease(b->paletteHandle);
   b->paletteHandle = 0;

@@ -12,6 +12,7 @@ namespace bmpf {
 struct ReadAheadStream {
   int32_t file = -1;
   uint8_t* buffer = nullptr;  // null: no buffer could be had
+  uint32_t size = 0;          // bytes of the buffer
   uint32_t fill = 0;          // bytes the last fill delivered
   uint32_t position = 0;      // index of the next byte to take
   uint32_t offset = 0;        // bytes taken since the first byte of the pixel data
@@ -29,6 +30,7 @@ struct RleState {
 inline void StartReadAhead(ReadAheadStream* s, int32_t file, uint8_t* buffer, uint32_t size) {
   s->file = file;
   s->buffer = buffer;
+  s->size = buffer ? size : 0;
   s->fill = size;
   s->position = size + 1;
   s->offset = 0;
@@ -51,13 +53,74 @@ inline uint8_t FetchByte(ReadAheadStream* s) {
 // bytes of dst it did not get to keep what they held. Returns bytes copied.
 uint32_t FetchBlock(ReadAheadStream* s, uint8_t* dst, uint32_t n);
 
+// Short fills and copies inline, long ones through the library: most runs
+// of run-length data are a few bytes long.
+inline void FillBytes(uint8_t* p, uint8_t v, uint32_t n) {
+  if (n > 16) {
+    memset(p, v, n);
+    return;
+  }
+  const uint32_t pattern = v * 0x01010101u;
+  while (n >= 4) {
+    memcpy(p, &pattern, 4);
+    p += 4;
+    n -= 4;
+  }
+  if (n & 2) {
+    memcpy(p, &pattern, 2);
+    p += 2;
+  }
+  if (n & 1) *p = v;
+}
+
+inline void CopyBytes(uint8_t* dst, const uint8_t* src, uint32_t n) {
+  if (n > 16) {
+    memcpy(dst, src, n);
+    return;
+  }
+  while (n >= 4) {
+    memcpy(dst, src, 4);
+    dst += 4;
+    src += 4;
+    n -= 4;
+  }
+  if (n & 2) {
+    memcpy(dst, src, 2);
+    dst += 2;
+    src += 2;
+  }
+  if (n & 1) *dst = *src;
+}
+
+// 16 bytes from src to dst, and 16 copies of a byte (four 32-bit moves: the
+// 32-bit build has no wider registers to count on).
+inline void Move16(uint8_t* dst, const uint8_t* src) {
+  uint32_t a, b, c, d;
+  memcpy(&a, src, 4);
+  memcpy(&b, src + 4, 4);
+  memcpy(&c, src + 8, 4);
+  memcpy(&d, src + 12, 4);
+  memcpy(dst, &a, 4);
+  memcpy(dst + 4, &b, 4);
+  memcpy(dst + 8, &c, 4);
+  memcpy(dst + 12, &d, 4);
+}
+
+inline void Fill16(uint8_t* dst, uint8_t v) {
+  const uint32_t pattern = v * 0x01010101u;
+  memcpy(dst, &pattern, 4);
+  memcpy(dst + 4, &pattern, 4);
+  memcpy(dst + 8, &pattern, 4);
+  memcpy(dst + 12, &pattern, 4);
+}
+
 // A cursor over the stream for the decoders' inner loops: keeps the
 // counters in locals while it lives (row stores cannot alias them) and
 // writes them back when it goes.
 class StreamCursor {
  public:
   explicit StreamCursor(ReadAheadStream* s)
-      : s_(s), buffer_(s->buffer), position_(s->position), fill_(s->fill), offset_(s->offset) {}
+      : s_(s), buffer_(s->buffer), position_(s->position), fill_(s->fill), offset_(s->offset), size_(s->size) {}
   ~StreamCursor() {
     s_->position = position_;
     s_->fill = fill_;
@@ -78,6 +141,19 @@ class StreamCursor {
     return b;
   }
 
+  // Two bytes, as two calls of Byte: one test when both are in the buffer.
+  void Pair(uint8_t* a, uint8_t* b) {
+    if (position_ + 2 <= fill_) {
+      *a = buffer_[position_];
+      *b = buffer_[position_ + 1];
+      position_ += 2;
+      offset_ += 2;
+      return;
+    }
+    *a = Byte();
+    *b = Byte();
+  }
+
   // Copies n bytes to dst as n calls of Byte would (0 after the end).
   void Copy(uint8_t* dst, uint32_t n) {
     while (n > 0) {
@@ -88,7 +164,7 @@ class StreamCursor {
       }
       const uint32_t ready = fill_ - position_;
       const uint32_t take = ready < n ? ready : n;
-      memcpy(dst, buffer_ + position_, take);
+      CopyBytes(dst, buffer_ + position_, take);
       position_ += take;
       offset_ += take;
       dst += take;
@@ -99,12 +175,38 @@ class StreamCursor {
   // Bytes taken since the first byte of the pixel data.
   uint32_t Offset() const { return offset_; }
 
+  // Copies n bytes (at most 16) as Copy does, by one 16-byte move when the
+  // n bytes are in the buffer and 16 bytes lie within it: the bytes of dst
+  // past n then hold whatever followed them.
+  void CopyUpTo16(uint8_t* dst, uint32_t n) {
+    if (position_ + 16 <= size_ && position_ + n <= fill_) {
+      Move16(dst, buffer_ + position_);
+      position_ += n;
+      offset_ += n;
+      return;
+    }
+    Copy(dst, n);
+  }
+
+  // Takes and drops one byte when the offset is odd (the pad after an
+  // absolute run).
+  void DropPad() {
+    const uint32_t odd = offset_ & 1;
+    if (position_ + odd <= fill_) {
+      position_ += odd;
+      offset_ += odd;
+    } else {
+      Byte();
+    }
+  }
+
  private:
   ReadAheadStream* s_;
   const uint8_t* buffer_;
   uint32_t position_;
   uint32_t fill_;
   uint32_t offset_;
+  uint32_t size_;
 };
 
 }  // namespace bmpf

@@ -30,20 +30,20 @@ void PutRun(uint8_t* row, uint32_t x, uint32_t n, uint8_t v) {
     ++i;
     const uint8_t swapped = static_cast<uint8_t>((lo << 4) | hi);
     const uint32_t whole = (n - i) / 2;
-    memset(row + (x + i) / 2, swapped, whole);
+    FillBytes(row + (x + i) / 2, swapped, whole);
     i += 2 * whole;
     if (i < n) PutPixel(row, x + i, lo);
     return;
   }
   const uint32_t whole = n / 2;
-  memset(row + x / 2, v, whole);
+  FillBytes(row + x / 2, v, whole);
   i = 2 * whole;
   if (i < n) PutPixel(row, x + i, hi);
 }
 
 }  // namespace
 
-void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride) {
+void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t /*capacity*/) {
   memset(row, 0, stride);
   if (state->endReached) return;
   if (state->rowsToSkip > 0) {
@@ -57,15 +57,14 @@ void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint3
   state->startColumn = 0;
   StreamCursor in(stream);
   for (;;) {
-    const uint8_t n = in.Byte();
-    if (n != 0) {  // encoded run of n pixels
-      const uint8_t v = in.Byte();
+    uint8_t n, code;
+    in.Pair(&n, &code);
+    if (n != 0) {  // encoded run of n pixels of the halves of the next byte
       const uint32_t cut = end - x < n ? end - x : n;
-      if (cut) PutRun(row, x, cut, v);
+      if (cut) PutRun(row, x, cut, code);
       x += cut;
       continue;
     }
-    const uint8_t code = in.Byte();
     if (code == kRleEndOfLine) return;
     if (code == kRleEndOfBitmap) {
       state->endReached = 1;

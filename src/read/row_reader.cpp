@@ -84,32 +84,44 @@ uint32_t RowStride(uint32_t width, uint32_t bitsPerPixel) {
   return (bytes + 3) & ~3u;
 }
 
-void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride) {
+void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t capacity) {
   memset(row, 0, stride);
   if (TakeBlankRow(state)) return;
   // Columns at or past the row's end store nothing, so x is held at the end.
   uint32_t x = static_cast<uint32_t>(state->startColumn);
   if (x > stride) x = stride;
   state->startColumn = 0;
+  // Below fastLimit 16 bytes may be stored at once. The bytes past a short
+  // run or absolute run hold what the 16-byte move left until the next
+  // packet stores there; ClearTail puts zeros back where none does.
+  const uint32_t fastLimit = capacity >= 16 ? capacity - 15 : 0;  // x below it: room for 16
+  auto ClearTail = [&] {
+    const uint32_t n = stride - x < 16 ? stride - x : 16;
+    memset(row + x, 0, n);
+  };
   StreamCursor in(stream);
   for (;;) {
-    const uint8_t n = in.Byte();
+    uint8_t n, code;
+    in.Pair(&n, &code);
     if (n != 0) {  // encoded run: n copies of the next byte
-      const uint8_t v = in.Byte();
       const uint32_t cut = stride - x < n ? stride - x : n;
-      memset(row + x, v, cut);
+      if (n <= 16 && x < fastLimit) {
+        Fill16(row + x, code);
+      } else {
+        FillBytes(row + x, code, cut);
+      }
       x += cut;
       continue;
     }
-    const uint8_t code = in.Byte();
-    if (code == kRleEndOfLine) return;
+    if (code == kRleEndOfLine) break;
     if (code == kRleEndOfBitmap) {
       state->endReached = 1;
-      return;
+      break;
     }
     if (code == kRleDelta) {
-      const uint8_t dx = in.Byte();
-      const uint8_t dy = in.Byte();
+      uint8_t dx, dy;
+      in.Pair(&dx, &dy);
+      ClearTail();
       x = stride - x < dx ? stride : x + dx;
       if (dy == 0) continue;
       state->startColumn = static_cast<int32_t>(x);
@@ -119,10 +131,15 @@ void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint3
     // Absolute run of `code` bytes; those past the row's end are not taken
     // and are read as codes.
     const uint32_t k = stride - x < code ? stride - x : code;
-    in.Copy(row + x, k);
+    if (k <= 16 && x < fastLimit) {
+      in.CopyUpTo16(row + x, k);
+    } else {
+      in.Copy(row + x, k);
+    }
     x += k;
-    if (in.Offset() & 1) in.Byte();  // pad that keeps codes on even offsets
+    in.DropPad();  // the pad that keeps codes on even offsets
   }
+  ClearTail();
 }
 
 int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
@@ -131,7 +148,8 @@ int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint3
   // be counted in 32 bits is refused like a buffer that cannot be had.
   if (width > (UINT32_MAX - 3) / 4) return BMPF_ERR_NO_MEMORY;
   const uint32_t stride = RowStride(width, bitsPerPixel);
-  uint8_t* row = static_cast<uint8_t*>(KernelMemAlloc(width * 4));
+  const uint32_t rowCapacity = width * 4;
+  uint8_t* row = static_cast<uint8_t*>(KernelMemAlloc(rowCapacity));
   if (!row) return BMPF_ERR_NO_MEMORY;
   memset(row, 0, stride);
 
@@ -188,8 +206,8 @@ int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint3
         }
         if (is565) Convert565To555(row, stride);
         break;
-      case RowKind::kRle8: DecodeRowRle8(&stream, &rle, row, stride); break;
-      case RowKind::kRle4: DecodeRowRle4(&stream, &rle, row, stride); break;
+      case RowKind::kRle8: DecodeRowRle8(&stream, &rle, row, stride, rowCapacity); break;
+      case RowKind::kRle4: DecodeRowRle4(&stream, &rle, row, stride, rowCapacity); break;
       case RowKind::kUntouched: break;
     }
     // The mask follows the colour rows at once; a mask that cannot be had

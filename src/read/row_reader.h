@@ -19,11 +19,14 @@ uint32_t RowStride(uint32_t width, uint32_t bitsPerPixel);
 int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
                  uint32_t compression, bool is565, uint32_t signature);
 
-// Decodes one RLE8 row into `row` (stride bytes).
-void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride);
+// Decodes one RLE8 row into `row` (stride bytes). `capacity` is the size of
+// the row buffer, at least stride; short runs are stored 16 bytes at a time
+// where it has room, and bytes past stride are left as they come.
+void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t capacity);
 
-// Decodes one RLE4 row into `row` (stride bytes, two pixels a byte).
-void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride);
+// Decodes one RLE4 row into `row` (stride bytes, two pixels a byte), with
+// `capacity` as for DecodeRowRle8.
+void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t capacity);
 
 // Reads the AND mask of an icon or cursor image from the stream and hands it
 // to the kernel's mask receiver. Returns its answer, -13 without one, -1
