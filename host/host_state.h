@@ -32,9 +32,11 @@ class FaultCountdown {
 };
 
 // Records a file call in the journal when it is recording; returns result.
+// The flag is read first so that file calls cost no lock while it is off.
+extern std::atomic<bool> g_journal_recording;
 void JournalFileEvent(int32_t op, int32_t handle, int32_t a, int32_t b, int32_t result);
 inline int32_t Journaled(int32_t op, int32_t handle, int32_t a, int32_t b, int32_t result) {
-  JournalFileEvent(op, handle, a, b, result);
+  if (g_journal_recording.load(std::memory_order_relaxed)) JournalFileEvent(op, handle, a, b, result);
   return result;
 }
 

@@ -17,6 +17,8 @@ std::vector<HostFileEvent> g_events;
 
 namespace imgk {
 
+std::atomic<bool> g_journal_recording{false};
+
 void JournalFileEvent(int32_t op, int32_t handle, int32_t a, int32_t b, int32_t result) {
   std::lock_guard<std::mutex> lock(g_journal_mutex);
   if (g_recording) g_events.push_back(HostFileEvent{op, handle, a, b, result});
@@ -30,11 +32,13 @@ IMGK_API void HostJournalStart(void) {
   std::lock_guard<std::mutex> lock(g_journal_mutex);
   g_events.clear();
   g_recording = true;
+  g_journal_recording = true;
 }
 
 IMGK_API void HostJournalStop(void) {
   std::lock_guard<std::mutex> lock(g_journal_mutex);
   g_recording = false;
+  g_journal_recording = false;
 }
 
 IMGK_API int32_t HostJournalEvents(HostFileEvent* out, int32_t max) {

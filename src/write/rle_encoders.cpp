@@ -1,5 +1,7 @@
 // EncodeRowRle8 and EncodeRowRle4: greedy one-pass row encoders. Each packet
 // goes straight to the file; nothing is buffered or allocated.
+#include <string.h>
+
 #include "write/write_ops.h"
 
 namespace bmpf {
@@ -26,27 +28,47 @@ bool WriteAbsolutePacket(int32_t file, const uint8_t* data, uint32_t bytes, uint
   return (bytes & 1) == 0 || WriteAll(file, &kPadding, 1);
 }
 
+// Of eight bytes loaded little-endian, a mask with the high bit of byte k
+// set when bytes k and k + 1 are equal (k = 0 to 6). Exact: no carries cross
+// bytes.
+inline uint64_t EqualNeighbours(const uint8_t* p) {
+  uint64_t x;
+  memcpy(&x, p, sizeof x);
+  const uint64_t e = x ^ (x >> 8);
+  const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((e & low7) + low7) | e | low7) & 0x0080808080808080ull;
+}
+
+// Byte index of the lowest marked byte of a non-zero mask.
+inline uint32_t FirstMarked(uint64_t mask) {
+  const uint32_t low = static_cast<uint32_t>(mask);
+  return low ? static_cast<uint32_t>(__builtin_ctz(low)) / 8 : 4 + static_cast<uint32_t>(__builtin_ctz(static_cast<uint32_t>(mask >> 32))) / 8;
+}
+
 // The first position at or after p where four equal bytes begin, or end when
-// no such position leaves four bytes in the row. A mismatch between two
-// neighbours rules out every start whose four bytes include both, so the scan
-// skips those starts.
+// no such position leaves four bytes in the row. Eight bytes at a time while
+// they last: starts 0 to 4 of each eight are tested at once.
 const uint8_t* FindRun8(const uint8_t* p, const uint8_t* end) {
+  while (end - p >= 8) {
+    const uint64_t z = EqualNeighbours(p);
+    const uint64_t starts = z & (z >> 8) & (z >> 16) & 0x0000008080808080ull;
+    if (starts) return p + FirstMarked(starts);
+    p += 5;
+  }
   while (end - p >= static_cast<ptrdiff_t>(kRle8MinRun)) {
-    if (p[2] != p[3]) {
-      p += 3;
-    } else if (p[1] != p[2]) {
-      p += 2;
-    } else if (p[0] != p[1]) {
-      p += 1;
-    } else {
-      return p;
-    }
+    if (p[0] == p[1] && p[1] == p[2] && p[2] == p[3]) return p;
+    ++p;
   }
   return end;
 }
 
 // The first position at or after p where two equal bytes begin, or end.
 const uint8_t* FindRun4(const uint8_t* p, const uint8_t* end) {
+  while (end - p >= 8) {
+    const uint64_t z = EqualNeighbours(p);
+    if (z) return p + FirstMarked(z);
+    p += 7;
+  }
   while (end - p >= 2) {
     if (p[0] == p[1]) return p;
     ++p;
@@ -54,10 +76,18 @@ const uint8_t* FindRun4(const uint8_t* p, const uint8_t* end) {
   return end;
 }
 
-// The end of the run that begins at q and is known to hold `known` equal bytes.
+// The end of the run that begins at q and is known to hold `known` equal
+// bytes; eight bytes are compared at a time while they last.
 const uint8_t* RunEnd(const uint8_t* q, uint32_t known, const uint8_t* end) {
   const uint8_t* r = q + known;
   const uint8_t v = *q;
+  const uint64_t all = 0x0101010101010101ull * v;
+  while (end - r >= 8) {
+    uint64_t x;
+    memcpy(&x, r, sizeof x);
+    if (x != all) break;
+    r += 8;
+  }
   while (r < end && *r == v) ++r;
   return r;
 }
