@@ -69,6 +69,8 @@ TEST(LoadRows, DecodesRle4Packets) {
        {V({0x91, 0x23, 0x45, 0})}},
       {"delta from column 2 of row 0: row 1 from column 5", 8, 2, 4, 2,
        Bytes{2, 0x11, 0, 2, 3, 1, 1, 0xE0, 0, 1}, {V({0x11, 0, 0, 0}), V({0, 0, 0xE, 0})}},
+      {"delta within the row after a run that ends in a high half", 8, 1, 4, 2,
+       Bytes{3, 0x77, 0, 2, 2, 0, 1, 0x50, 0, 1}, {V({0x77, 0x70, 0x05, 0})}},
       {"width 3: room for 8 pixels, a run of 20 fills them", 3, 1, 4, 2, Bytes{20, 0x56, 0, 1},
        {V({0x56, 0x56, 0x56, 0x56})}},
       {"end of line in row 0 of 4, then end of bitmap: the rest blank", 8, 4, 4, 2, Bytes{0, 1},

@@ -43,7 +43,7 @@ void PutRun(uint8_t* row, uint32_t x, uint32_t n, uint8_t v) {
 
 }  // namespace
 
-void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t /*capacity*/) {
+void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t capacity) {
   memset(row, 0, stride);
   if (state->endReached) return;
   if (state->rowsToSkip > 0) {
@@ -55,24 +55,53 @@ void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint3
   uint32_t x = static_cast<uint32_t>(state->startColumn);
   if (x > end) x = end;
   state->startColumn = 0;
+  // Short runs are stored 16 bytes at a time from byte columns below
+  // fastLimit. The bytes past such a run hold what the move left until the
+  // next packet stores there, except that a run ending in a high half
+  // leaves its low half 0 for the next pixel to be added into; ClearTail
+  // puts zeros back where no packet stores.
+  const uint32_t fastLimit = capacity >= 17 ? capacity - 16 : 0;
+  // Every byte column of the row lies below fastLimit (the usual case).
+  const bool roomy = fastLimit >= stride;
+  auto ClearTail = [&] {
+    const uint32_t from = (x + 1) / 2;
+    const uint32_t n = stride - from < 17 ? stride - from : 17;
+    memset(row + from, 0, n);
+  };
   StreamCursor in(stream);
   for (;;) {
     uint8_t n, code;
     in.Pair(&n, &code);
     if (n != 0) {  // encoded run of n pixels of the halves of the next byte
+      if (roomy && n <= 32 && x + n <= end) {
+        const uint32_t b = x / 2;
+        const uint8_t hi = code >> 4;
+        const uint8_t lo = code & 0x0F;
+        if ((x & 1) == 0) {
+          Fill16(row + b, code);
+          if (n & 1) row[b + n / 2] = static_cast<uint8_t>(hi << 4);
+        } else {
+          row[b] |= hi;
+          Fill16(row + b + 1, static_cast<uint8_t>((lo << 4) | hi));
+          if ((n & 1) == 0) row[b + n / 2] = static_cast<uint8_t>(lo << 4);
+        }
+        x += n;
+        continue;
+      }
       const uint32_t cut = end - x < n ? end - x : n;
-      if (cut) PutRun(row, x, cut, code);
+      if (cut != 0) PutRun(row, x, cut, code);
       x += cut;
       continue;
     }
-    if (code == kRleEndOfLine) return;
+    if (code == kRleEndOfLine) break;
     if (code == kRleEndOfBitmap) {
       state->endReached = 1;
-      return;
+      break;
     }
     if (code == kRleDelta) {
-      const uint8_t dx = in.Byte();
-      const uint8_t dy = in.Byte();
+      uint8_t dx, dy;
+      in.Pair(&dx, &dy);
+      ClearTail();
       x = end - x < dx ? end : x + dx;
       if (dy == 0) continue;
       state->startColumn = static_cast<int32_t>(x);
@@ -83,8 +112,13 @@ void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint3
     // the row's end are not taken.
     const uint32_t m = end - x < code ? end - x : code;
     if ((x & 1) == 0) {
-      in.Copy(row + x / 2, m / 2);
-      if (m & 1) row[(x + m - 1) / 2] = static_cast<uint8_t>(in.Byte() & 0xF0);
+      const uint32_t bytes = (m + 1) / 2;
+      if (bytes <= 16 && x / 2 < fastLimit) {
+        in.CopyUpTo16(row + x / 2, bytes);
+      } else {
+        in.Copy(row + x / 2, bytes);
+      }
+      if (m & 1) row[(x + m - 1) / 2] &= 0xF0;
     } else {
       for (uint32_t i = 0; i < m; i += 2) {
         const uint8_t b = in.Byte();
@@ -93,8 +127,9 @@ void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint3
       }
     }
     x += m;
-    if (in.Offset() & 1) in.Byte();  // pad that keeps codes on even offsets
+    in.DropPad();  // the pad that keeps codes on even offsets
   }
+  ClearTail();
 }
 
 }  // namespace bmpf
