@@ -1,0 +1,18 @@
+#!/bin/sh
+# The DLL under wine saves the same bytes as the Linux build: an RLE8
+# bitmap and a two-page icon. Arguments: the Linux build dir, the .exe.
+set -eu
+linux=$1
+exe=$2
+want=$(mktemp -d)
+have=$(mktemp -d)
+trap 'rm -rf "$want" "$have"' EXIT
+"$linux"/tests/save_check "$want"
+wine "$exe" "$have"
+for f in rle8.bmp pages.ico; do
+  if ! cmp "$want/$f" "$have/$f"; then
+    echo "the DLL saves $f differently from the Linux build" >&2
+    exit 1
+  fi
+done
+echo "rle8.bmp ($(wc -c <"$want/rle8.bmp") bytes) and pages.ico ($(wc -c <"$want/pages.ico") bytes) agree"
