@@ -108,6 +108,50 @@ class SheetAndExtractTest(unittest.TestCase):
             self.assertEqual(corner[3], 0, "the mask's transparent corner")
 
 
+def icon_with_png_page(path):
+    """An icon of two pages: page 1 the 16 x 16 bitmap of app.ico, page 2 a
+    20 x 10 PNG stream with a transparent half. Returns the PNG's pixels."""
+    import io
+    import struct
+    png_image = Image.new("RGBA", (20, 10), (10, 200, 30, 255))
+    for x in range(10):
+        for y in range(10):
+            png_image.putpixel((x, y), (0, 0, 0, 0))
+    buf = io.BytesIO()
+    png_image.save(buf, "PNG")
+    png = buf.getvalue()
+    with open(sample("app.ico"), "rb") as f:
+        app = f.read()
+    size, offset = struct.unpack_from("<II", app, 6 + 8)
+    bitmap = app[offset:offset + size]
+    first = 6 + 2 * 16
+    with open(path, "wb") as f:
+        f.write(struct.pack("<HHH", 0, 1, 2))
+        f.write(struct.pack("<BBBBHHII", 16, 16, 0, 0, 1, 8, len(bitmap), first))
+        f.write(struct.pack("<BBBBHHII", 20, 10, 0, 0, 1, 32, len(png), first + len(bitmap)))
+        f.write(bitmap + png)
+    return list(png_image.getdata())
+
+
+class PngPageTest(unittest.TestCase):
+    def test_png_stored_pages_are_shown_and_exported(self):
+        with tempfile.TemporaryDirectory() as d:
+            icon = os.path.join(d, "mixed.ico")
+            want = icon_with_png_page(icon)
+            run = bmpf("info", icon)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertIn("page 2: 20 x 10, PNG-stored, 32 bits", run.stdout)
+            pages = json.loads(bmpf("info", "--json", icon).stdout)[0]["pages"]
+            self.assertEqual([p["storedAs"] for p in pages], ["bitmap", "png"])
+            out = os.path.join(d, "page2.png")
+            self.assertEqual(bmpf("convert", icon, out, "--page", "2").returncode, 0)
+            self.assertEqual(list(Image.open(out).convert("RGBA").getdata()), want)
+            pages_dir = os.path.join(d, "pages")
+            self.assertEqual(bmpf("extract", icon, pages_dir).returncode, 0)
+            self.assertEqual(sorted(os.listdir(pages_dir)), ["mixed-1-16x16.png", "mixed-2-20x10.png"])
+            self.assertEqual(bmpf("sheet", icon, os.path.join(d, "sheet.png")).returncode, 0)
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--bmpf", required=True)

@@ -10,6 +10,24 @@ namespace {
 constexpr uint32_t kMaxSide = 32768;
 constexpr size_t kMaxRgbaBytes = size_t{1} << 30;
 
+// Decodes what the context was given as 8-bit RGBA.
+std::string Decode(spng_ctx* ctx, RgbaImage* image) {
+  spng_set_image_limits(ctx, kMaxSide, kMaxSide);
+  spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+  spng_ihdr ihdr = {};
+  size_t bytes = 0;
+  int rc = spng_get_ihdr(ctx, &ihdr);
+  if (rc == 0) rc = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &bytes);
+  if (rc == 0 && bytes > kMaxRgbaBytes) return "the image is too large";
+  if (rc == 0) {
+    image->width = ihdr.width;
+    image->height = ihdr.height;
+    image->pixels.assign(bytes, 0);
+    rc = spng_decode_image(ctx, image->pixels.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+  }
+  return rc == 0 ? "" : std::string("not a readable PNG: ") + spng_strerror(rc);
+}
+
 }  // namespace
 
 bool LooksLikePng(const std::string& path) {
@@ -29,29 +47,20 @@ std::string ReadPngRgba(const std::string& path, RgbaImage* image) {
   FILE* in = fopen(path.c_str(), "rb");
   if (!in) return "cannot open the file";
   spng_ctx* ctx = spng_ctx_new(0);
-  std::string error;
-  if (!ctx) {
-    error = "out of memory";
-  } else {
-    spng_set_image_limits(ctx, kMaxSide, kMaxSide);
-    spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
-    spng_ihdr ihdr = {};
-    size_t bytes = 0;
-    int rc = spng_set_png_file(ctx, in);
-    if (rc == 0) rc = spng_get_ihdr(ctx, &ihdr);
-    if (rc == 0) rc = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &bytes);
-    if (rc == 0 && bytes > kMaxRgbaBytes) {
-      error = "the image is too large";
-    } else if (rc == 0) {
-      image->width = ihdr.width;
-      image->height = ihdr.height;
-      image->pixels.assign(bytes, 0);
-      rc = spng_decode_image(ctx, image->pixels.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
-    }
-    if (rc != 0) error = std::string("not a readable PNG: ") + spng_strerror(rc);
+  std::string error = "out of memory";
+  if (ctx) {
+    error = spng_set_png_file(ctx, in) == 0 ? Decode(ctx, image) : "not a readable PNG";
     spng_ctx_free(ctx);
   }
   fclose(in);
+  return error;
+}
+
+std::string DecodePngRgba(const uint8_t* bytes, size_t size, RgbaImage* image) {
+  spng_ctx* ctx = spng_ctx_new(0);
+  if (!ctx) return "out of memory";
+  const std::string error = spng_set_png_buffer(ctx, bytes, size) == 0 ? Decode(ctx, image) : "not a readable PNG";
+  spng_ctx_free(ctx);
   return error;
 }
 

@@ -1,6 +1,9 @@
 // PNG input for the commands that read images.
 #pragma once
 
+#include <stddef.h>
+#include <stdint.h>
+
 #include <string>
 
 #include "load_image.h"
@@ -13,5 +16,8 @@ bool LooksLikePng(const std::string& path);
 // Reads a PNG of any colour type and depth as 8-bit RGBA (transparency
 // chunks become alpha). Returns "" on success, else what is wrong.
 std::string ReadPngRgba(const std::string& path, RgbaImage* image);
+
+// The same for a PNG stream held in memory (an icon page stored as PNG).
+std::string DecodePngRgba(const uint8_t* bytes, size_t size, RgbaImage* image);
 
 }  // namespace bmpf_tool
