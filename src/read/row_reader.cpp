@@ -95,6 +95,7 @@ void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint3
   // run or absolute run hold what the 16-byte move left until the next
   // packet stores there; ClearTail puts zeros back where none does.
   const uint32_t fastLimit = capacity >= 16 ? capacity - 15 : 0;  // x below it: room for 16
+  const bool roomy = fastLimit >= stride;  // every column of the row lies below it (the usual case)
   auto ClearTail = [&] {
     const uint32_t n = stride - x < 16 ? stride - x : 16;
     memset(row + x, 0, n);
@@ -104,6 +105,11 @@ void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint3
     uint8_t n, code;
     in.Pair(&n, &code);
     if (n != 0) {  // encoded run: n copies of the next byte
+      if (roomy && n <= 16 && x + n <= stride) {
+        Fill16(row + x, code);
+        x += n;
+        continue;
+      }
       const uint32_t cut = stride - x < n ? stride - x : n;
       if (n <= 16 && x < fastLimit) {
         Fill16(row + x, code);
