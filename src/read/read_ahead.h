@@ -120,24 +120,26 @@ inline void Fill16(uint8_t* dst, uint8_t v) {
 class StreamCursor {
  public:
   explicit StreamCursor(ReadAheadStream* s)
-      : s_(s), buffer_(s->buffer), position_(s->position), fill_(s->fill), offset_(s->offset), size_(s->size) {}
+      : s_(s), buffer_(s->buffer), position_(s->position), fill_(s->fill), base_(s->offset - s->position),
+        size_(s->size) {}
   ~StreamCursor() {
     s_->position = position_;
     s_->fill = fill_;
-    s_->offset = offset_;
+    s_->offset = base_ + position_;
   }
   StreamCursor(const StreamCursor&) = delete;
   StreamCursor& operator=(const StreamCursor&) = delete;
 
   // One byte, as FetchByte.
   uint8_t Byte() {
-    ++offset_;
     if (position_ < fill_) return buffer_[position_++];
+    const uint32_t taken = base_ + position_ + 1;  // the offset once this byte is taken
     s_->position = position_;
     s_->fill = fill_;
     const uint8_t b = FetchByteSlow(s_);
     position_ = s_->position;
     fill_ = s_->fill;
+    base_ = taken - position_;
     return b;
   }
 
@@ -147,7 +149,6 @@ class StreamCursor {
       *a = buffer_[position_];
       *b = buffer_[position_ + 1];
       position_ += 2;
-      offset_ += 2;
       return;
     }
     *a = Byte();
@@ -166,14 +167,13 @@ class StreamCursor {
       const uint32_t take = ready < n ? ready : n;
       CopyBytes(dst, buffer_ + position_, take);
       position_ += take;
-      offset_ += take;
       dst += take;
       n -= take;
     }
   }
 
   // Bytes taken since the first byte of the pixel data.
-  uint32_t Offset() const { return offset_; }
+  uint32_t Offset() const { return base_ + position_; }
 
   // Copies n bytes (at most 16) as Copy does, by one 16-byte move when the
   // n bytes are in the buffer and 16 bytes lie within it: the bytes of dst
@@ -182,7 +182,6 @@ class StreamCursor {
     if (position_ + 16 <= size_ && position_ + n <= fill_) {
       Move16(dst, buffer_ + position_);
       position_ += n;
-      offset_ += n;
       return;
     }
     Copy(dst, n);
@@ -191,10 +190,9 @@ class StreamCursor {
   // Takes and drops one byte when the offset is odd (the pad after an
   // absolute run).
   void DropPad() {
-    const uint32_t odd = offset_ & 1;
+    const uint32_t odd = (base_ + position_) & 1;
     if (position_ + odd <= fill_) {
       position_ += odd;
-      offset_ += odd;
     } else {
       Byte();
     }
@@ -205,7 +203,7 @@ class StreamCursor {
   const uint8_t* buffer_;
   uint32_t position_;
   uint32_t fill_;
-  uint32_t offset_;
+  uint32_t base_;  // the stream offset less the position, counted modulo 2^32
   uint32_t size_;
 };
 
