@@ -74,7 +74,7 @@ class InfoTest(unittest.TestCase):
         self.assertEqual(bmpf("info").returncode, 2)
         self.assertEqual(bmpf("info", "--bogus", sample("app.ico")).returncode, 2)
         self.assertEqual(bmpf("nosuchcommand").returncode, 2)
-        for command in ("info", "convert", "extract", "sheet"):
+        for command in ("info", "convert", "extract", "sheet", "icon"):
             with self.subTest(command=command):
                 run = bmpf(command, "--help")
                 self.assertEqual(run.returncode, 0)
@@ -150,6 +150,81 @@ class PngPageTest(unittest.TestCase):
             self.assertEqual(bmpf("extract", icon, pages_dir).returncode, 0)
             self.assertEqual(sorted(os.listdir(pages_dir)), ["mixed-1-16x16.png", "mixed-2-20x10.png"])
             self.assertEqual(bmpf("sheet", icon, os.path.join(d, "sheet.png")).returncode, 0)
+
+
+def write_png(path, size, colours):
+    """A PNG of vertical stripes in the given colours, its left column transparent."""
+    image = Image.new("RGBA", size)
+    for x in range(size[0]):
+        for y in range(size[1]):
+            image.putpixel((x, y), (0, 0, 0, 0) if x == 0 else colours[x % len(colours)])
+    image.save(path)
+
+
+class IconTest(unittest.TestCase):
+    def test_icon_of_several_pngs_at_their_own_depths(self):
+        with tempfile.TemporaryDirectory() as d:
+            inputs = []
+            for n, size in enumerate([(16, 16), (32, 24), (48, 48)]):
+                inputs.append(os.path.join(d, f"in{n}.png"))
+                write_png(inputs[-1], size, [(255, 0, 0, 255), (0, 0, 255, 255), (9, 99, 199, 255)])
+            out = os.path.join(d, "app.ico")
+            run = bmpf("icon", out, *inputs, "--depth", "4,8,24")
+            self.assertEqual(run.returncode, 0, run.stderr)
+            info = json.loads(bmpf("info", "--json", out).stdout)[0]
+            self.assertEqual(info["format"], 91)
+            self.assertEqual([(p["width"], p["height"], p["bitsPerPixel"]) for p in info["pages"]],
+                             [(16, 16, 4), (32, 24, 8), (48, 48, 24)])
+            listing = subprocess.run(["icotool", "-l", out], capture_output=True, text=True, check=True).stdout
+            self.assertEqual(len(listing.strip().splitlines()), 3)
+            self.assertIn("--width=32 --height=24 --bit-depth=8", listing)
+            page = Image.open(out)
+            page.size = (48, 48)
+            self.assertEqual(page.convert("RGBA").getpixel((0, 5))[3], 0, "the transparent column is masked")
+
+    def test_cursor_default_depths_and_refusals(self):
+        with tempfile.TemporaryDirectory() as d:
+            two = os.path.join(d, "two.png")
+            write_png(two, (8, 8), [(255, 255, 255, 255)])
+            out = os.path.join(d, "arrow.cur")
+            run = bmpf("icon", out, two, "--cursor")
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertIn("page 1: 8 x 8, 1 bits", run.stdout, "two colours fit 1 bit")
+            self.assertIn("Windows cursor (92)", bmpf("info", out).stdout)
+            big = os.path.join(d, "big.png")
+            write_png(big, (256, 4), [(1, 2, 3, 255)])
+            failed = os.path.join(d, "failed.ico")
+            run = bmpf("icon", failed, two, big)
+            self.assertEqual(run.returncode, 1)
+            self.assertIn("255 x 255", run.stderr)
+            self.assertEqual(os.listdir(d).count("failed.ico"), 0, "no output for a failed build")
+            self.assertFalse([f for f in os.listdir(d) if ".part-" in f], "no temporary file left")
+            self.assertEqual(bmpf("icon", out, two, "--depth", "16").returncode, 2)
+            self.assertEqual(bmpf("icon", out, two, two, "--depth", "1,4,8").returncode, 2)
+
+
+class BatchConvertTest(unittest.TestCase):
+    def test_good_files_convert_bad_ones_are_reported(self):
+        with tempfile.TemporaryDirectory() as d:
+            junk = os.path.join(d, "junk.bmp")
+            with open(junk, "wb") as f:
+                f.write(b"BM" + bytes(10))
+            names = ["gradient-24.bmp", "bands-rle8.bmp", "os2-8.bmp", "app.ico"]
+            out = os.path.join(d, "out")
+            os.mkdir(out)
+            run = bmpf("convert", *[sample(n) for n in names], junk, "-o", out, "-j", "3")
+            self.assertEqual(run.returncode, 1)
+            self.assertIn("converted 4, failed 1", run.stdout)
+            self.assertEqual([line for line in run.stderr.splitlines() if line.startswith("bmpf:")],
+                             [f"bmpf: {junk}: not a bitmap, icon or cursor file (code 0)"])
+            self.assertEqual(sorted(os.listdir(out)), sorted(n.rsplit(".", 1)[0] + ".png" for n in names))
+            self.assertEqual(Image.open(os.path.join(out, "gradient-24.png")).size, (96, 64))
+
+    def test_batch_into_a_module_format(self):
+        with tempfile.TemporaryDirectory() as d:
+            run = bmpf("convert", sample("stripes-8.bmp"), sample("gradient-24.bmp"), "-o", d, "--format", "rle")
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertIn("RLE8", bmpf("info", os.path.join(d, "stripes-8.bmp")).stdout)
 
 
 if __name__ == "__main__":

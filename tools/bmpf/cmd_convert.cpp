@@ -3,8 +3,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <fstream>
 #include <string>
 
+#include "batch.h"
 #include "commands.h"
 #include "load_image.h"
 #include "png_read.h"
@@ -16,6 +18,7 @@ namespace {
 
 constexpr char kConvertHelp[] =
     "usage: bmpf convert IN OUT [--page N] [--format F] [--depth D] [--insert | --replace]\n"
+    "       bmpf convert IN... -o DIR [--format F] [--depth D] [--page N] [-j N]\n"
     "\n"
     "Loads one page of a PNG, bitmap, icon or cursor file and writes it as an\n"
     "RGBA PNG, or with --format (or an OUT ending in .bmp, .dib, .rle, .ico or\n"
@@ -33,11 +36,17 @@ constexpr char kConvertHelp[] =
     "cursor: the image is added as page N, or replaces page N (no --page: added\n"
     "last, or replaces the last); then --in-page N picks the page of IN. Without\n"
     "them OUT is written anew.\n"
+    "With -o DIR every IN is converted into DIR (as NAME.png, or NAME.bmp,\n"
+    "NAME.ico, NAME.cur for --format), on -j N threads (default: every core),\n"
+    "with a progress bar on a terminal and a summary at the end; a file that\n"
+    "fails does not stop the others. An output is never left half-written:\n"
+    "it appears under its name only when complete.\n"
     "\n"
     "examples:\n"
     "  bmpf convert app.ico app-48.png --page 3\n"
     "  bmpf convert logo.png logo.bmp --depth 8\n"
-    "  bmpf convert logo.png app.ico --insert --page 1\n";
+    "  bmpf convert logo.png app.ico --insert --page 1\n"
+    "  bmpf convert photos/*.bmp -o png/ -j 4\n";
 
 struct ConvertArgs {
   std::string in;
@@ -48,6 +57,9 @@ struct ConvertArgs {
   int32_t format = 0;     // 0: from OUT's name
   int32_t depth = 0;      // 0: the default for the image
   uint32_t pageOptions = 0;
+  std::string outDir;     // batch mode: every file given is an input
+  int32_t threads = 0;    // batch mode; 0: every core
+  std::vector<std::string> inputs;
 };
 
 // Reads a whole number for an option; false when it is not one.
@@ -73,10 +85,13 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
       }
       out->page = static_cast<int32_t>(page);
       out->pageGiven = true;
-    } else if (a == "--in-page" || a == "--depth") {
-      int32_t* value = a == "--depth" ? &out->depth : &out->inPage;
+    } else if (a == "--in-page" || a == "--depth" || a == "-j") {
+      int32_t* value = a == "--depth" ? &out->depth : a == "-j" ? &out->threads : &out->inPage;
       if (i + 1 >= args.size() || !ParseNumber(args[i + 1], value)) return a + " needs a number";
       ++i;
+    } else if (a == "-o") {
+      if (i + 1 >= args.size()) return "-o needs a folder";
+      out->outDir = args[++i];
     } else if (a == "--format") {
       if (i + 1 >= args.size()) return "--format needs bmp, rle, os2, os2v2, ico or cur";
       out->format = SaveFormatFromWord(args[++i]);
@@ -91,10 +106,17 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
       files.push_back(a);
     }
   }
-  if (files.size() != 2) return "give one input and one output file";
-  out->in = files[0];
-  out->out = files[1];
-  if (out->format == 0) out->format = SaveFormatFromName(out->out);
+  if (!out->outDir.empty()) {
+    if (files.empty()) return "give the files to convert";
+    if (out->pageOptions != 0) return "--insert and --replace edit one output file, not a folder";
+    if (out->threads < 0) return "-j needs a number of threads, 1 or more";
+    out->inputs = files;
+  } else {
+    if (files.size() != 2) return "give one input and one output file (or -o DIR for many)";
+    out->in = files[0];
+    out->out = files[1];
+    if (out->format == 0) out->format = SaveFormatFromName(out->out);
+  }
   if (out->pageOptions != 0 && out->format != FMT_ICO && out->format != FMT_CUR) {
     return "--insert and --replace need an icon or cursor output";
   }
@@ -113,10 +135,54 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return true;
 }
 
-// Writes the image in the format the output name asks for.
-std::string WriteImage(const std::string& path, const RgbaImage& image) {
-  if (EndsWith(path, ".png")) return WritePngRgba(path, image.pixels.data(), image.width, image.height);
-  return "cannot tell the format from the name (end it in .png, .bmp, .rle, .ico or .cur, or give --format)";
+// The output name in the batch folder: the input's name with the format's
+// extension.
+std::string BatchOutput(const ConvertArgs& a, const std::string& in) {
+  const size_t slash = in.find_last_of('/');
+  std::string name = slash == std::string::npos ? in : in.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  const char* ext = a.format == FMT_ICO ? ".ico" : a.format == FMT_CUR ? ".cur" : a.format ? ".bmp" : ".png";
+  std::string dir = a.outDir;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir + "/" + name + ext;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  out << in.rdbuf();
+  return in && out.good();
+}
+
+// Converts one input into one output; "" on success, else the reason,
+// starting with the name of the file it concerns.
+std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out) {
+  // With --insert or --replace, --page is the output's page.
+  const bool editing = a.pageOptions != 0;
+  if (a.format == 0 && !EndsWith(out, ".png")) {
+    return out + ": cannot tell the format from the name (end it in .png, .bmp, .rle, .ico or .cur, or give --format)";
+  }
+  RgbaImage image;
+  std::string error = LooksLikePng(in) ? ReadPngRgba(in, &image) : LoadRgba(in, editing ? a.inPage : a.page, &image);
+  if (!error.empty()) return in + ": " + error;
+  // The output is written under a temporary name and moved into place when
+  // complete; an icon being edited is edited in a copy.
+  error = WriteInPlaceOf(out, [&](const std::string& temporary) -> std::string {
+    if (editing && !CopyFile(out, temporary)) return "cannot read the icon or cursor file to edit";
+    if (a.format == 0) return WritePngRgba(temporary, image.pixels.data(), image.width, image.height);
+    const int32_t depth = a.depth ? a.depth : DefaultDepth(a.format, image);
+    return SaveRgba(temporary, image, a.format, depth, a.pageOptions, editing && a.pageGiven ? a.page : -1);
+  });
+  return error.empty() ? "" : out + ": " + error;
+}
+
+int RunBatch(const ConvertArgs& a) {
+  const std::vector<JobFailure> failures = RunJobs(a.inputs, a.threads ? a.threads : AllCores(),
+                                                   [&](const std::string& in) { return ConvertFile(a, in, BatchOutput(a, in)); });
+  for (const JobFailure& f : failures) fprintf(stderr, "bmpf: %s\n", f.reason.c_str());
+  printf("converted %zu, failed %zu\n", a.inputs.size() - failures.size(), failures.size());
+  return failures.empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -132,24 +198,10 @@ int RunConvert(const Args& args) {
     fprintf(stderr, "bmpf convert: %s (try 'bmpf convert --help')\n", usage.c_str());
     return kExitUsage;
   }
-  // With --insert or --replace, --page is the output's page.
-  const bool editing = parsed.pageOptions != 0;
-  const int32_t inPage = editing ? parsed.inPage : parsed.page;
-  RgbaImage image;
-  std::string error = LooksLikePng(parsed.in) ? ReadPngRgba(parsed.in, &image) : LoadRgba(parsed.in, inPage, &image);
+  if (!parsed.outDir.empty()) return RunBatch(parsed);
+  const std::string error = ConvertFile(parsed, parsed.in, parsed.out);
   if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s: %s\n", parsed.in.c_str(), error.c_str());
-    return kExitFailed;
-  }
-  if (parsed.format != 0) {
-    const int32_t depth = parsed.depth ? parsed.depth : DefaultDepth(parsed.format, image);
-    error = SaveRgba(parsed.out, image, parsed.format, depth, parsed.pageOptions,
-                     editing && parsed.pageGiven ? parsed.page : -1);
-  } else {
-    error = WriteImage(parsed.out, image);
-  }
-  if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s: %s\n", parsed.out.c_str(), error.c_str());
+    fprintf(stderr, "bmpf: %s\n", error.c_str());
     return kExitFailed;
   }
   return kExitOk;

@@ -22,6 +22,7 @@ int RunInfo(const Args& args);
 int RunConvert(const Args& args);
 int RunExtract(const Args& args);
 int RunSheet(const Args& args);
+int RunIcon(const Args& args);
 int RunDeletePage(const Args& args);
 
 constexpr int kExitOk = 0;

@@ -9,9 +9,10 @@ namespace bmpf_tool {
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"info", "show what bitmap, icon and cursor files hold", RunInfo},
-      {"convert", "convert one page of a bitmap, icon or cursor file to PNG", RunConvert},
+      {"convert", "convert between PNG and the bitmap, icon and cursor formats", RunConvert},
       {"extract", "write every page of an icon or cursor file as PNG", RunExtract},
       {"sheet", "draw every page of a file side by side on one PNG", RunSheet},
+      {"icon", "build an icon or cursor file from several images", RunIcon},
       {"delete-page", "delete one page of an icon or cursor file in place", RunDeletePage},
   };
   return commands;
