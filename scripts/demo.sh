@@ -1,7 +1,8 @@
 #!/bin/sh
 # The main job on the bundled samples: builds the module, the kernel
-# stand-in and bmpf, writes the sample files, shows what each holds and
-# converts each to PNG under build/linux/demo/. Installs what it needs first.
+# stand-in and bmpf, writes the sample files, shows what each holds, converts
+# them all to PNG, builds an icon from PNGs and draws its pages on a sheet.
+# Everything it writes goes to build/linux/demo/. Installs what it needs first.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -12,7 +13,21 @@ cmake --build build/linux -j "$(nproc)"
 bmpf=build/linux/tools/bmpf/bmpf
 samples=build/linux/samples
 out=build/linux/demo
-mkdir -p "$out"
+rm -rf "$out"
+mkdir -p "$out/png" "$out/pages"
 
-echo "== bmpf info $samples/*"
-"$bmpf" info "$samples"/*
+run() {
+  printf '\n$ bmpf %s\n' "$*"
+  "$bmpf" "$@"
+}
+
+run info "$samples"/*
+run convert "$samples"/* -o "$out/png"
+run extract "$samples/app.ico" "$out/pages"
+run icon "$out/rebuilt.ico" "$out"/pages/*.png "$samples/pointer.cur" --depth 8,4,24,1
+run sheet "$out/rebuilt.ico" "$out/rebuilt-sheet.png"
+run convert "$samples/gradient-24.bmp" "$out/gradient-rle8.bmp" --format rle --depth 8
+run info "$out/rebuilt.ico" "$out/gradient-rle8.bmp"
+run delete-page "$out/rebuilt.ico" 4
+run info "$out/rebuilt.ico"
+printf '\nEverything above is in %s\n' "$out"
