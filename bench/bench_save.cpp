@@ -4,6 +4,7 @@
 // the rows given to the encoder or the save.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -38,8 +39,11 @@ std::vector<uint8_t> Rows(uint32_t w, uint32_t h, uint32_t bpp, bool photo, uint
   return rows;
 }
 
+// Where the benchmarks write: $BMPF_BENCH_DIR (a tmpfs such as /dev/shm
+// takes the disk out of the comparison), else /tmp.
 std::string TempName(const char* tag) {
-  return std::string("/tmp/bmpf-bench-save-") + tag + "-" + std::to_string(getpid());
+  const char* dir = getenv("BMPF_BENCH_DIR");
+  return std::string(dir && *dir ? dir : "/tmp") + "/bmpf-bench-save-" + tag + "-" + std::to_string(getpid());
 }
 
 #if defined(BMPF_BENCH_SINK)
@@ -137,6 +141,7 @@ void Save(benchmark::State& state, int32_t format, uint32_t bpp, bool photo) {
   }
   unlink(path.c_str());
   state.SetBytesProcessed(state.iterations() * source.Bytes());
+
 }
 
 void BM_Save_Rle8Photo(benchmark::State& state) { Save(state, FMT_BMP_RLE, 8, true); }

@@ -44,18 +44,18 @@ bool DistinctColours(const uint8_t* rgba, size_t pixels, uint32_t colors, std::v
 }
 
 #if defined(BMPF_HAVE_IMAGEQUANT)
-bool Quantize(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
+bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
               uint8_t* entries) {
   // Palette entries of these files carry no alpha: quantize the opaque colours.
-  std::vector<uint8_t> opaque(rgba, rgba + size_t{width} * height * 4);
-  for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+  const size_t bytes = size_t{width} * height * 4;
+  for (size_t i = 3; i < bytes; i += 4) rgba[i] = 255;
   liq_attr* attr = liq_attr_create();
   if (!attr) return false;
   bool ok = false;
   liq_image* image = nullptr;
   liq_result* result = nullptr;
   if (liq_set_max_colors(attr, static_cast<int>(colors)) == LIQ_OK &&
-      (image = liq_image_create_rgba(attr, opaque.data(), static_cast<int>(width), static_cast<int>(height), 0)) &&
+      (image = liq_image_create_rgba(attr, rgba, static_cast<int>(width), static_cast<int>(height), 0)) &&
       liq_image_quantize(image, attr, &result) == LIQ_OK) {
     liq_set_dithering_level(result, 1.0f);
     if (liq_write_remapped_image(result, image, indices, size_t{width} * height) == LIQ_OK) {
@@ -73,7 +73,7 @@ bool Quantize(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t col
   return ok;
 }
 #else
-bool Quantize(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
+bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
               uint8_t* entries) {
   if (KernelPaletteDefault(entries, colors == 2 ? 1 : colors == 16 ? 4 : 8) != 1) return false;
   const size_t pixels = size_t{width} * height;
@@ -98,7 +98,7 @@ bool Quantize(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t col
 
 }  // namespace
 
-bool ReduceToPalette(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
+bool ReduceToPalette(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
                      uint8_t* entries) {
   memset(entries, 0, 4 * size_t{colors});
   const size_t pixels = size_t{width} * height;

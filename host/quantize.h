@@ -5,11 +5,12 @@
 
 namespace imgk {
 
-// Maps top-row-first RGBA (alpha ignored) to at most `colors` palette
-// entries: exactly when the image has no more colours than that, otherwise
-// through a quantizer. Writes one index per pixel and `colors` entries of
+// Maps top-row-first RGBA to at most `colors` palette entries: exactly when
+// the image has no more colours than that, otherwise through a quantizer.
+// Alpha is not looked at, and is set to 255 on the way (palette entries of
+// these files carry none). Writes one index per pixel and `colors` entries of
 // blue, green, red, 0 (unused entries black). False when it could not.
-bool ReduceToPalette(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
+bool ReduceToPalette(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
                      uint8_t* entries);
 
 }  // namespace imgk
