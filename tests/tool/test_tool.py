@@ -220,6 +220,14 @@ class BatchConvertTest(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(out)), sorted(n.rsplit(".", 1)[0] + ".png" for n in names))
             self.assertEqual(Image.open(os.path.join(out, "gradient-24.png")).size, (96, 64))
 
+    def test_resolution_survives_conversion(self):
+        with tempfile.TemporaryDirectory() as d:
+            png, bmp = os.path.join(d, "g.png"), os.path.join(d, "g.bmp")
+            self.assertEqual(bmpf("convert", sample("gradient-24.bmp"), png).returncode, 0)
+            self.assertAlmostEqual(Image.open(png).info["dpi"][0], 72, places=1)
+            self.assertEqual(bmpf("convert", png, bmp).returncode, 0)
+            self.assertIn("72 x 72 dpi", bmpf("info", bmp).stdout)
+
     def test_batch_into_a_module_format(self):
         with tempfile.TemporaryDirectory() as d:
             run = bmpf("convert", sample("stripes-8.bmp"), sample("gradient-24.bmp"), "-o", d, "--format", "rle")

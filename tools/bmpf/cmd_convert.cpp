@@ -170,7 +170,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   // complete; an icon being edited is edited in a copy.
   error = WriteInPlaceOf(out, [&](const std::string& temporary) -> std::string {
     if (editing && !CopyFile(out, temporary)) return "cannot read the icon or cursor file to edit";
-    if (a.format == 0) return WritePngRgba(temporary, image.pixels.data(), image.width, image.height);
+    if (a.format == 0) return WritePngRgba(temporary, image);
     const int32_t depth = a.depth ? a.depth : DefaultDepth(a.format, image);
     return SaveRgba(temporary, image, a.format, depth, a.pageOptions, editing && a.pageGiven ? a.page : -1);
   });

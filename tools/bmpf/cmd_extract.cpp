@@ -67,7 +67,7 @@ int RunExtract(const Args& args) {
     }
     const std::string out = dir + "/" + Stem(in) + "-" + std::to_string(page) + "-" + std::to_string(image.width) +
                             "x" + std::to_string(image.height) + ".png";
-    error = WritePngRgba(out, image.pixels.data(), image.width, image.height);
+    error = WritePngRgba(out, image);
     if (!error.empty()) {
       fprintf(stderr, "bmpf: %s: %s\n", out.c_str(), error.c_str());
       allOk = false;

@@ -54,7 +54,7 @@ int RunSheet(const Args& args) {
   }
   if (cells.empty()) return kExitFailed;
   const RgbaImage sheet = DrawSheet(cells);
-  const std::string error = WritePngRgba(args[1], sheet.pixels.data(), sheet.width, sheet.height);
+  const std::string error = WritePngRgba(args[1], sheet);
   if (!error.empty()) {
     fprintf(stderr, "bmpf: %s: %s\n", args[1].c_str(), error.c_str());
     return kExitFailed;

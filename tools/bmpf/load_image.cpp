@@ -57,6 +57,8 @@ std::string LoadRgba(const std::string& path, int32_t page, RgbaImage* image, Fi
   } else {
     image->width = static_cast<uint32_t>(bitmap.width);
     image->height = static_cast<uint32_t>(bitmap.height);
+    image->xDpi = bitmap.xResolution;
+    image->yDpi = bitmap.yResolution;
     image->pixels.assign(static_cast<size_t>(bytes), 0);
     if (!HostBitmapToRgba(&bitmap, image->pixels.data())) error = "the image has no pixel rows";
   }

@@ -14,6 +14,7 @@ struct RgbaImage {
   uint32_t width = 0;
   uint32_t height = 0;
   std::vector<uint8_t> pixels;  // top row first, 4 bytes a pixel
+  int32_t xDpi = 0, yDpi = 0;   // resolution, 0 when unknown
 };
 
 // Loads page `page` (from 1) of a bitmap, icon or cursor file through the

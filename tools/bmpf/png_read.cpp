@@ -25,6 +25,11 @@ std::string Decode(spng_ctx* ctx, RgbaImage* image) {
     image->pixels.assign(bytes, 0);
     rc = spng_decode_image(ctx, image->pixels.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
   }
+  spng_phys phys = {};
+  if (rc == 0 && spng_get_phys(ctx, &phys) == 0 && phys.unit_specifier == 1) {  // pixels per metre
+    image->xDpi = static_cast<int32_t>((static_cast<uint64_t>(phys.ppu_x) * 254 + 5000) / 10000);
+    image->yDpi = static_cast<int32_t>((static_cast<uint64_t>(phys.ppu_y) * 254 + 5000) / 10000);
+  }
   return rc == 0 ? "" : std::string("not a readable PNG: ") + spng_strerror(rc);
 }
 

@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "load_image.h"
+
 namespace bmpf_tool {
 
-// Writes top-row-first RGBA (width x height x 4 bytes) as an 8-bit RGBA PNG.
+// Writes the image as an 8-bit RGBA PNG, with its resolution when known.
 // Returns "" on success, else what went wrong.
-std::string WritePngRgba(const std::string& path, const uint8_t* rgba, uint32_t width, uint32_t height);
+std::string WritePngRgba(const std::string& path, const RgbaImage& image);
 
 }  // namespace bmpf_tool

@@ -72,6 +72,8 @@ std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t fo
                          static_cast<int32_t>(image.height)) != 1) {
     return ResultText(BMPF_ERR_NO_MEMORY);
   }
+  source.xResolution = image.xDpi;
+  source.yResolution = image.yDpi;
   // Without page options an icon or cursor is a new file, not a page of
   // whatever the name held before.
   if (pageOptions == 0) remove(path.c_str());
