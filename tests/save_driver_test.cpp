@@ -225,6 +225,17 @@ TEST_F(SaveDriver, FormatAndFlagAdjustments) {
   }
 }
 
+TEST_F(SaveDriver, RowsSeeTheFlagsTheStartCallbackLeft) {
+  ScriptedSave s(3, 4, 8);
+  s.startAddsFlags = 0x40000;
+  SaveRequest r = ScriptedRequest(&s, path, FMT_BMP, 8);
+  r.saveFlags = 0x2;
+  ASSERT_EQ(fltSave(&r), 1);
+  EXPECT_EQ(s.bitsAsked, 8);
+  EXPECT_EQ(s.flagsSeen, std::vector<uint32_t>(4, 0x40002u));
+  EXPECT_EQ(r.saveFlags, 0x40002u);
+}
+
 TEST_F(SaveDriver, TrueColourFlagStaysWhenTheSaveFails) {
   ScriptedSave s(6, 2, 24);
   s.startResult = 0;

@@ -22,7 +22,9 @@ struct ScriptedSave {
   int32_t startResult = 1;
   int32_t stopAtCall = 0;           // the row callback call (from 1) that answers stopValue
   int32_t stopValue = 2;
+  uint32_t startAddsFlags = 0;      // OR-ed into saveFlags by the start callback
   int32_t starts = 0, ends = 0;
+  int32_t bitsAsked = 0;            // the depth the start callback was given
   std::vector<int32_t> rowsAsked;
   std::vector<uint32_t> flagsSeen;
   bool endSawNulls = false;         // outputs were null at the end (a refused start)
@@ -58,11 +60,14 @@ inline ScriptedSave*& CurrentScript() {
   return current;
 }
 
-inline int32_t BMPF_CALL ScriptedStart(BitmapRecord* bitmap, BitmapRecord** outBitmap, int32_t, uint32_t*,
-                                       uint8_t** rowBuffer, int32_t one, void* data1, void*, uint8_t** paletteBlock) {
+inline int32_t BMPF_CALL ScriptedStart(BitmapRecord* bitmap, BitmapRecord** outBitmap, int32_t bits,
+                                       uint32_t* saveFlags, uint8_t** rowBuffer, int32_t one, void* data1,
+                                       void* data2, uint8_t** paletteBlock) {
   ScriptedSave* s = static_cast<ScriptedSave*>(data1);
   ++s->starts;
-  if (bitmap != &s->source || one != 1) return -999;
+  s->bitsAsked = bits;
+  if (bitmap != &s->source || one != 1 || data2 != reinterpret_cast<void*>(0x5A5A)) return -999;
+  *saveFlags |= s->startAddsFlags;
   if (s->startResult < 1) return s->startResult;
   *outBitmap = &s->out;
   *rowBuffer = s->rowBuffer.data();
@@ -70,12 +75,15 @@ inline int32_t BMPF_CALL ScriptedStart(BitmapRecord* bitmap, BitmapRecord** outB
   return s->startResult;
 }
 
-inline int32_t BMPF_CALL ScriptedRow(BitmapRecord*, BitmapRecord* outBitmap, uint8_t* rowBuffer, int32_t row,
-                                     int32_t one, uint32_t saveFlags, void* data1, void*, uint8_t*) {
+inline int32_t BMPF_CALL ScriptedRow(BitmapRecord* bitmap, BitmapRecord* outBitmap, uint8_t* rowBuffer, int32_t row,
+                                     int32_t one, uint32_t saveFlags, void* data1, void* data2, uint8_t* paletteBlock) {
   ScriptedSave* s = static_cast<ScriptedSave*>(data1);
   s->rowsAsked.push_back(row);
   s->flagsSeen.push_back(saveFlags);
-  if (outBitmap != &s->out || rowBuffer != s->rowBuffer.data() || one != 1) return -998;
+  if (bitmap != &s->source || outBitmap != &s->out || rowBuffer != s->rowBuffer.data() || one != 1 ||
+      data2 != reinterpret_cast<void*>(0x5A5A) || paletteBlock != s->palette.data()) {
+    return -998;
+  }
   if (s->stopAtCall == static_cast<int32_t>(s->rowsAsked.size())) return s->stopValue;
   memcpy(rowBuffer, s->Row(row), static_cast<size_t>(s->out.bytesPerRow));
   return 1;
