@@ -84,6 +84,49 @@ TEST(LoadRows, DecodesRle4Packets) {
   }
 }
 
+// Rows after a full row: every column that no packet stores must come out 0,
+// not what the row before left in the row buffer.
+TEST(LoadRows, ColumnsNoPacketStoresAreZeroAfterAFullRow) {
+  auto row = [](size_t n, std::initializer_list<std::pair<size_t, uint8_t>> set) {
+    std::vector<uint8_t> r(n, 0);
+    for (const auto& p : set) r[p.first] = p.second;
+    return r;
+  };
+  std::vector<uint8_t> nines(64, 9), ones(40, 0x11);
+  struct Case {
+    const char* name;
+    int32_t width, height;
+    uint16_t bpp;
+    Bytes data;
+    std::vector<std::vector<uint8_t>> rows;
+  } cases[] = {
+      {"RLE8: a long delta within the row", 64, 2, 8, Bytes{64, 9, 0, 0, 2, 5, 0, 2, 40, 0, 1, 6, 0, 1},
+       {nines, row(64, {{0, 5}, {1, 5}, {42, 6}})}},
+      {"RLE8: a delta to the next row starts it at a column", 64, 2, 8, Bytes{60, 9, 0, 2, 1, 1, 1, 6, 0, 1},
+       {[] {
+          std::vector<uint8_t> r(64, 9);
+          r[60] = r[61] = r[62] = r[63] = 0;
+          return r;
+        }(),
+        row(64, {{61, 6}})}},
+      {"RLE8: a row that ends early", 64, 2, 8, Bytes{64, 9, 0, 0, 3, 7, 0, 1}, {nines, row(64, {{0, 7}, {1, 7}, {2, 7}})}},
+      {"RLE4: a long delta within the row", 80, 2, 4, Bytes{80, 0x11, 0, 0, 2, 0x22, 0, 2, 60, 0, 2, 0x33, 0, 1},
+       {ones, row(40, {{0, 0x22}, {31, 0x33}})}},
+      {"RLE4: a delta to an odd column of the next row", 80, 2, 4, Bytes{70, 0x11, 0, 2, 1, 1, 1, 0x40, 0, 1},
+       {[] {
+          std::vector<uint8_t> r(40, 0x11);
+          for (size_t i = 35; i < 40; ++i) r[i] = 0;
+          return r;
+        }(),
+        row(40, {{35, 0x04}})}},
+      {"RLE4: a row that ends early", 80, 2, 4, Bytes{80, 0x11, 0, 0, 3, 0x77, 0, 1}, {ones, row(40, {{0, 0x77}, {1, 0x70}})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRows(RunLoad(Windows40(c.width, c.height, c.bpp, c.bpp == 8 ? 1 : 2, GreyPalette(1u << c.bpp), c.data)), c.rows);
+  }
+}
+
 TEST(LoadRows, StoredRowsHaveTheirPaddedLength) {
   struct Case {
     const char* name;

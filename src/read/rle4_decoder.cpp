@@ -44,10 +44,9 @@ void PutRun(uint8_t* row, uint32_t x, uint32_t n, uint8_t v) {
 }  // namespace
 
 void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t capacity) {
-  memset(row, 0, stride);
-  if (state->endReached) return;
-  if (state->rowsToSkip > 0) {
-    --state->rowsToSkip;
+  if (state->endReached || state->rowsToSkip > 0) {
+    if (!state->endReached) --state->rowsToSkip;
+    memset(row, 0, stride);
     return;
   }
   // Pixels at or past column 2 x stride store nothing, so x is held there.
@@ -55,18 +54,28 @@ void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint3
   uint32_t x = static_cast<uint32_t>(state->startColumn);
   if (x > end) x = end;
   state->startColumn = 0;
+  // The row is not cleared first: packets store from left to right, and
+  // every byte that none stores is cleared when it is passed over, the byte
+  // of an odd start column included (its pixel is added into its low half).
+  {
+    const uint32_t before = x / 2 + 1 < stride ? x / 2 + 1 : stride;
+    memset(row, 0, before);
+  }
   // Short runs are stored 16 bytes at a time from byte columns below
   // fastLimit. The bytes past such a run hold what the move left until the
-  // next packet stores there, except that a run ending in a high half
-  // leaves its low half 0 for the next pixel to be added into; ClearTail
-  // puts zeros back where no packet stores.
+  // next packet stores there or they are cleared as passed over, except
+  // that a run ending in a high half leaves its low half 0 for the next
+  // pixel to be added into.
   const uint32_t fastLimit = capacity >= 17 ? capacity - 16 : 0;
   // Every byte column of the row lies below fastLimit (the usual case).
   const bool roomy = fastLimit >= stride;
-  auto ClearTail = [&] {
+  // Clears the bytes from the one after x's to `upTo` (byte columns), and
+  // the 17 a move may have left.
+  auto ClearUpTo = [&](uint32_t upTo) {
     const uint32_t from = (x + 1) / 2;
-    const uint32_t n = stride - from < 17 ? stride - from : 17;
-    memset(row + from, 0, n);
+    if (upTo < x / 2 + 17) upTo = x / 2 + 17;
+    if (upTo > stride) upTo = stride;
+    if (upTo > from) memset(row + from, 0, upTo - from);
   };
   StreamCursor in(stream);
   for (;;) {
@@ -101,10 +110,14 @@ void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint3
     if (code == kRleDelta) {
       uint8_t dx, dy;
       in.Pair(&dx, &dy);
-      ClearTail();
-      x = end - x < dx ? end : x + dx;
-      if (dy == 0) continue;
-      state->startColumn = static_cast<int32_t>(x);
+      const uint32_t target = end - x < dx ? end : x + dx;
+      if (dy == 0) {
+        ClearUpTo(target / 2 + 1);  // the byte of the new column included
+        x = target;
+        continue;
+      }
+      ClearUpTo(stride);
+      state->startColumn = static_cast<int32_t>(target);
       state->rowsToSkip = dy - 1;
       return;
     }
@@ -129,7 +142,7 @@ void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint3
     x += m;
     in.DropPad();  // the pad that keeps codes on even offsets
   }
-  ClearTail();
+  ClearUpTo(stride);
 }
 
 }  // namespace bmpf

@@ -85,20 +85,27 @@ uint32_t RowStride(uint32_t width, uint32_t bitsPerPixel) {
 }
 
 void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t capacity) {
-  memset(row, 0, stride);
-  if (TakeBlankRow(state)) return;
+  if (TakeBlankRow(state)) {
+    memset(row, 0, stride);
+    return;
+  }
+  // The row is not cleared first: packets store from left to right, and
+  // every column that none stores (before the start, skipped by a delta,
+  // after the last packet) is cleared when it is passed over.
   // Columns at or past the row's end store nothing, so x is held at the end.
   uint32_t x = static_cast<uint32_t>(state->startColumn);
   if (x > stride) x = stride;
   state->startColumn = 0;
+  memset(row, 0, x);
   // Below fastLimit 16 bytes may be stored at once. The bytes past a short
   // run or absolute run hold what the 16-byte move left until the next
-  // packet stores there; ClearTail puts zeros back where none does.
+  // packet stores there, or until they are cleared as passed over.
   const uint32_t fastLimit = capacity >= 16 ? capacity - 15 : 0;  // x below it: room for 16
   const bool roomy = fastLimit >= stride;  // every column of the row lies below it (the usual case)
-  auto ClearTail = [&] {
-    const uint32_t n = stride - x < 16 ? stride - x : 16;
-    memset(row + x, 0, n);
+  auto ClearUpTo = [&](uint32_t end) {  // from x to end, and the 16 bytes a move may have left
+    if (end < x + 16) end = x + 16;
+    if (end > stride) end = stride;
+    if (end > x) memset(row + x, 0, end - x);
   };
   StreamCursor in(stream);
   for (;;) {
@@ -127,10 +134,14 @@ void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint3
     if (code == kRleDelta) {
       uint8_t dx, dy;
       in.Pair(&dx, &dy);
-      ClearTail();
-      x = stride - x < dx ? stride : x + dx;
-      if (dy == 0) continue;
-      state->startColumn = static_cast<int32_t>(x);
+      const uint32_t target = stride - x < dx ? stride : x + dx;
+      if (dy == 0) {
+        ClearUpTo(target);
+        x = target;
+        continue;
+      }
+      ClearUpTo(stride);
+      state->startColumn = static_cast<int32_t>(target);
       state->rowsToSkip = dy - 1;
       return;
     }
@@ -145,7 +156,7 @@ void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint3
     x += k;
     in.DropPad();  // the pad that keeps codes on even offsets
   }
-  ClearTail();
+  ClearUpTo(stride);
 }
 
 int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
