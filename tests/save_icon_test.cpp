@@ -155,6 +155,8 @@ TEST_F(IconEdit, FilesThatAreNoIconAreSavedOverWithANewOne) {
   manyImages.PutU32(2, 0x00050001);  // type 1, 5 images: the directory runs past the file
   Bytes insideDirectory = IconFile(1, {MarkedImage(8, 8, 1, 1), MarkedImage(8, 8, 1, 2)});
   insideDirectory.PutU32(6 + 12, 30);  // the first image inside the directory
+  Bytes pastTheEnd = IconFile(1, {MarkedImage(8, 8, 1, 1)});
+  pastTheEnd.PutU32(6 + 12, 0xFFFFFFF8);  // moving it 16 bytes on would wrap
   const std::pair<const char*, Bytes> cases[] = {
       {"empty", Bytes()},
       {"a bitmap", bitmap},
@@ -164,6 +166,7 @@ TEST_F(IconEdit, FilesThatAreNoIconAreSavedOverWithANewOne) {
       {"no images", Bytes{0, 0, 1, 0, 0, 0}.Zeros(64)},
       {"directory past the end", manyImages},
       {"an image inside the directory", insideDirectory},
+      {"an image past the end of the file", pastTheEnd},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);

@@ -194,6 +194,8 @@ TEST(DeletePage, RefusalsLeaveTheFileUnchanged) {
   const Bytes one = IconFile(1, {PlainIconImage(8, 8, 1)});
   const Bytes two = TwoPageIcon();
   Bytes truncated = TwoPageIcon().Resize(30);
+  Bytes pastTheEnd = TwoPageIcon();
+  pastTheEnd.PutU32(22 + 12, 5000);
   const struct {
     const char* name;
     Bytes file;
@@ -211,6 +213,7 @@ TEST(DeletePage, RefusalsLeaveTheFileUnchanged) {
       {"type 3", Bytes{0, 0, 3, 0, 2, 0}.Zeros(100), 1, -310},
       {"no images", Bytes{0, 0, 1, 0, 0, 0}.Zeros(100), 1, -310},
       {"directory cut short", truncated, 1, -310},
+      {"an image past the end of the file", pastTheEnd, 1, -310},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -39,7 +39,8 @@ IconDirectoryState ReadIconDirectory(int32_t file, uint32_t* count) {
   for (uint32_t page = 1; page <= *count; ++page) {
     uint8_t entry[kDirEntrySize];
     if (ReadAt(file, DirEntryAt(page), entry, sizeof entry) != BMPF_OK) return kUnreadable;
-    if (LoadLe32(entry + kEntryOffsetAt) < directoryEnd) return kNotAnIcon;
+    const uint32_t imageAt = LoadLe32(entry + kEntryOffsetAt);
+    if (imageAt < directoryEnd || imageAt >= static_cast<uint32_t>(length)) return kNotAnIcon;
   }
   return kEditableIcon;
 }

@@ -10,8 +10,9 @@ enum IconDirectoryState { kEditableIcon, kNotAnIcon, kUnreadable };
 
 // Reads the 6-byte directory header and checks that the file is an icon or
 // cursor file whose directory can be edited in place: reserved 0, type 1 or
-// 2, at least one image, every entry inside the file, and every image behind
-// the directory (the edits move all images by 16 bytes). A seek or read that
+// 2, at least one image, every entry inside the file, and every image
+// behind the directory (the edits move all images by 16 bytes) and starting
+// inside the file (so that moving it cannot wrap its offset). A seek or read that
 // fails on the way is kUnreadable, so that a damaged medium is never taken
 // for another kind of file. *count is the number of images.
 IconDirectoryState ReadIconDirectory(int32_t file, uint32_t* count);
