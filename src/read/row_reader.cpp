@@ -198,28 +198,15 @@ int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint3
   const uint32_t baseFlags = ROWF_ALWAYS | (runLength ? 0u : static_cast<uint32_t>(ROWF_UNCOMPRESSED));
   const bool iconImage = (signature & 0xFFFFu) == 0;
   int32_t result = BMPF_OK;
-  const uint8_t* inPlace = nullptr;  // the last row handed over from inside the read-ahead buffer
   for (int64_t i = 0; i < count; ++i) {
     const int64_t stored = first + i;
     const bool maskFollows = iconImage && stored == static_cast<int64_t>(height) - 1;
-    const uint8_t* delivered = row;
     switch (kind) {
       case RowKind::kStored:
-        if (!buffer) {
-          KernelFileRead(file, row, stride);
-        } else if (!is565 && !maskFollows && stream.position <= stream.fill && stream.fill - stream.position >= stride) {
-          // A whole row in the buffer goes to the callback from where it
-          // lies; nothing reads the stream before the callback is done.
-          delivered = buffer + stream.position;
-          stream.position += stride;
-          stream.offset += stride;
-          inPlace = delivered;
-        } else {
-          // A row cut short by the end of the file keeps the bytes of the
-          // row before it, as if every row had come through the row buffer.
-          if (inPlace) memcpy(row, inPlace, stride);
-          inPlace = nullptr;
+        if (buffer) {
           FetchBlock(&stream, row, stride);
+        } else {
+          KernelFileRead(file, row, stride);
         }
         if (is565) Convert565To555(row, stride);
         break;
@@ -234,7 +221,7 @@ int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint3
     uint32_t flags = baseFlags;
     if (stored == 0) flags |= ROWF_FIRST;
     if (i == count - 1) flags |= ROWF_LAST;
-    result = request->rowCallback(request->fileInfo, request->bitmap, delivered, flags, static_cast<int32_t>(i), 1,
+    result = request->rowCallback(request->fileInfo, request->bitmap, row, flags, static_cast<int32_t>(i), 1,
                                   request->callbackData);
     if (result != BMPF_OK) break;
   }
