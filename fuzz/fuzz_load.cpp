@@ -11,6 +11,7 @@ namespace {
 
 constexpr int64_t kMaxPixels = 1 << 22;  // larger images are skipped, not loaded
 constexpr int32_t kMaxWidth = 1 << 16;
+constexpr int32_t kMaxHeight = 1 << 16;  // every row is delivered, even of a zero-width image
 
 bool IsLoadResult(int32_t r) {
   switch (r) {
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ask.pageNumber = (options & 7) - 1;
   const int32_t known = fltInfo(&ask);
   KernelFileClose(ask.fileHandle);
-  if (known != 1 || info.width > kMaxWidth || static_cast<int64_t>(info.width) * info.height > kMaxPixels) return 0;
+  if (known != 1 || info.width > kMaxWidth || info.height > kMaxHeight || static_cast<int64_t>(info.width) * info.height > kMaxPixels) return 0;
 
   BitmapRecord bitmap;
   memset(&bitmap, 0, sizeof bitmap);
