@@ -2,6 +2,7 @@
 // own: the module's kernel symbols bind at load time, to this program first.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <string.h>
 
 #include "bmpfilter_kernel.h"
@@ -34,6 +35,15 @@ extern "C" int32_t BMPF_CALL KernelFileRead(int32_t handle, void* buffer, uint32
   return static_cast<int32_t>(n);
 }
 
+// Records the count of every palette made, and hands it on to the stand-in.
+int32_t g_palette_count = -1;
+extern "C" uint32_t BMPF_CALL KernelPaletteCreate(const void* entries, int32_t count) {
+  g_palette_count = count;
+  using Create = uint32_t(BMPF_CALL*)(const void*, int32_t);
+  static const Create standIn = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "KernelPaletteCreate"));
+  return standIn(entries, count);
+}
+
 TEST(OwnKernel, FltInfoCallsTheHostsFileOperations) {
   FileInfoRecord info;
   memset(&info, 0, sizeof info);
@@ -47,4 +57,33 @@ TEST(OwnKernel, FltInfoCallsTheHostsFileOperations) {
   EXPECT_EQ(info.format, FMT_OS2);
   EXPECT_EQ(info.width, 17);
   EXPECT_EQ(info.height, 5);
+}
+
+// Headerless bits take the palette size from the caller's record; the
+// module's table has 256 entries, so the kernel is never asked for more.
+TEST(OwnKernel, HeaderlessPaletteNeverExceedsTheTable) {
+  const char* path = "/dev/null";
+  for (const int32_t asked : {16, 256, 1000, -3}) {
+    SCOPED_TRACE(asked);
+    BitmapRecord bitmap;
+    memset(&bitmap, 0, sizeof bitmap);
+    bitmap.width = 4;
+    bitmap.height = 2;
+    bitmap.bitsPerPixel = 8;
+    bitmap.colorCount = asked;
+    FileInfoRecord info;
+    memset(&info, 0, sizeof info);
+    info.format = FMT_DIB_RAW;
+    static LoadRequest request;
+    memset(&request, 0, sizeof request);
+    request.fileName = path;
+    request.bitmap = &bitmap;
+    request.rowCallback = [](FileInfoRecord*, BitmapRecord*, const uint8_t*, uint32_t, int32_t, int32_t,
+                             void*) -> int32_t { return 1; };
+    request.readBufferSize = 4096;
+    request.fileInfo = &info;
+    g_palette_count = -1;
+    fltLoad(&request);  // the palette is made before the file is read, whatever this host's files answer
+    EXPECT_EQ(g_palette_count, asked < 0 ? 0 : asked > 256 ? 256 : asked);
+  }
 }

@@ -360,7 +360,10 @@ int32_t LoadHeaderless(const LoadRequest* request, int32_t format) {
     } else {
       KernelPaletteDefault(palette, depth);
     }
-    bitmap->paletteHandle = KernelPaletteCreate(palette, bitmap->colorCount);
+    // The table holds 256 entries: a larger count from the caller's record
+    // would have the kernel read past it.
+    const int32_t count = bitmap->colorCount < 0 ? 0 : bitmap->colorCount > 256 ? 256 : bitmap->colorCount;
+    bitmap->paletteHandle = KernelPaletteCreate(palette, count);
   }
 
   OpenFile file(KernelFileOpen(request->fileName, kOpenReadBinary, KFILE_PERM_READ));
