@@ -4,6 +4,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -170,36 +171,39 @@ class BufferedFile {
   size_t pending_ = 0;       // unwritten bytes from bufferStart_
 };
 
-// Handles are 1 + an index into this table.
+// Handles are 1 + an index into this table. Looking a handle up takes no
+// lock, since every read and write of the module does it; opening and
+// closing are serialised.
 class FileTable {
  public:
+  static constexpr size_t kMaxFiles = 4096;
+
+  // The handle, or -1 when every slot is taken (the file is then closed).
   int32_t Add(std::unique_ptr<BufferedFile> file) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (size_t i = 0; i < files_.size(); ++i) {
-      if (!files_[i]) {
-        files_[i] = std::move(file);
+    for (size_t i = 0; i < kMaxFiles; ++i) {
+      if (!slots_[i].load(std::memory_order_relaxed)) {
+        slots_[i].store(file.release(), std::memory_order_release);
         return static_cast<int32_t>(i + 1);
       }
     }
-    files_.push_back(std::move(file));
-    return static_cast<int32_t>(files_.size());
+    return -1;
   }
 
   BufferedFile* Find(int32_t handle) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (handle < 1 || static_cast<size_t>(handle) > files_.size()) return nullptr;
-    return files_[static_cast<size_t>(handle - 1)].get();
+    if (handle < 1 || static_cast<size_t>(handle) > kMaxFiles) return nullptr;
+    return slots_[static_cast<size_t>(handle - 1)].load(std::memory_order_acquire);
   }
 
   std::unique_ptr<BufferedFile> Remove(int32_t handle) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (handle < 1 || static_cast<size_t>(handle) > files_.size()) return nullptr;
-    return std::move(files_[static_cast<size_t>(handle - 1)]);
+    if (handle < 1 || static_cast<size_t>(handle) > kMaxFiles) return nullptr;
+    return std::unique_ptr<BufferedFile>(slots_[static_cast<size_t>(handle - 1)].exchange(nullptr));
   }
 
  private:
   std::mutex mutex_;
-  std::vector<std::unique_ptr<BufferedFile>> files_;
+  std::atomic<BufferedFile*> slots_[kMaxFiles] = {};
 };
 
 FileTable& Files() {
@@ -219,8 +223,9 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelFileOpen(const char* name, int32_t flags
   ++c.opens;
   const int fd = OsOpen(name, OsOpenFlags(flags), kOsCreateMode);
   if (fd < 0) return -1;
-  ++c.openFiles;
-  return Files().Add(std::make_unique<BufferedFile>(fd, (flags & KFILE_RDWR) != 0));
+  const int32_t handle = Files().Add(std::make_unique<BufferedFile>(fd, (flags & KFILE_RDWR) != 0));
+  if (handle > 0) ++c.openFiles;
+  return handle;
 }
 
 BMPF_KERNEL_API void BMPF_CALL KernelFileClose(int32_t handle) {
