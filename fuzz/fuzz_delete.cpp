@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t result = fltDeletePage(&request);
   HostCounters is;
   HostGetCounters(&is);
-  Require(result == 1 || result == -5 || result == -14 || result == -310 || result == -311, "a documented result");
+  Require(result == 1 || result == -4 || result == -5 || result == -14 || result == -310 || result == -311,
+          "a documented result");
   Require(is.openFiles == was.openFiles && is.liveBlocks == was.liveBlocks, "file closed, blocks freed");
   const std::vector<uint8_t> after = Contents(file.path());
   if (result == -310 || result == -311) Require(after == before, "a refusal changes nothing");

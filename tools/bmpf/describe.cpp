@@ -25,7 +25,7 @@ std::string ResultText(int32_t result) {
     case BMPF_OK: return "done";
     case BMPF_NOT_MINE: return "not a bitmap, icon or cursor file";
     case BMPF_ERR_NO_MEMORY: return "out of memory";
-    case BMPF_ERR_SEEK: return "the file is shorter than its headers say (seek failed)";
+    case BMPF_ERR_SEEK: return "a seek in the file failed (is it shorter than its headers say?)";
     case BMPF_ERR_WRITE: return "write failed (disk full?)";
     case BMPF_ERR_SHORT_DATA: return "the file ends inside its palette or colour masks";
     case BMPF_ERR_BAD_LAYOUT: return "not a layout this tool can load (bad signature, header, depth or colour masks)";
