@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 here=$(pwd)
 export WINEDEBUG=-all
+export WINEPREFIX="$here/build/wineprefix"  # wine's own state, kept inside the build
 
 step() { printf '\n== %s\n' "$*"; }
 

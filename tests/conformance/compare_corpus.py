@@ -134,6 +134,9 @@ def main():
     ap.add_argument("--expect", required=True)
     ap.add_argument("--write", action="store_true")
     args = ap.parse_args()
+    if not os.path.isdir(args.corpus):
+        print(f"no corpus at {args.corpus}: skipped")
+        return 77
 
     expected = {} if args.write else read_expectations(args.expect)
     failures = []
