@@ -30,13 +30,31 @@ struct State {
 
 uint32_t Stride(uint32_t width, int bits) { return ((width * static_cast<uint32_t>(bits) + 31) / 32) * 4; }
 
+// Whether the row starts blank: after the end of the bitmap, or while rows
+// skipped by a delta are still to come.
+bool BlankRow(State& st) {
+  if (st.end) return true;
+  if (st.skip == 0) return false;
+  --st.skip;
+  return true;
+}
+
+// The escape codes after a 0 count other than absolute runs: false when the
+// row is done, true when decoding goes on at column x.
+bool Escape(Stream& in, State& st, uint8_t code, uint64_t& x) {
+  if (code == 1) st.end = true;
+  if (code != 2) return false;
+  const uint8_t dx = in.Take(), dy = in.Take();
+  x += dx;
+  if (dy == 0) return true;
+  st.start = static_cast<uint32_t>(x);
+  st.skip = dy - 1u;
+  return false;
+}
+
 std::vector<uint8_t> ReferenceRow8(Stream& in, State& st, uint32_t stride) {
   std::vector<uint8_t> row(stride, 0);
-  if (st.end) return row;
-  if (st.skip > 0) {
-    --st.skip;
-    return row;
-  }
+  if (BlankRow(st)) return row;
   uint64_t x = st.start;
   st.start = 0;
   for (;;) {
@@ -47,17 +65,8 @@ std::vector<uint8_t> ReferenceRow8(Stream& in, State& st, uint32_t stride) {
       continue;
     }
     const uint8_t c = in.Take();
-    if (c == 0) return row;
-    if (c == 1) {
-      st.end = true;
-      return row;
-    }
-    if (c == 2) {
-      const uint8_t dx = in.Take(), dy = in.Take();
-      x += dx;
-      if (dy == 0) continue;
-      st.start = static_cast<uint32_t>(x);
-      st.skip = dy - 1u;
+    if (c < 3) {
+      if (Escape(in, st, c, x)) continue;
       return row;
     }
     for (uint32_t i = 0; i < c && x < stride; ++i) row[x++] = in.Take();
@@ -75,11 +84,7 @@ void Store4(std::vector<uint8_t>& row, uint64_t x, uint8_t p) {
 
 std::vector<uint8_t> ReferenceRow4(Stream& in, State& st, uint32_t stride) {
   std::vector<uint8_t> row(stride, 0);
-  if (st.end) return row;
-  if (st.skip > 0) {
-    --st.skip;
-    return row;
-  }
+  if (BlankRow(st)) return row;
   uint64_t x = st.start;
   st.start = 0;
   for (;;) {
@@ -90,17 +95,8 @@ std::vector<uint8_t> ReferenceRow4(Stream& in, State& st, uint32_t stride) {
       continue;
     }
     const uint8_t c = in.Take();
-    if (c == 0) return row;
-    if (c == 1) {
-      st.end = true;
-      return row;
-    }
-    if (c == 2) {
-      const uint8_t dx = in.Take(), dy = in.Take();
-      x += dx;
-      if (dy == 0) continue;
-      st.start = static_cast<uint32_t>(x);
-      st.skip = dy - 1u;
+    if (c < 3) {
+      if (Escape(in, st, c, x)) continue;
       return row;
     }
     uint8_t b = 0;
