@@ -210,8 +210,7 @@ class BatchConvertTest(unittest.TestCase):
             with open(junk, "wb") as f:
                 f.write(b"BM" + bytes(10))
             names = ["gradient-24.bmp", "bands-rle8.bmp", "os2-8.bmp", "app.ico"]
-            out = os.path.join(d, "out")
-            os.mkdir(out)
+            out = os.path.join(d, "out")  # made by the command
             run = bmpf("convert", *[sample(n) for n in names], junk, "-o", out, "-j", "3")
             self.assertEqual(run.returncode, 1)
             self.assertIn("converted 4, failed 1", run.stdout)

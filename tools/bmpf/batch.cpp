@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,6 +41,11 @@ class ProgressBar {
 };
 
 }  // namespace
+
+bool MakeFolder(const std::string& dir) {
+  struct stat st;
+  return (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) || mkdir(dir.c_str(), 0777) == 0;
+}
 
 int AllCores() {
   const unsigned n = std::thread::hardware_concurrency();

@@ -19,6 +19,9 @@ struct JobFailure {
 std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int threads,
                                 const std::function<std::string(const std::string& input)>& job);
 
+// Makes the output folder unless it exists; false when it cannot.
+bool MakeFolder(const std::string& dir);
+
 // The number of threads to use when none is asked for: every core.
 int AllCores();
 

@@ -178,6 +178,10 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
 }
 
 int RunBatch(const ConvertArgs& a) {
+  if (!MakeFolder(a.outDir)) {
+    fprintf(stderr, "bmpf: %s: cannot make the folder\n", a.outDir.c_str());
+    return kExitFailed;
+  }
   const std::vector<JobFailure> failures = RunJobs(a.inputs, a.threads ? a.threads : AllCores(),
                                                    [&](const std::string& in) { return ConvertFile(a, in, BatchOutput(a, in)); });
   for (const JobFailure& f : failures) fprintf(stderr, "bmpf: %s\n", f.reason.c_str());

@@ -1,9 +1,9 @@
 // bmpf extract: every page of an icon or cursor file as its own PNG.
 #include <stdio.h>
-#include <sys/stat.h>
 
 #include <string>
 
+#include "batch.h"
 #include "commands.h"
 #include "load_image.h"
 #include "png_write.h"
@@ -51,8 +51,7 @@ int RunExtract(const Args& args) {
     fprintf(stderr, "bmpf: %s: %s\n", in.c_str(), why.c_str());
     return kExitFailed;
   }
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0 && mkdir(dir.c_str(), 0777) != 0) {
+  if (!MakeFolder(dir)) {
     fprintf(stderr, "bmpf: %s: cannot make the folder\n", dir.c_str());
     return kExitFailed;
   }
