@@ -20,7 +20,10 @@
 namespace imgk {
 namespace {
 
+// Reads ahead this much; writes gather up to the larger size, so that a
+// file written row by row reaches the OS in few large writes.
 constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kWriteBufferSize = 1024 * 1024;
 
 #if defined(_WIN32)
 int OsOpen(const char* name, int flags, int mode) { return _open(name, flags, mode); }
@@ -97,16 +100,17 @@ class BufferedFile {
     if (!writable_ || failed_) return -1;
     if (count == 0) return Flush() && OsTruncate(fd_, position_) == 0 ? 0 : -1;
     if (pending_ == 0 || position_ != bufferStart_ + static_cast<long long>(pending_) ||
-        pending_ + count > kBufferSize) {
+        pending_ + count > kWriteBufferSize) {
       if (!Flush()) return -1;
       bufferLength_ = 0;  // read-ahead bytes may be overwritten now
     }
-    if (count >= kBufferSize) {
+    if (count >= kWriteBufferSize) {
       const int put = WriteAt(position_, data, count);
       if (put < 0) return -1;
       position_ += put;
       return put;
     }
+    if (buffer_.size() < kWriteBufferSize) buffer_.resize(kWriteBufferSize);
     if (pending_ == 0) bufferStart_ = position_;
     memcpy(buffer_.data() + pending_, data, count);
     pending_ += count;
