@@ -25,6 +25,22 @@ struct RleState {
   int32_t rowsToSkip = 0;   // rows still to come out blank before decoding resumes
 };
 
+// Escape codes that follow a 0 count in run-length data.
+constexpr uint8_t kRleEndOfLine = 0;
+constexpr uint8_t kRleEndOfBitmap = 1;
+constexpr uint8_t kRleDelta = 2;
+
+// Blank rows left by an end of bitmap or a delta across rows. True when the
+// row comes out blank, taking one of the rows still to skip.
+inline bool TakeBlankRow(RleState* state) {
+  if (state->endReached) return true;
+  if (state->rowsToSkip > 0) {
+    --state->rowsToSkip;
+    return true;
+  }
+  return false;
+}
+
 // Sets the counters so that the first byte taken fills the buffer with
 // `size` bytes.
 inline void StartReadAhead(ReadAheadStream* s, int32_t file, uint8_t* buffer, uint32_t size) {

@@ -6,10 +6,6 @@
 namespace bmpf {
 namespace {
 
-constexpr uint8_t kRleEndOfLine = 0;
-constexpr uint8_t kRleEndOfBitmap = 1;
-constexpr uint8_t kRleDelta = 2;
-
 // Stores pixel p (0 to 15) at column x: an even column sets the whole byte
 // to the pixel in its high half, an odd one adds it into the low half.
 inline void PutPixel(uint8_t* row, uint32_t x, uint8_t p) {
@@ -44,8 +40,7 @@ void PutRun(uint8_t* row, uint32_t x, uint32_t n, uint8_t v) {
 }  // namespace
 
 void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t capacity) {
-  if (state->endReached || state->rowsToSkip > 0) {
-    if (!state->endReached) --state->rowsToSkip;
+  if (TakeBlankRow(state)) {
     memset(row, 0, stride);
     return;
   }

@@ -9,11 +9,6 @@
 namespace bmpf {
 namespace {
 
-// Escape codes that follow a 0 count in run-length data.
-constexpr uint8_t kRleEndOfLine = 0;
-constexpr uint8_t kRleEndOfBitmap = 1;
-constexpr uint8_t kRleDelta = 2;
-
 // The read-ahead buffer shrinks in steps of this much when memory is short.
 constexpr uint32_t kReadAheadStep = 1024;
 
@@ -54,17 +49,6 @@ void Convert565To555(uint8_t* row, uint32_t stride) {
     const uint32_t w = LoadLe16(row + i);
     StoreLe16(row + i, ((w & 0xFFC1u) >> 1) | (w & 0x001Fu));
   }
-}
-
-// Blank rows left by an end of bitmap or a delta across rows. True when the
-// row is done with.
-inline bool TakeBlankRow(RleState* state) {
-  if (state->endReached) return true;
-  if (state->rowsToSkip > 0) {
-    --state->rowsToSkip;
-    return true;
-  }
-  return false;
 }
 
 }  // namespace
