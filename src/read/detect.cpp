@@ -12,23 +12,16 @@ namespace {
 constexpr unsigned kProbeSize = 64;
 constexpr char kRunLengthName[] = "Run Length";
 
-// What the information header says, before orientation and size are derived.
-struct HeaderFacts {
-  int32_t width = 0;
-  int32_t height = 0;
-  uint32_t bitsPerPixel = 0;
-  uint32_t compression = 0;
-};
-
-// Copies a resolution field into the record when the stored value is not 0.
-void SetResolutionIfStored(int32_t* field, const uint8_t* p) {
-  const int32_t ppm = LoadLe32Signed(p);
-  if (ppm != 0) *field = DotsPerInch(ppm);
+// Copies the resolution of a 40-byte header into the record, each axis only
+// when its stored value is not 0.
+void SetResolutionIfStored(FileInfoRecord* info, const InfoHeaderFields& f) {
+  if (f.xPelsPerMeter != 0) info->xResolution = DotsPerInch(f.xPelsPerMeter);
+  if (f.yPelsPerMeter != 0) info->yResolution = DotsPerInch(f.yPelsPerMeter);
 }
 
 // Reads the directory entry of the chosen page and the 40-byte header of its
 // image. Returns false when the file is not a usable icon or cursor.
-bool DescribeIconPage(InfoRequest* request, const uint8_t* dir, HeaderFacts* facts) {
+bool DescribeIconPage(InfoRequest* request, const uint8_t* dir, InfoHeaderFields* facts) {
   FileInfoRecord* info = request->fileInfo;
   const int32_t handle = request->fileHandle;
   const uint16_t count = LoadLe16(dir + kIconDirCount);
@@ -53,48 +46,36 @@ bool DescribeIconPage(InfoRequest* request, const uint8_t* dir, HeaderFacts* fac
   if (KernelFileRead(handle, header, sizeof header) != static_cast<int32_t>(sizeof header)) return false;
   if (LoadLe32(header) != kInfoHeaderSize) return false;
 
-  facts->width = LoadLe32Signed(header + kInfoWidth);
-  facts->height = LoadLe32Signed(header + kInfoHeight) / 2;  // colour rows and mask rows
-  facts->bitsPerPixel = LoadLe16(header + kInfoBitCount);
-  facts->compression = LoadLe32(header + kInfoCompression);
+  *facts = ParseInfoHeader(header, kInfoHeaderSize);
+  facts->height /= 2;  // the stored height counts the colour rows and the mask rows
   info->format = LoadLe16(dir + kIconDirType) == kIconTypeIcon ? FMT_ICO : FMT_CUR;
-  SetResolutionIfStored(&info->xResolution, header + kInfoXPelsPerMeter);
-  SetResolutionIfStored(&info->yResolution, header + kInfoYPelsPerMeter);
+  SetResolutionIfStored(info, *facts);
   return true;
 }
 
 // Reads the information header that starts at `header` (within the probe).
-bool DescribeBitmapHeader(FileInfoRecord* info, const uint8_t* header, HeaderFacts* facts) {
+bool DescribeBitmapHeader(FileInfoRecord* info, const uint8_t* header, InfoHeaderFields* facts) {
   const uint32_t size = LoadLe32(header);
   if (size < kCoreHeaderSize) return false;
   if (size == kInfoHeaderSize) {
-    facts->width = LoadLe32Signed(header + kInfoWidth);
-    facts->height = LoadLe32Signed(header + kInfoHeight);
-    facts->bitsPerPixel = LoadLe16(header + kInfoBitCount);
-    facts->compression = LoadLe32(header + kInfoCompression);
-    const bool rle = facts->compression != BMPF_COMPRESSION_NONE && facts->compression != BMPF_COMPRESSION_BITFIELDS;
-    info->format = rle ? FMT_BMP_RLE : FMT_BMP;
-    SetResolutionIfStored(&info->xResolution, header + kInfoXPelsPerMeter);
-    SetResolutionIfStored(&info->yResolution, header + kInfoYPelsPerMeter);
+    *facts = ParseInfoHeader(header, size);
+    info->format = IsRunLengthCode(facts->compression) ? FMT_BMP_RLE : FMT_BMP;
+    SetResolutionIfStored(info, *facts);
     return true;
   }
   if (size == kCoreHeaderSize) {
     info->format = FMT_OS2;
-    facts->width = LoadLe16(header + kCoreWidth);
-    facts->height = LoadLe16(header + kCoreHeight);
-    facts->bitsPerPixel = LoadLe16(header + kCoreBitCount);
-    facts->compression = BMPF_COMPRESSION_NONE;
+    *facts = ParseCoreHeader(header);
     return true;
   }
   info->format = FMT_OS2_V2;
-  info->width = facts->width = LoadLe32Signed(header + kInfoWidth);
-  info->height = facts->height = LoadLe32Signed(header + kInfoHeight);
+  *facts = ParseInfoHeader(header, size);
+  info->width = facts->width;
+  info->height = facts->height;
   if (size < kMinOtherHeaderSize) return false;
-  facts->bitsPerPixel = LoadLe16(header + kInfoBitCount);
-  facts->compression = size >= kOtherHeaderCompressionFrom ? LoadLe32(header + kInfoCompression) : 0;
   if (size >= kOtherHeaderResolutionFrom) {
-    info->xResolution = DotsPerInch(LoadLe32Signed(header + kInfoXPelsPerMeter));
-    info->yResolution = DotsPerInch(LoadLe32Signed(header + kInfoYPelsPerMeter));
+    info->xResolution = DotsPerInch(facts->xPelsPerMeter);
+    info->yResolution = DotsPerInch(facts->yPelsPerMeter);
   }
   return true;
 }
@@ -106,7 +87,7 @@ bool IsIconDirectory(const uint8_t* p) {
 
 // Fills size, depth, orientation and compression name from the header facts.
 // A negative width or a height that cannot be negated describes no image.
-bool FinishRecord(FileInfoRecord* info, const HeaderFacts& facts) {
+bool FinishRecord(FileInfoRecord* info, const InfoHeaderFields& facts) {
   info->width = facts.width;
   info->height = facts.height;
   info->bitsPerPixel = static_cast<int32_t>(facts.bitsPerPixel);
@@ -121,7 +102,7 @@ bool FinishRecord(FileInfoRecord* info, const HeaderFacts& facts) {
   info->colorOrder = facts.bitsPerPixel > 8 ? 1 : 0;
   const uint32_t rowBytes = PaddedRowBytes(static_cast<uint32_t>(info->width), facts.bitsPerPixel);
   info->imageSize = static_cast<int32_t>(rowBytes * static_cast<uint32_t>(info->height));
-  if (facts.compression != BMPF_COMPRESSION_NONE && facts.compression != BMPF_COMPRESSION_BITFIELDS) {
+  if (IsRunLengthCode(facts.compression)) {
     memcpy(info->compressionName, kRunLengthName, sizeof kRunLengthName);
   }
   return true;
@@ -139,7 +120,7 @@ extern "C" BMPF_EXPORT int32_t BMPF_CALL fltInfo(InfoRequest* request) {
   KernelFileSeek(handle, 0, KSEEK_SET);
   if (KernelFileRead(handle, probe, sizeof probe) <= 0) return BMPF_NOT_MINE;
 
-  HeaderFacts facts;
+  InfoHeaderFields facts;
   const uint16_t signature = LoadLe16(probe);
   if (IsIconDirectory(probe)) {
     if (!DescribeIconPage(request, probe, &facts)) return BMPF_NOT_MINE;

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "kernel/bytes.h"
+
 namespace bmpf {
 
 constexpr uint16_t kSignatureBM = 0x4D42;  // "BM"
@@ -41,6 +43,51 @@ constexpr unsigned kInfoColorsUsed = 32;
 constexpr unsigned kCoreWidth = 4;
 constexpr unsigned kCoreHeight = 6;
 constexpr unsigned kCoreBitCount = 10;
+
+constexpr uint32_t kInfoColorsUsedFrom = kInfoColorsUsed + 4;
+
+// The fields of an information header that identification and loading use.
+// Fields the header's stated size does not reach are 0.
+struct InfoHeaderFields {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t bitsPerPixel = 0;
+  uint32_t compression = 0;
+  int32_t xPelsPerMeter = 0;
+  int32_t yPelsPerMeter = 0;
+  uint32_t colorsUsed = 0;
+};
+
+// A header of any size but 12, laid out as the 40-byte one as far as `size`
+// reaches; `h` holds at least 40 bytes (zeros past what was read).
+inline InfoHeaderFields ParseInfoHeader(const uint8_t* h, uint32_t size) {
+  InfoHeaderFields f;
+  f.width = LoadLe32Signed(h + kInfoWidth);
+  f.height = LoadLe32Signed(h + kInfoHeight);
+  if (size >= kMinOtherHeaderSize) f.bitsPerPixel = LoadLe16(h + kInfoBitCount);
+  if (size >= kOtherHeaderCompressionFrom) f.compression = LoadLe32(h + kInfoCompression);
+  if (size >= kOtherHeaderResolutionFrom) {
+    f.xPelsPerMeter = LoadLe32Signed(h + kInfoXPelsPerMeter);
+    f.yPelsPerMeter = LoadLe32Signed(h + kInfoYPelsPerMeter);
+  }
+  if (size >= kInfoColorsUsedFrom) f.colorsUsed = LoadLe32(h + kInfoColorsUsed);
+  return f;
+}
+
+// The 12-byte OS/2 1.x header: unsigned 16-bit sizes, no compression.
+inline InfoHeaderFields ParseCoreHeader(const uint8_t* h) {
+  InfoHeaderFields f;
+  f.width = LoadLe16(h + kCoreWidth);
+  f.height = LoadLe16(h + kCoreHeight);
+  f.bitsPerPixel = LoadLe16(h + kCoreBitCount);
+  return f;
+}
+
+// True when the compression value selects run-length decoding: every value
+// but none and bit-field masks.
+inline bool IsRunLengthCode(uint32_t compression) {
+  return compression != 0 && compression != 3;
+}
 
 // True for the depths a file may have.
 inline bool IsFileDepth(uint32_t bits) {

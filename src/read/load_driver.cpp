@@ -25,7 +25,6 @@ constexpr uint32_t kHeaderMasksFrom = 52;
 constexpr unsigned kHeaderRedMask = 40;
 constexpr unsigned kHeaderGreenMask = 44;
 constexpr unsigned kHeaderBlueMask = 48;
-constexpr uint32_t kColorsUsedEnd = kInfoColorsUsed + 4;
 constexpr uint32_t kInfoHeaderStart = kFileHeaderSize;
 constexpr uint32_t kArrayInfoHeaderStart = kArrayHeaderSize + kFileHeaderSize;
 
@@ -33,22 +32,13 @@ constexpr int32_t kOpenReadBinary = KFILE_BINARY;  // read only, no text transla
 
 enum class HeaderKind { kWindows, kCore, kOther };
 
-// What the headers of the chosen image say.
-struct ImageHeader {
+// What the headers of the chosen image say: the information header's
+// fields, and what the loader adds.
+struct ImageHeader : InfoHeaderFields {
   uint16_t signature = 0;
   HeaderKind kind = HeaderKind::kWindows;
   uint32_t headerSize = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  uint32_t bitsPerPixel = 0;
-  uint32_t compression = 0;
-  uint32_t colorsUsed = 0;
   uint32_t pixelOffset = 0;
-  bool hasColorsUsed = false;
-  bool resolutionAlways = false;  // other sizes from 32 bytes: written even when 0
-  bool hasResolution = false;
-  int32_t xPelsPerMeter = 0;
-  int32_t yPelsPerMeter = 0;
   bool masksInHeader = false;
   uint32_t masks[3] = {0, 0, 0};
 };
@@ -107,15 +97,7 @@ bool SkipBytes(int32_t file, uint32_t n) {
 void TakeWindowsHeader(const uint8_t* h, ImageHeader* out) {
   out->kind = HeaderKind::kWindows;
   out->headerSize = kInfoHeaderSize;
-  out->width = LoadLe32Signed(h + kInfoWidth);
-  out->height = LoadLe32Signed(h + kInfoHeight);
-  out->bitsPerPixel = LoadLe16(h + kInfoBitCount);
-  out->compression = LoadLe32(h + kInfoCompression);
-  out->colorsUsed = LoadLe32(h + kInfoColorsUsed);
-  out->hasColorsUsed = true;
-  out->hasResolution = true;
-  out->xPelsPerMeter = LoadLe32Signed(h + kInfoXPelsPerMeter);
-  out->yPelsPerMeter = LoadLe32Signed(h + kInfoYPelsPerMeter);
+  static_cast<InfoHeaderFields&>(*out) = ParseInfoHeader(h, kInfoHeaderSize);
 }
 
 // Icon or cursor file: the directory, the entry of the chosen page and the
@@ -160,19 +142,7 @@ int32_t ReadOtherHeader(int32_t file, uint32_t size, ImageHeader* out) {
   if (size < kMinOtherHeaderSize) return BMPF_ERR_BAD_LAYOUT;
   out->kind = HeaderKind::kOther;
   out->headerSize = size;
-  out->width = LoadLe32Signed(h + kInfoWidth);
-  out->height = LoadLe32Signed(h + kInfoHeight);
-  out->bitsPerPixel = LoadLe16(h + kInfoBitCount);
-  out->compression = size >= kOtherHeaderCompressionFrom ? LoadLe32(h + kInfoCompression) : 0;
-  if (size >= kOtherHeaderResolutionFrom) {
-    out->resolutionAlways = true;
-    out->xPelsPerMeter = LoadLe32Signed(h + kInfoXPelsPerMeter);
-    out->yPelsPerMeter = LoadLe32Signed(h + kInfoYPelsPerMeter);
-  }
-  if (size >= kColorsUsedEnd) {
-    out->hasColorsUsed = true;
-    out->colorsUsed = LoadLe32(h + kInfoColorsUsed);
-  }
+  static_cast<InfoHeaderFields&>(*out) = ParseInfoHeader(h, size);
   if (size >= kHeaderMasksFrom && size != kOs2V2HeaderSize) {
     out->masksInHeader = true;
     out->masks[0] = LoadLe32(h + kHeaderRedMask);
@@ -203,10 +173,7 @@ int32_t ReadBitmapHeaders(int32_t file, uint16_t signature, ImageHeader* out) {
   if (size == kCoreHeaderSize) {  // the file now stands at the palette
     out->kind = HeaderKind::kCore;
     out->headerSize = size;
-    out->width = LoadLe16(start + kCoreWidth);
-    out->height = LoadLe16(start + kCoreHeight);
-    out->bitsPerPixel = LoadLe16(start + kCoreBitCount);
-    out->compression = BMPF_COMPRESSION_NONE;
+    static_cast<InfoHeaderFields&>(*out) = ParseCoreHeader(start);
     return BMPF_OK;
   }
   if (!SeekTo(file, infoStart)) return BMPF_ERR_SEEK;
@@ -223,7 +190,7 @@ int32_t ReadBitmapHeaders(int32_t file, uint16_t signature, ImageHeader* out) {
 int32_t ReadPalette(int32_t file, const ImageHeader& header, uint8_t* table) {
   const uint32_t n = 1u << header.bitsPerPixel;
   uint32_t k = n;
-  if (header.kind != HeaderKind::kCore && header.hasColorsUsed && header.colorsUsed != 0 && header.colorsUsed < n) {
+  if (header.kind != HeaderKind::kCore && header.colorsUsed != 0 && header.colorsUsed < n) {
     k = header.colorsUsed;
   }
   if (header.kind == HeaderKind::kWindows) {
@@ -271,11 +238,13 @@ int32_t PositionAtPixels(int32_t file, uint32_t pixelOffset) {
   return BMPF_OK;
 }
 
+// A 40-byte header gives each axis whose stored value is not 0; a header of
+// another size from 32 bytes gives both, 0 included; others give none.
 void WriteResolution(const ImageHeader& header, BitmapRecord* bitmap) {
-  if (header.resolutionAlways) {
+  if (header.kind == HeaderKind::kOther && header.headerSize >= kOtherHeaderResolutionFrom) {
     bitmap->xResolution = DotsPerInch(header.xPelsPerMeter);
     bitmap->yResolution = DotsPerInch(header.yPelsPerMeter);
-  } else if (header.hasResolution) {
+  } else if (header.kind == HeaderKind::kWindows) {
     if (header.xPelsPerMeter != 0) bitmap->xResolution = DotsPerInch(header.xPelsPerMeter);
     if (header.yPelsPerMeter != 0) bitmap->yResolution = DotsPerInch(header.yPelsPerMeter);
   }
