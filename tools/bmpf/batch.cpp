@@ -42,6 +42,13 @@ class ProgressBar {
 
 }  // namespace
 
+std::string Stem(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 bool MakeFolder(const std::string& dir) {
   struct stat st;
   return (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) || mkdir(dir.c_str(), 0777) == 0;

@@ -19,6 +19,9 @@ struct JobFailure {
 std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int threads,
                                 const std::function<std::string(const std::string& input)>& job);
 
+// The file name without folders and without its last extension.
+std::string Stem(const std::string& path);
+
 // Makes the output folder unless it exists; false when it cannot.
 bool MakeFolder(const std::string& dir);
 

@@ -1,7 +1,6 @@
 // bmpf convert: one page of a bitmap, icon or cursor file to PNG, or a PNG
 // or any file the module reads to every format the module writes.
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <string>
@@ -14,9 +13,8 @@
 #include "save_output.h"
 
 namespace bmpf_tool {
-namespace {
 
-constexpr char kConvertHelp[] =
+const char kConvertHelp[] =
     "usage: bmpf convert IN OUT [--page N] [--format F] [--depth D] [--insert | --replace]\n"
     "       bmpf convert IN... -o DIR [--format F] [--depth D] [--page N] [-j N]\n"
     "\n"
@@ -48,6 +46,9 @@ constexpr char kConvertHelp[] =
     "  bmpf convert logo.png app.ico --insert --page 1\n"
     "  bmpf convert photos/*.bmp -o png/ -j 4\n";
 
+namespace {
+
+
 struct ConvertArgs {
   std::string in;
   std::string out;
@@ -62,32 +63,15 @@ struct ConvertArgs {
   std::vector<std::string> inputs;
 };
 
-// Reads a whole number for an option; false when it is not one.
-bool ParseNumber(const std::string& text, int32_t* value) {
-  char* end = nullptr;
-  const long n = strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || end == text.c_str() || n < -2147483647L || n > 2147483647L) return false;
-  *value = static_cast<int32_t>(n);
-  return true;
-}
-
 // Reads IN, OUT and --page N; "" on success, else what is wrong.
 std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--page") {
-      if (i + 1 >= args.size()) return "--page needs a number";
-      char* end = nullptr;
-      const long page = strtol(args[++i].c_str(), &end, 10);
-      if (*end != '\0' || end == args[i].c_str() || page < -2147483647L || page > 2147483647L) {
-        return "--page needs a number, not '" + args[i] + "'";
-      }
-      out->page = static_cast<int32_t>(page);
-      out->pageGiven = true;
-    } else if (a == "--in-page" || a == "--depth" || a == "-j") {
-      int32_t* value = a == "--depth" ? &out->depth : a == "-j" ? &out->threads : &out->inPage;
+    if (a == "--page" || a == "--in-page" || a == "--depth" || a == "-j") {
+      int32_t* value = a == "--page" ? &out->page : a == "--depth" ? &out->depth : a == "-j" ? &out->threads : &out->inPage;
       if (i + 1 >= args.size() || !ParseNumber(args[i + 1], value)) return a + " needs a number";
+      out->pageGiven = out->pageGiven || a == "--page";
       ++i;
     } else if (a == "-o") {
       if (i + 1 >= args.size()) return "-o needs a folder";
@@ -138,14 +122,10 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 // The output name in the batch folder: the input's name with the format's
 // extension.
 std::string BatchOutput(const ConvertArgs& a, const std::string& in) {
-  const size_t slash = in.find_last_of('/');
-  std::string name = slash == std::string::npos ? in : in.substr(slash + 1);
-  const size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
   const char* ext = a.format == FMT_ICO ? ".ico" : a.format == FMT_CUR ? ".cur" : a.format ? ".bmp" : ".png";
   std::string dir = a.outDir;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir + "/" + name + ext;
+  return dir + "/" + Stem(in) + ext;
 }
 
 bool CopyFile(const std::string& from, const std::string& to) {
@@ -192,16 +172,9 @@ int RunBatch(const ConvertArgs& a) {
 }  // namespace
 
 int RunConvert(const Args& args) {
-  if (WantsHelp(args)) {
-    fputs(kConvertHelp, stdout);
-    return kExitOk;
-  }
   ConvertArgs parsed;
   const std::string usage = ParseConvertArgs(args, &parsed);
-  if (!usage.empty()) {
-    fprintf(stderr, "bmpf convert: %s (try 'bmpf convert --help')\n", usage.c_str());
-    return kExitUsage;
-  }
+  if (!usage.empty()) return UsageError("convert", usage);
   if (!parsed.outDir.empty()) return RunBatch(parsed);
   const std::string error = ConvertFile(parsed, parsed.in, parsed.out);
   if (!error.empty()) {

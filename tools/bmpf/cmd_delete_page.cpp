@@ -1,6 +1,5 @@
 // bmpf delete-page: removes one page of an icon or cursor file in place.
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <string>
 
@@ -8,9 +7,8 @@
 #include "describe.h"
 
 namespace bmpf_tool {
-namespace {
 
-constexpr char kDeletePageHelp[] =
+const char kDeletePageHelp[] =
     "usage: bmpf delete-page FILE N\n"
     "\n"
     "Deletes page N (counted from 1) of an icon or cursor file in place. The\n"
@@ -20,29 +18,16 @@ constexpr char kDeletePageHelp[] =
     "example:\n"
     "  bmpf delete-page app.ico 2\n";
 
-}  // namespace
-
 int RunDeletePage(const Args& args) {
-  if (WantsHelp(args)) {
-    fputs(kDeletePageHelp, stdout);
-    return kExitOk;
-  }
-  if (args.size() != 2) {
-    fprintf(stderr, "bmpf delete-page: give a file and a page number (try 'bmpf delete-page --help')\n");
-    return kExitUsage;
-  }
-  char* end = nullptr;
-  const long page = strtol(args[1].c_str(), &end, 10);
-  if (*end != '\0' || end == args[1].c_str() || page < -2147483647L || page > 2147483647L) {
-    fprintf(stderr, "bmpf delete-page: the page must be a number, not '%s'\n", args[1].c_str());
-    return kExitUsage;
-  }
+  if (args.size() != 2) return UsageError("delete-page", "give a file and a page number");
+  int32_t page = 0;
+  if (!ParseNumber(args[1], &page)) return UsageError("delete-page", "the page must be a number, not '" + args[1] + "'");
   DeletePageRequest request;
   request.fileName = args[0].c_str();
   request.pageNumber = static_cast<int32_t>(page);
   const int32_t result = fltDeletePage(&request);
   if (result != BMPF_OK) {
-    fprintf(stderr, "bmpf: %s: page %ld: %s (code %d)\n", args[0].c_str(), page, ResultText(result).c_str(),
+    fprintf(stderr, "bmpf: %s: page %d: %s (code %d)\n", args[0].c_str(), page, ResultText(result).c_str(),
             static_cast<int>(result));
     return kExitFailed;
   }

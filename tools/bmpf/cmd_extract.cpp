@@ -9,9 +9,8 @@
 #include "png_write.h"
 
 namespace bmpf_tool {
-namespace {
 
-constexpr char kExtractHelp[] =
+const char kExtractHelp[] =
     "usage: bmpf extract IN DIR\n"
     "\n"
     "Writes each page of an icon or cursor file (or the one image of a\n"
@@ -23,24 +22,9 @@ constexpr char kExtractHelp[] =
     "  pages/app-1-16x16.png\n"
     "  pages/app-2-32x32.png\n";
 
-// The file name without folders and without its last extension.
-std::string Stem(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-}  // namespace
-
 int RunExtract(const Args& args) {
-  if (WantsHelp(args)) {
-    fputs(kExtractHelp, stdout);
-    return kExitOk;
-  }
   if (args.size() != 2) {
-    fprintf(stderr, "bmpf extract: give one input file and one folder\n%s", kExtractHelp);
-    return kExitUsage;
+    return UsageError("extract", "give one input file and one folder");
   }
   const std::string& in = args[0];
   std::string dir = args[1];

@@ -1,6 +1,5 @@
 // bmpf icon: builds a multi-page icon or cursor file from several images.
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -12,9 +11,8 @@
 #include "save_output.h"
 
 namespace bmpf_tool {
-namespace {
 
-constexpr char kIconHelp[] =
+const char kIconHelp[] =
     "usage: bmpf icon OUT IN... [--cursor] [--depth D | --depth D1,D2,...]\n"
     "\n"
     "Builds an icon (or with --cursor a cursor) file whose pages are the\n"
@@ -26,6 +24,9 @@ constexpr char kIconHelp[] =
     "\n"
     "example:\n"
     "  bmpf icon app.ico app-16.png app-32.png app-48.png --depth 8,8,24\n";
+
+namespace {
+
 
 struct IconArgs {
   std::string out;
@@ -40,10 +41,9 @@ bool ParseDepths(const std::string& text, std::vector<int32_t>* depths) {
   while (start <= text.size()) {
     const size_t comma = text.find(',', start);
     const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    char* end = nullptr;
-    const long d = strtol(part.c_str(), &end, 10);
-    if (part.empty() || *end != '\0') return false;
-    depths->push_back(static_cast<int32_t>(d));
+    int32_t d = 0;
+    if (!ParseNumber(part, &d)) return false;
+    depths->push_back(d);
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -96,16 +96,9 @@ std::string BuildIcon(const IconArgs& a, const std::string& path, std::vector<st
 }  // namespace
 
 int RunIcon(const Args& args) {
-  if (WantsHelp(args)) {
-    fputs(kIconHelp, stdout);
-    return kExitOk;
-  }
   IconArgs parsed;
   const std::string usage = ParseIconArgs(args, &parsed);
-  if (!usage.empty()) {
-    fprintf(stderr, "bmpf icon: %s (try 'bmpf icon --help')\n", usage.c_str());
-    return kExitUsage;
-  }
+  if (!usage.empty()) return UsageError("icon", usage);
   std::vector<std::string> pages;
   const std::string error =
       WriteInPlaceOf(parsed.out, [&](const std::string& temporary) { return BuildIcon(parsed, temporary, &pages); });

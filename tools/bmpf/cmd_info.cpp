@@ -11,9 +11,8 @@
 #include "imgkernel_host.h"
 
 namespace bmpf_tool {
-namespace {
 
-constexpr char kInfoHelp[] =
+const char kInfoHelp[] =
     "usage: bmpf info [--json] FILE...\n"
     "\n"
     "Shows the format, size, depth, compression, row order, pages and\n"
@@ -26,6 +25,9 @@ constexpr char kInfoHelp[] =
     "  app.ico: Windows icon (91), 2 pages\n"
     "    page 1: 16 x 16, 8 bits, compression none, bottom row first\n"
     "    page 2: 256 x 256, PNG-stored, 32 bits\n";
+
+namespace {
+
 
 // What the module says about one page of a file, with the tool's own view of
 // the icon directory entry when there is one.
@@ -188,26 +190,18 @@ bool PrintJson(const FileReport& r, bool first) {
 }  // namespace
 
 int RunInfo(const Args& args) {
-  if (WantsHelp(args)) {
-    fputs(kInfoHelp, stdout);
-    return kExitOk;
-  }
   bool json = false;
   std::vector<std::string> paths;
   for (const std::string& a : args) {
     if (a == "--json") {
       json = true;
     } else if (!a.empty() && a[0] == '-') {
-      fprintf(stderr, "bmpf info: unknown option '%s'\n", a.c_str());
-      return kExitUsage;
+      return UsageError("info", "unknown option '" + a + "'");
     } else {
       paths.push_back(a);
     }
   }
-  if (paths.empty()) {
-    fputs(kInfoHelp, stderr);
-    return kExitUsage;
-  }
+  if (paths.empty()) return UsageError("info", "give one or more files");
   bool allOk = true;
   if (json) fputs("[\n", stdout);
   for (size_t i = 0; i < paths.size(); ++i) {

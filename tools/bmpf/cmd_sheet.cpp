@@ -7,9 +7,8 @@
 #include "png_write.h"
 
 namespace bmpf_tool {
-namespace {
 
-constexpr char kSheetHelp[] =
+const char kSheetHelp[] =
     "usage: bmpf sheet IN OUT.png\n"
     "\n"
     "Draws every page of an icon or cursor file (or the one image of a\n"
@@ -19,16 +18,9 @@ constexpr char kSheetHelp[] =
     "example:\n"
     "  bmpf sheet app.ico app-sheet.png\n";
 
-}  // namespace
-
 int RunSheet(const Args& args) {
-  if (WantsHelp(args)) {
-    fputs(kSheetHelp, stdout);
-    return kExitOk;
-  }
   if (args.size() != 2) {
-    fprintf(stderr, "bmpf sheet: give one input file and one output PNG\n%s", kSheetHelp);
-    return kExitUsage;
+    return UsageError("sheet", "give one input file and one output PNG");
   }
   const std::string& in = args[0];
   std::string why;

@@ -2,6 +2,8 @@
 // name) and returns the exit status: 0 done, 1 some files failed, 2 usage.
 #pragma once
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ using Args = std::vector<std::string>;
 struct Command {
   const char* name;
   const char* summary;
+  const char* help;  // what --help prints, with an example
   int (*run)(const Args& args);
 };
 
@@ -25,11 +28,17 @@ int RunSheet(const Args& args);
 int RunIcon(const Args& args);
 int RunDeletePage(const Args& args);
 
+extern const char kInfoHelp[], kConvertHelp[], kExtractHelp[], kSheetHelp[], kIconHelp[], kDeletePageHelp[];
+
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// True when args ask for help (-h or --help).
-bool WantsHelp(const Args& args);
+// Prints "bmpf COMMAND: message (try 'bmpf COMMAND --help')" and returns
+// the usage exit status.
+int UsageError(const char* command, const std::string& message);
+
+// Reads a whole 32-bit number; false when the text is not one.
+bool ParseNumber(const std::string& text, int32_t* value);
 
 }  // namespace bmpf_tool
