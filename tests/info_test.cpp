@@ -10,12 +10,7 @@ namespace {
 Bytes Windows(InfoFields f, size_t restBytes = 0) { return BitmapFile(InfoHeader(f), Bytes().Zeros(restBytes)); }
 
 InfoFields Fields(int32_t w, int32_t h, uint16_t bpp, uint32_t compression = 0) {
-  InfoFields f;
-  f.width = w;
-  f.height = h;
-  f.bitsPerPixel = bpp;
-  f.compression = compression;
-  return f;
+  return InfoFields{40, w, h, bpp, compression};
 }
 
 InfoFields Sized(uint32_t size, InfoFields f) {

@@ -12,14 +12,7 @@ namespace {
 constexpr int32_t kUntouched = 0x7F7F7F7F;
 
 InfoFields Fields(uint32_t size, int32_t w, int32_t h, uint16_t bpp, uint32_t compression = 0, uint32_t colorsUsed = 0) {
-  InfoFields f;
-  f.size = size;
-  f.width = w;
-  f.height = h;
-  f.bitsPerPixel = bpp;
-  f.compression = compression;
-  f.colorsUsed = colorsUsed;
-  return f;
+  return InfoFields{size, w, h, bpp, compression, 0, 0, 0, colorsUsed};
 }
 
 // Entry i of a palette as (blue, green, red).

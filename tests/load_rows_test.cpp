@@ -148,11 +148,7 @@ TEST(LoadRows, StoredRowsHaveTheirPaddedLength) {
 }
 
 TEST(LoadRows, A565ImageIsDeliveredAs555) {
-  InfoFields f;
-  f.width = 6;  // 12 bytes a row: every word below, one row
-  f.height = 1;
-  f.bitsPerPixel = 16;
-  f.compression = 3;
+  const InfoFields f{40, 6, 1, 16, 3};  // 12 bytes a row: every word below, one row
   Bytes rest = Bytes().U32(0xF800).U32(0x07E0).U32(0x001F);
   rest.U16(0xFFFF).U16(0xF800).U16(0x07E0).U16(0x001F).U16(0x0020).U16(0x8421);
   const LoadOutcome out = RunLoad(BitmapFile(InfoHeader(f), rest));
@@ -171,14 +167,9 @@ TEST(LoadRows, FlagsMarkFirstAndLastRowsAndStoredData) {
       {"one RLE8 row", Windows40(4, 1, 8, 1, GreyPalette(256), Bytes{0, 1}), {0x0F}},
       {"three stored rows", Windows40(1, 3, 8, 0, GreyPalette(256), Bytes().Zeros(12)), {0x27, 0x23, 0x2B}},
       {"three RLE4 rows", Windows40(1, 3, 4, 2, GreyPalette(16), Bytes{0, 1}), {0x07, 0x03, 0x0B}},
-      {"bit-field rows count as stored", [] {
-         InfoFields f;
-         f.width = 1;
-         f.height = 2;
-         f.bitsPerPixel = 32;
-         f.compression = 3;
-         return BitmapFile(InfoHeader(f), Bytes().U32(0xFF0000).U32(0xFF00).U32(0xFF).Zeros(8));
-       }(), {0x27, 0x2B}},
+      {"bit-field rows count as stored",
+       BitmapFile(InfoHeader(InfoFields{40, 1, 2, 32, 3}), Bytes().U32(0xFF0000).U32(0xFF00).U32(0xFF).Zeros(8)),
+       {0x27, 0x2B}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

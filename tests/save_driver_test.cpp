@@ -43,15 +43,7 @@ class SaveDriver : public ::testing::Test {
 // The 40-byte information header as written for bitmaps.
 Bytes WinInfo(uint32_t size, int32_t w, int32_t h, uint16_t bits, uint32_t compression, uint32_t imageSize,
               uint32_t ppm) {
-  InfoFields f;
-  f.size = size;
-  f.width = w;
-  f.height = h;
-  f.bitsPerPixel = bits;
-  f.compression = compression;
-  f.imageSize = imageSize;
-  f.xPelsPerMeter = f.yPelsPerMeter = static_cast<int32_t>(ppm);
-  return InfoHeader(f);
+  return InfoHeader(InfoFields{size, w, h, bits, compression, imageSize, static_cast<int32_t>(ppm), static_cast<int32_t>(ppm)});
 }
 
 struct HeaderCase {

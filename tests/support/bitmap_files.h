@@ -5,7 +5,9 @@
 
 namespace bmpf_test {
 
-// Fields of an information header; those beyond `size` are not written.
+// Fields of an information header, in the header's order, so that
+// InfoFields{size, width, height, bits, compression, ...} names them; those
+// beyond `size` are not written.
 struct InfoFields {
   uint32_t size = 40;
   int32_t width = 4;
@@ -81,11 +83,7 @@ inline Bytes IconFile(uint16_t type, const std::vector<IconImage>& images) {
 // An icon image of the given size and depth with a zero palette, pixels and mask.
 inline IconImage PlainIconImage(int32_t width, int32_t height, uint16_t bitsPerPixel) {
   IconImage im;
-  InfoFields f;
-  f.width = width;
-  f.height = 2 * height;
-  f.bitsPerPixel = bitsPerPixel;
-  im.header = InfoHeader(f);
+  im.header = InfoHeader(InfoFields{40, width, 2 * height, bitsPerPixel});
   const size_t palette = bitsPerPixel <= 8 ? 4u << bitsPerPixel : 0;
   const size_t colourRow = ((static_cast<size_t>(width) * bitsPerPixel + 31) / 32) * 4;
   const size_t maskRow = ((static_cast<size_t>(width) + 31) / 32) * 4;

@@ -158,13 +158,7 @@ inline LoadOutcome RunLoad(const Bytes& file, const LoadOptions& o = LoadOptions
 // none) and the given pixel bytes.
 inline Bytes Windows40(int32_t w, int32_t h, uint16_t bpp, uint32_t compression, const Bytes& palette,
                        const Bytes& pixels, uint32_t colorsUsed = 0) {
-  InfoFields f;
-  f.width = w;
-  f.height = h;
-  f.bitsPerPixel = bpp;
-  f.compression = compression;
-  f.colorsUsed = colorsUsed;
-  return BitmapFile(InfoHeader(f), Bytes(palette).Append(pixels));
+  return BitmapFile(InfoHeader(InfoFields{40, w, h, bpp, compression, 0, 0, 0, colorsUsed}), Bytes(palette).Append(pixels));
 }
 
 // A grey palette of n entries: entry i is (i, i, i).

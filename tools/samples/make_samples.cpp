@@ -14,13 +14,7 @@ namespace {
 constexpr int32_t kDpi72 = 2835;
 
 InfoFields Header(int32_t w, int32_t h, uint16_t bits, uint32_t compression = 0) {
-  InfoFields f;
-  f.width = w;
-  f.height = h;
-  f.bitsPerPixel = bits;
-  f.compression = compression;
-  f.xPelsPerMeter = f.yPelsPerMeter = kDpi72;
-  return f;
+  return InfoFields{40, w, h, bits, compression, 0, kDpi72, kDpi72};
 }
 
 size_t Stride(int32_t w, int bits) { return ((static_cast<size_t>(w) * bits + 31) / 32) * 4; }
@@ -83,11 +77,7 @@ Bytes BandsRle4(int32_t h) {
 // An icon image: a colour gradient at the depth with a round opaque area.
 IconImage RoundIcon(int32_t size, uint16_t bits) {
   IconImage im;
-  InfoFields f;
-  f.width = size;
-  f.height = 2 * size;
-  f.bitsPerPixel = bits;
-  im.header = InfoHeader(f);
+  im.header = InfoHeader(InfoFields{40, size, 2 * size, bits});
   if (bits <= 8) im.body.Append(RainbowPalette(1 << bits));
   const size_t stride = Stride(size, bits), maskStride = Stride(size, 1);
   for (int32_t y = 0; y < size; ++y) {
