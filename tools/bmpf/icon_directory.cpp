@@ -1,13 +1,12 @@
 #include "icon_directory.h"
 
-#include <string.h>
-
 #include <fstream>
+
+#include "png_read.h"
 
 namespace bmpf_tool {
 namespace {
 
-constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr size_t kDirectoryHeader = 6, kEntrySize = 16;
 // Signature, IHDR length and type, width, height, bit depth, colour type.
 constexpr size_t kPngHeadBytes = 8 + 8 + 4 + 4 + 1 + 1;
@@ -47,7 +46,7 @@ IconDirectory ReadIconDirectory(const std::string& path) {
     entry.bytes = Le32(e + 8);
     entry.offset = Le32(e + 12);
     uint8_t png[kPngHeadBytes];
-    if (ReadAt(in, entry.offset, png, sizeof png) && memcmp(png, kPngSignature, sizeof kPngSignature) == 0) {
+    if (ReadAt(in, entry.offset, png, sizeof png) && HasPngSignature(png, sizeof png)) {
       entry.png = true;
       entry.pngWidth = Be32(png + 16);
       entry.pngHeight = Be32(png + 20);

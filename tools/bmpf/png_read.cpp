@@ -2,6 +2,7 @@
 
 #include <spng.h>
 #include <stdio.h>
+#include <string.h>
 
 namespace bmpf_tool {
 namespace {
@@ -35,17 +36,18 @@ std::string Decode(spng_ctx* ctx, RgbaImage* image) {
 
 }  // namespace
 
+bool HasPngSignature(const uint8_t* bytes, size_t size) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  return size >= sizeof kSignature && memcmp(bytes, kSignature, sizeof kSignature) == 0;
+}
+
 bool LooksLikePng(const std::string& path) {
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  unsigned char head[8] = {};
+  uint8_t head[8] = {};
   FILE* in = fopen(path.c_str(), "rb");
   if (!in) return false;
   const size_t got = fread(head, 1, sizeof head, in);
   fclose(in);
-  for (size_t i = 0; i < sizeof head; ++i) {
-    if (got != sizeof head || head[i] != kSignature[i]) return false;
-  }
-  return true;
+  return HasPngSignature(head, got);
 }
 
 std::string ReadPngRgba(const std::string& path, RgbaImage* image) {

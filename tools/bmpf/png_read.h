@@ -10,6 +10,9 @@
 
 namespace bmpf_tool {
 
+// True when the bytes begin with the 8-byte PNG signature.
+bool HasPngSignature(const uint8_t* bytes, size_t size);
+
 // True when the file begins with the PNG signature.
 bool LooksLikePng(const std::string& path);
 
