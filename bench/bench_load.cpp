@@ -49,7 +49,7 @@ void RowReader(benchmark::State& state, const Bytes& bytes, uint32_t w, uint32_t
     r.readBufferSize = kHostReadBufferSize;
     r.fileInfo = &info;
     if (fltLoad(&r) != 1) state.SkipWithError("load failed");
-    HostBitmapRelease(&b);
+    KernelBitmapFree(&b);
   }
   const uint64_t stride = ((static_cast<uint64_t>(w) * static_cast<uint32_t>(bpp) + 31) / 32) * 4;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stride * h));
@@ -81,7 +81,7 @@ void BM_Load_Stored24(benchmark::State& state) {
     BitmapRecord b;
     FileInfoRecord info;
     if (HostLoadFile(file.path.c_str(), 1, &b, &info) != 1) state.SkipWithError("load failed");
-    HostBitmapRelease(&b);
+    KernelBitmapFree(&b);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * static_cast<uint64_t>((w * 3 + 3) & ~3u) * h));
 }

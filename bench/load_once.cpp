@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
   }
   const uint8_t* px = HostBitmapPixels(&b);
   const int sample = px ? px[static_cast<size_t>(b.height / 2) * static_cast<uint32_t>(b.bytesPerRow)] : -1;
-  HostBitmapRelease(&b);
+  KernelBitmapFree(&b);
   return sample == -2 ? 3 : 0;  // uses the pixels so that nothing is skipped
 }

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HostCounters before;
   HostGetCounters(&before);
   const int32_t result = fltLoad(&request);
-  HostBitmapRelease(&bitmap);
+  KernelBitmapFree(&bitmap);
   HostCounters after;
   HostGetCounters(&after);
   Require(IsLoadResult(result), "a documented load result");

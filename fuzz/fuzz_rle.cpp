@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(HostLoadFile(file.path(), 1, &loaded, &info) == 1, "RLE file loads");
   Require(info.format == FMT_BMP_RLE && info.bitsPerPixel == bits, "saved as RLE at the depth");
   Require(Rgba(loaded) == Rgba(source), "pixels come back exactly");
-  HostBitmapRelease(&loaded);
+  KernelBitmapFree(&loaded);
   KernelBitmapFree(&source);
   return 0;
 }

@@ -92,6 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FileInfoRecord info;
   Require(HostLoadFile(file.path(), static_cast<int32_t>(placed), &loaded, &info) == 1, "the new page loads");
   Require(loaded.width == 7 && loaded.height == 5 && loaded.bitsPerPixel == depth, "the new page's size and depth");
-  HostBitmapRelease(&loaded);
+  KernelBitmapFree(&loaded);
   return 0;
 }

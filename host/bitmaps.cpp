@@ -140,17 +140,18 @@ BMPF_KERNEL_API void BMPF_CALL KernelBitmapEndAccess(BitmapRecord* b) {
   StorePrivate(b, p);
 }
 
+// Gives back all a record holds: storage, a kept mask and its palette. The
+// mask and the palette may come before the first row has storage made, so
+// they go also from a record without storage (the answer is then 0).
 BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapFree(BitmapRecord* b) {
-  BitmapPrivate p = LoadPrivate(b);
-  free(p.mask);  // the mask may come before the first row
-  p.mask = nullptr;
-  StorePrivate(b, p);
-  if (!p.pixels) return 0;
-  FreeStorage(p.pixels, p.storageBytes);
-  --GlobalCounters().liveBitmaps;
+  const BitmapPrivate p = LoadPrivate(b);
+  free(p.mask);
   if (b->paletteHandle) HostPaletteRelease(b->paletteHandle);
   b->paletteHandle = 0;
   StorePrivate(b, BitmapPrivate{nullptr, 0, 0, nullptr});
+  if (!p.pixels) return 0;
+  FreeStorage(p.pixels, p.storageBytes);
+  --GlobalCounters().liveBitmaps;
   return 1;
 }
 

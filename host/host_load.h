@@ -14,5 +14,5 @@ constexpr uint32_t kHostReadBufferSize = 256 * 1024;
 // the load sets up; *info receives what fltInfo said. Returns 1, 0 when the
 // file is not one of the module's, -10 when it cannot be opened, or fltLoad's
 // code. On failure nothing is left to release; on success release the bitmap
-// with HostBitmapRelease.
+// with KernelBitmapFree.
 int32_t HostLoadFile(const char* path, int32_t page, BitmapRecord* bitmap, FileInfoRecord* info);

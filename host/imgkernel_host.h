@@ -77,9 +77,6 @@ IMGK_API int32_t BMPF_CALL HostMaskReceiver(BitmapRecord* image, int32_t zero, B
  * indexed like the bitmap's rows; a set bit is transparent), or null. */
 IMGK_API const uint8_t* HostBitmapMask(const BitmapRecord* bitmap);
 
-/* Gives back all a load left with a bitmap record: storage, mask, palette. */
-IMGK_API void HostBitmapRelease(BitmapRecord* bitmap);
-
 /* The save side. HostSaveStart, HostSaveRow and HostSaveEnd are the save
  * callbacks of a SaveRequest: they hand the module rows of the asked depth
  * from any bitmap the stand-in holds, as stored when the depth is the

@@ -29,6 +29,6 @@ int32_t HostLoadFile(const char* path, int32_t page, BitmapRecord* bitmap, FileI
   request.fileInfo = info;
   request.pageNumber = page;
   const int32_t result = fltLoad(&request);
-  if (result != BMPF_OK) HostBitmapRelease(bitmap);
+  if (result != BMPF_OK) KernelBitmapFree(bitmap);
   return result;
 }

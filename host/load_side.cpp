@@ -65,11 +65,4 @@ IMGK_API int32_t BMPF_CALL HostMaskReceiver(BitmapRecord* image, int32_t /*zero*
 
 IMGK_API const uint8_t* HostBitmapMask(const BitmapRecord* b) { return LoadPrivate(b).mask; }
 
-IMGK_API void HostBitmapRelease(BitmapRecord* b) {
-  const uint32_t palette = b->paletteHandle;
-  KernelBitmapFree(b);  // storage, mask and palette when it has storage
-  if (palette && b->paletteHandle) HostPaletteRelease(palette);
-  b->paletteHandle = 0;
-}
-
 }  // extern "C"

@@ -26,7 +26,7 @@ Loaded LoadRgba(const Bytes& file, int32_t page = 1) {
     out.height = static_cast<uint32_t>(b.height);
     out.rgba.resize(4u * out.width * out.height);
     EXPECT_EQ(HostBitmapToRgba(&b, out.rgba.data()), 1);
-    HostBitmapRelease(&b);
+    KernelBitmapFree(&b);
   }
   HostCounters c;
   HostGetCounters(&c);
@@ -116,7 +116,7 @@ TEST(HostLoad, BandRowsLandAtTheirStoredRows) {
     const uint8_t* px = HostBitmapPixels(&b);
     ASSERT_NE(px, nullptr);
     for (int32_t y = 0; y < 6; ++y) EXPECT_EQ(px[4 * y], (y == 3 || y == 4) ? y + 1 : 0) << "bitmap row " << y;
-    HostBitmapRelease(&b);
+    KernelBitmapFree(&b);
   }
 }
 

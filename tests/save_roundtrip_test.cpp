@@ -69,7 +69,7 @@ Rgba LoadWithModule(const std::string& path, int32_t page) {
   out.height = bitmap.height;
   out.px.resize(static_cast<size_t>(out.width) * out.height * 4);
   EXPECT_EQ(HostBitmapToRgba(&bitmap, out.px.data()), 1);
-  HostBitmapRelease(&bitmap);
+  KernelBitmapFree(&bitmap);
   return out;
 }
 

@@ -45,7 +45,7 @@ std::vector<uint8_t> LoadRgba(const std::string& path) {
   if (HostLoadFile(path.c_str(), 1, &bitmap, &info) != 1) return {};
   std::vector<uint8_t> rgba(static_cast<size_t>(bitmap.width) * bitmap.height * 4);
   HostBitmapToRgba(&bitmap, rgba.data());
-  HostBitmapRelease(&bitmap);
+  KernelBitmapFree(&bitmap);
   return rgba;
 }
 

@@ -144,7 +144,7 @@ inline LoadOutcome RunLoadOnFile(const std::string& path, const LoadOptions& o =
   const uint8_t* m = HostBitmapMask(&b);
   if (m) out.mask.assign(m, m + static_cast<size_t>((b.width + 31) / 32 * 4) * static_cast<uint32_t>(b.height));
   out.bitmap = b;
-  HostBitmapRelease(&b);
+  KernelBitmapFree(&b);
   HostGetCounters(&out.afterRelease);
   return out;
 }

@@ -62,7 +62,7 @@ std::string LoadRgba(const std::string& path, int32_t page, RgbaImage* image, Fi
     image->pixels.assign(static_cast<size_t>(bytes), 0);
     if (!HostBitmapToRgba(&bitmap, image->pixels.data())) error = "the image has no pixel rows";
   }
-  HostBitmapRelease(&bitmap);
+  KernelBitmapFree(&bitmap);
   return error;
 }
 
