@@ -46,16 +46,6 @@ struct FileReport {
   bool paged = false;
 };
 
-// Asks the module about one page of an open file.
-int32_t Describe(int32_t handle, int32_t page, FileInfoRecord* info) {
-  memset(info, 0, sizeof *info);
-  InfoRequest request;
-  memset(&request, 0, sizeof request);
-  request.fileHandle = handle;
-  request.fileInfo = info;
-  request.pageNumber = page;
-  return fltInfo(&request);
-}
 
 FileReport Examine(const std::string& path) {
   FileReport report;
@@ -71,7 +61,7 @@ FileReport Examine(const std::string& path) {
   for (int32_t number = 1; number <= pages; ++number) {
     Page page;
     page.number = number;
-    page.result = Describe(handle, number, &page.info);
+    page.result = DescribePage(handle, number, &page.info);
     if (report.paged) page.entry = &report.directory.entries[static_cast<size_t>(number - 1)];
     report.pages.push_back(page);
   }

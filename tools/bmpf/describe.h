@@ -9,6 +9,9 @@
 
 namespace bmpf_tool {
 
+// Asks the module (fltInfo) about one page of an open file; its answer.
+int32_t DescribePage(int32_t handle, int32_t page, FileInfoRecord* info);
+
 // "Windows bitmap", "OS/2 1.x bitmap", ... for a format code.
 const char* FormatName(int32_t format);
 

@@ -76,13 +76,7 @@ int32_t CountPages(const std::string& path, std::string* why) {
     return 0;
   }
   FileInfoRecord info;
-  memset(&info, 0, sizeof info);
-  InfoRequest ask;
-  memset(&ask, 0, sizeof ask);
-  ask.fileHandle = handle;
-  ask.fileInfo = &info;
-  ask.pageNumber = 1;
-  const int32_t known = fltInfo(&ask);
+  const int32_t known = DescribePage(handle, 1, &info);
   KernelFileClose(handle);
   if (known != BMPF_OK) {
     *why = ResultText(BMPF_NOT_MINE);
