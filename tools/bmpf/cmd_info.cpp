@@ -1,6 +1,5 @@
 // bmpf info: one line per file (per page for icons and cursors), or JSON.
 #include <stdio.h>
-#include <string.h>
 
 #include <string>
 #include <vector>
