@@ -3,8 +3,9 @@
 #include <string.h>
 
 #include "kernel/bytes.h"
+#include "kernel/file_io.h"
 #include "kernel/kernel.h"
-#include "read/file_layout.h"
+#include "read/headers.h"
 
 namespace bmpf {
 namespace {
@@ -12,44 +13,30 @@ namespace {
 constexpr unsigned kProbeSize = 64;
 constexpr char kRunLengthName[] = "Run Length";
 
-// Copies the resolution of a 40-byte header into the record, each axis only
-// when its stored value is not 0.
-void SetResolutionIfStored(FileInfoRecord* info, const InfoHeaderFields& f) {
-  if (f.xPelsPerMeter != 0) info->xResolution = DotsPerInch(f.xPelsPerMeter);
-  if (f.yPelsPerMeter != 0) info->yResolution = DotsPerInch(f.yPelsPerMeter);
-}
-
 // Reads the directory entry of the chosen page and the 40-byte header of its
 // image. Returns false when the file is not a usable icon or cursor.
-bool DescribeIconPage(InfoRequest* request, const uint8_t* dir, InfoHeaderFields* facts) {
+bool DescribeIconPage(InfoRequest* request, const IconDirectory& dir, InfoHeaderFields* facts) {
   FileInfoRecord* info = request->fileInfo;
   const int32_t handle = request->fileHandle;
-  const uint16_t count = LoadLe16(dir + kIconDirCount);
-  info->pageCount = count;
+  info->pageCount = dir.count;
 
-  int32_t page = request->pageNumber;
-  if (page < 1 || page > count) {
-    page = page < 1 ? 1 : count;
-    request->pageNumber = page;
-  }
+  const int32_t page = ClampPage(request->pageNumber, dir.count);
+  if (page != request->pageNumber) request->pageNumber = page;
   info->pageNumber = page;
 
   uint8_t entry[kIconEntrySize] = {};
-  KernelFileSeek(handle, IconEntryOffset(page), KSEEK_SET);
+  KernelFileSeek(handle, static_cast<int32_t>(IconEntryOffset(static_cast<uint32_t>(page))), KSEEK_SET);
   if (KernelFileRead(handle, entry, sizeof entry) <= 0) return false;
 
   // An offset past 2 GiB cannot be reached: a failed seek would otherwise
   // read whatever follows the entry as the image header.
   const uint32_t imageOffset = LoadLe32(entry + kIconEntryImageOffset);
-  if (imageOffset > INT32_MAX || KernelFileSeek(handle, static_cast<int32_t>(imageOffset), KSEEK_SET) != static_cast<int32_t>(imageOffset)) return false;
+  if (!SeekTo(handle, imageOffset)) return false;
   uint8_t header[kInfoHeaderSize];
-  if (KernelFileRead(handle, header, sizeof header) != static_cast<int32_t>(sizeof header)) return false;
-  if (LoadLe32(header) != kInfoHeaderSize) return false;
-
-  *facts = ParseInfoHeader(header, kInfoHeaderSize);
-  facts->height /= 2;  // the stored height counts the colour rows and the mask rows
-  info->format = LoadLe16(dir + kIconDirType) == kIconTypeIcon ? FMT_ICO : FMT_CUR;
-  SetResolutionIfStored(info, *facts);
+  if (!ReadExactly(handle, header, sizeof header)) return false;
+  if (!ParseIconImageHeader(header, facts)) return false;
+  info->format = dir.type == kIconTypeIcon ? FMT_ICO : FMT_CUR;
+  TakeResolution(kInfoHeaderSize, *facts, &info->xResolution, &info->yResolution);
   return true;
 }
 
@@ -60,7 +47,7 @@ bool DescribeBitmapHeader(FileInfoRecord* info, const uint8_t* header, InfoHeade
   if (size == kInfoHeaderSize) {
     *facts = ParseInfoHeader(header, size);
     info->format = IsRunLengthCode(facts->compression) ? FMT_BMP_RLE : FMT_BMP;
-    SetResolutionIfStored(info, *facts);
+    TakeResolution(size, *facts, &info->xResolution, &info->yResolution);
     return true;
   }
   if (size == kCoreHeaderSize) {
@@ -73,16 +60,8 @@ bool DescribeBitmapHeader(FileInfoRecord* info, const uint8_t* header, InfoHeade
   info->width = facts->width;
   info->height = facts->height;
   if (size < kMinOtherHeaderSize) return false;
-  if (size >= kOtherHeaderResolutionFrom) {
-    info->xResolution = DotsPerInch(facts->xPelsPerMeter);
-    info->yResolution = DotsPerInch(facts->yPelsPerMeter);
-  }
+  TakeResolution(size, *facts, &info->xResolution, &info->yResolution);
   return true;
-}
-
-bool IsIconDirectory(const uint8_t* p) {
-  const uint16_t type = LoadLe16(p + kIconDirType);
-  return LoadLe16(p) == 0 && (type == kIconTypeIcon || type == kIconTypeCursor) && LoadLe16(p + kIconDirCount) != 0;
 }
 
 // Fills size, depth, orientation and compression name from the header facts.
@@ -100,7 +79,7 @@ bool FinishRecord(FileInfoRecord* info, const InfoHeaderFields& facts) {
     info->rowOrder = BMPF_ROWS_BOTTOM_FIRST;
   }
   info->colorOrder = facts.bitsPerPixel > 8 ? 1 : 0;
-  const uint32_t rowBytes = PaddedRowBytes(static_cast<uint32_t>(info->width), facts.bitsPerPixel);
+  const uint32_t rowBytes = RowBytes(static_cast<uint32_t>(info->width), facts.bitsPerPixel);
   info->imageSize = static_cast<int32_t>(rowBytes * static_cast<uint32_t>(info->height));
   if (IsRunLengthCode(facts.compression)) {
     memcpy(info->compressionName, kRunLengthName, sizeof kRunLengthName);
@@ -122,8 +101,9 @@ extern "C" BMPF_EXPORT int32_t BMPF_CALL fltInfo(InfoRequest* request) {
 
   InfoHeaderFields facts;
   const uint16_t signature = LoadLe16(probe);
-  if (IsIconDirectory(probe)) {
-    if (!DescribeIconPage(request, probe, &facts)) return BMPF_NOT_MINE;
+  IconDirectory dir;
+  if (ParseIconDirectory(probe, &dir)) {
+    if (!DescribeIconPage(request, dir, &facts)) return BMPF_NOT_MINE;
   } else {
     const uint8_t* header;
     if (signature == kSignatureBM) {

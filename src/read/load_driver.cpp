@@ -6,25 +6,17 @@
 
 #include "filter/call_table.h"
 #include "kernel/bytes.h"
+#include "kernel/file_io.h"
+#include "kernel/guards.h"
 #include "kernel/kernel.h"
-#include "read/file_layout.h"
+#include "read/headers.h"
 #include "read/row_reader.h"
 
 namespace bmpf {
 namespace {
 
 constexpr uint32_t kPaletteEntries = 256;
-constexpr uint32_t kEntryBytes = 4;
-constexpr uint32_t kCoreEntryBytes = 3;  // OS/2 1.x palettes: blue, green, red
 constexpr uint32_t kOtherHeaderBuffer = 64;
-constexpr uint32_t kMaskBytes = 12;      // red, green, blue dwords after the header
-constexpr uint32_t kOs2V2HeaderSize = 64;
-// Later Windows headers (52 bytes and more, but not the 64-byte OS/2 2.x
-// one) keep the three masks inside the header.
-constexpr uint32_t kHeaderMasksFrom = 52;
-constexpr unsigned kHeaderRedMask = 40;
-constexpr unsigned kHeaderGreenMask = 44;
-constexpr unsigned kHeaderBlueMask = 48;
 constexpr uint32_t kInfoHeaderStart = kFileHeaderSize;
 constexpr uint32_t kArrayInfoHeaderStart = kArrayHeaderSize + kFileHeaderSize;
 
@@ -42,45 +34,6 @@ struct ImageHeader : InfoHeaderFields {
   bool masksInHeader = false;
   uint32_t masks[3] = {0, 0, 0};
 };
-
-// Closes the file on every way out.
-class OpenFile {
- public:
-  explicit OpenFile(int32_t handle) : handle_(handle) {}
-  ~OpenFile() {
-    if (handle_ >= 0) KernelFileClose(handle_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int32_t handle() const { return handle_; }
-
- private:
-  int32_t handle_;
-};
-
-// A block from the kernel, given back when it goes.
-class KernelBlock {
- public:
-  explicit KernelBlock(uint32_t size) : block_(static_cast<uint8_t*>(KernelMemAlloc(size))) {}
-  ~KernelBlock() {
-    if (block_) KernelMemFree(block_);
-  }
-  KernelBlock(const KernelBlock&) = delete;
-  KernelBlock& operator=(const KernelBlock&) = delete;
-  uint8_t* get() const { return block_; }
-
- private:
-  uint8_t* block_;
-};
-
-bool ReadExactly(int32_t file, void* buffer, uint32_t n) {
-  return KernelFileRead(file, buffer, n) == static_cast<int32_t>(n);
-}
-
-// Seeks from the start; true when the kernel lands exactly there.
-bool SeekTo(int32_t file, uint32_t offset) {
-  return offset <= INT32_MAX && KernelFileSeek(file, static_cast<int32_t>(offset), KSEEK_SET) == static_cast<int32_t>(offset);
-}
 
 // Reads and drops n bytes (the part of a long header past the buffer).
 bool SkipBytes(int32_t file, uint32_t n) {
@@ -103,33 +56,29 @@ void TakeWindowsHeader(const uint8_t* h, ImageHeader* out) {
 // Icon or cursor file: the directory, the entry of the chosen page and the
 // image's 40-byte header.
 int32_t ReadIconHeaders(const LoadRequest* request, int32_t file, ImageHeader* out) {
-  uint8_t dir[kIconDirSize];
-  if (!ReadExactly(file, dir, sizeof dir)) return BMPF_ERR_BAD_LAYOUT;
-  const uint16_t type = LoadLe16(dir + kIconDirType);
-  const uint16_t count = LoadLe16(dir + kIconDirCount);
-  if (LoadLe16(dir) != 0 || (type != kIconTypeIcon && type != kIconTypeCursor) || count == 0) {
-    return BMPF_ERR_BAD_LAYOUT;
-  }
-  int32_t page = request->pageNumber;
-  if (page < 1) page = 1;
-  if (page > count) page = count;
+  uint8_t raw[kIconDirSize];
+  IconDirectory dir;
+  if (!ReadExactly(file, raw, sizeof raw) || !ParseIconDirectory(raw, &dir)) return BMPF_ERR_BAD_LAYOUT;
+  const int32_t page = ClampPage(request->pageNumber, dir.count);
 
   uint8_t entry[kIconEntrySize];
-  if (!SeekTo(file, static_cast<uint32_t>(IconEntryOffset(page)))) return BMPF_ERR_SEEK;
+  if (!SeekTo(file, IconEntryOffset(static_cast<uint32_t>(page)))) return BMPF_ERR_SEEK;
   if (!ReadExactly(file, entry, sizeof entry)) return BMPF_ERR_BAD_LAYOUT;
   const uint32_t imageOffset = LoadLe32(entry + kIconEntryImageOffset);
   if (!SeekTo(file, imageOffset)) return BMPF_ERR_SEEK;
 
   uint8_t header[kInfoHeaderSize];
-  if (!ReadExactly(file, header, sizeof header) || LoadLe32(header) != kInfoHeaderSize) return BMPF_ERR_BAD_LAYOUT;
-  TakeWindowsHeader(header, out);
-  out->height /= 2;  // the stored height counts the colour rows and the mask rows
+  InfoHeaderFields fields;
+  if (!ReadExactly(file, header, sizeof header) || !ParseIconImageHeader(header, &fields)) return BMPF_ERR_BAD_LAYOUT;
+  out->kind = HeaderKind::kWindows;
+  out->headerSize = kInfoHeaderSize;
+  static_cast<InfoHeaderFields&>(*out) = fields;
   uint32_t entries = 0;
   if (out->bitsPerPixel <= 8) {
     entries = 1u << out->bitsPerPixel;
     if (out->colorsUsed != 0 && out->colorsUsed < entries) entries = out->colorsUsed;
   }
-  out->pixelOffset = imageOffset + kInfoHeaderSize + kEntryBytes * entries;
+  out->pixelOffset = imageOffset + kInfoHeaderSize + kPaletteEntryBytes * entries;
   return BMPF_OK;
 }
 
@@ -145,9 +94,9 @@ int32_t ReadOtherHeader(int32_t file, uint32_t size, ImageHeader* out) {
   static_cast<InfoHeaderFields&>(*out) = ParseInfoHeader(h, size);
   if (size >= kHeaderMasksFrom && size != kOs2V2HeaderSize) {
     out->masksInHeader = true;
-    out->masks[0] = LoadLe32(h + kHeaderRedMask);
-    out->masks[1] = LoadLe32(h + kHeaderGreenMask);
-    out->masks[2] = LoadLe32(h + kHeaderBlueMask);
+    out->masks[0] = LoadLe32(h + kInfoRedMask);
+    out->masks[1] = LoadLe32(h + kInfoGreenMask);
+    out->masks[2] = LoadLe32(h + kInfoBlueMask);
   }
   return BMPF_OK;
 }
@@ -194,15 +143,15 @@ int32_t ReadPalette(int32_t file, const ImageHeader& header, uint8_t* table) {
     k = header.colorsUsed;
   }
   if (header.kind == HeaderKind::kWindows) {
-    if (!ReadExactly(file, table, k * kEntryBytes)) return BMPF_ERR_SHORT_DATA;
-    for (uint32_t i = 0; i < n; ++i) table[i * kEntryBytes + 3] = 0;
+    if (!ReadExactly(file, table, k * kPaletteEntryBytes)) return BMPF_ERR_SHORT_DATA;
+    for (uint32_t i = 0; i < n; ++i) table[i * kPaletteEntryBytes + 3] = 0;
     return BMPF_OK;
   }
-  const uint32_t entryBytes = header.kind == HeaderKind::kCore ? kCoreEntryBytes : kEntryBytes;
+  const uint32_t entryBytes = header.kind == HeaderKind::kCore ? kCorePaletteEntryBytes : kPaletteEntryBytes;
   KernelBlock raw(k * entryBytes);
   if (!raw.get()) return BMPF_ERR_NO_MEMORY;
   if (!ReadExactly(file, raw.get(), k * entryBytes)) return BMPF_ERR_SHORT_DATA;
-  for (uint32_t i = 0; i < k; ++i) memcpy(table + i * kEntryBytes, raw.get() + i * entryBytes, 3);
+  for (uint32_t i = 0; i < k; ++i) memcpy(table + i * kPaletteEntryBytes, raw.get() + i * entryBytes, 3);
   return BMPF_OK;
 }
 
@@ -212,17 +161,14 @@ int32_t ReadMasks(int32_t file, const ImageHeader& header, bool* is565) {
   if (header.masksInHeader) {
     memcpy(masks, header.masks, sizeof masks);
   } else {
-    uint8_t raw[kMaskBytes];
+    uint8_t raw[kBitFieldMasksBytes];
     if (!ReadExactly(file, raw, sizeof raw)) return BMPF_ERR_SHORT_DATA;
     for (int i = 0; i < 3; ++i) masks[i] = LoadLe32(raw + 4 * i);
   }
   if (header.bitsPerPixel == 16) {
-    if (masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F) return BMPF_OK;
-    if (masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F) {
-      *is565 = true;
-      return BMPF_OK;
-    }
-    return BMPF_ERR_BAD_LAYOUT;
+    const Masks16 kind = ClassifyMasks16(masks[0], masks[1], masks[2]);
+    *is565 = kind == Masks16::k565;
+    return kind == Masks16::kOther ? BMPF_ERR_BAD_LAYOUT : BMPF_OK;
   }
   if (header.bitsPerPixel == 32 && masks[0] == 0xFF0000 && masks[1] == 0x00FF00 && masks[2] == 0x0000FF) {
     return BMPF_OK;
@@ -238,18 +184,6 @@ int32_t PositionAtPixels(int32_t file, uint32_t pixelOffset) {
   return BMPF_OK;
 }
 
-// A 40-byte header gives each axis whose stored value is not 0; a header of
-// another size from 32 bytes gives both, 0 included; others give none.
-void WriteResolution(const ImageHeader& header, BitmapRecord* bitmap) {
-  if (header.kind == HeaderKind::kOther && header.headerSize >= kOtherHeaderResolutionFrom) {
-    bitmap->xResolution = DotsPerInch(header.xPelsPerMeter);
-    bitmap->yResolution = DotsPerInch(header.yPelsPerMeter);
-  } else if (header.kind == HeaderKind::kWindows) {
-    if (header.xPelsPerMeter != 0) bitmap->xResolution = DotsPerInch(header.xPelsPerMeter);
-    if (header.yPelsPerMeter != 0) bitmap->yResolution = DotsPerInch(header.yPelsPerMeter);
-  }
-}
-
 bool IsRecordDepth(int32_t bits) { return bits > 0 && IsFileDepth(static_cast<uint32_t>(bits)); }
 
 // The file path: every step from the open to the hand-over to the row reader.
@@ -257,12 +191,12 @@ int32_t LoadFromFile(const LoadRequest* request) {
   BitmapRecord* bitmap = request->bitmap;
   const int32_t callerColorOrder = bitmap->colorOrder;
   FetchKernelCallTable();
-  uint8_t palette[kPaletteEntries * kEntryBytes];
+  uint8_t palette[kPaletteEntries * kPaletteEntryBytes];
   memset(palette, 0, sizeof palette);
   if (!IsRecordDepth(bitmap->bitsPerPixel)) return BMPF_ERR_DEPTH;
 
-  OpenFile file(KernelFileOpen(request->fileName, kOpenReadBinary, KFILE_PERM_READ));
-  if (file.handle() < 0) return BMPF_ERR_OPEN;
+  KernelFile file(KernelFileOpen(request->fileName, kOpenReadBinary, KFILE_PERM_READ));
+  if (!file.IsOpen()) return BMPF_ERR_OPEN;
   const int32_t f = file.handle();
   uint8_t magic[2];
   if (!ReadExactly(f, magic, sizeof magic)) return BMPF_ERR_BAD_LAYOUT;
@@ -295,7 +229,7 @@ int32_t LoadFromFile(const LoadRequest* request) {
 
   bitmap->colorCount = header.bitsPerPixel <= 8 ? 1 << header.bitsPerPixel : 0;
   if (bitmap->colorCount > 0) bitmap->paletteHandle = KernelPaletteCreate(palette, bitmap->colorCount);
-  WriteResolution(header, bitmap);
+  TakeResolution(header.headerSize, header, &bitmap->xResolution, &bitmap->yResolution);
   bitmap->rowOrder = header.height < 0 ? BMPF_ROWS_TOP_FIRST : BMPF_ROWS_BOTTOM_FIRST;
   bitmap->colorOrder =
       callerColorOrder == 0 || callerColorOrder == 1 ? callerColorOrder : (header.bitsPerPixel > 8 ? 1 : 0);
@@ -321,7 +255,7 @@ uint32_t HeaderlessCompression(int32_t format) {
 int32_t LoadHeaderless(const LoadRequest* request, int32_t format) {
   BitmapRecord* bitmap = request->bitmap;
   const int32_t depth = bitmap->bitsPerPixel;
-  uint8_t palette[kPaletteEntries * kEntryBytes];
+  uint8_t palette[kPaletteEntries * kPaletteEntryBytes];
   memset(palette, 0, sizeof palette);
   if (depth <= 8) {
     if (request->loadFlags & LOADF_PALETTE) {
@@ -335,19 +269,17 @@ int32_t LoadHeaderless(const LoadRequest* request, int32_t format) {
     bitmap->paletteHandle = KernelPaletteCreate(palette, count);
   }
 
-  OpenFile file(KernelFileOpen(request->fileName, kOpenReadBinary, KFILE_PERM_READ));
-  if (file.handle() < 0) return BMPF_ERR_OPEN;
+  KernelFile file(KernelFileOpen(request->fileName, kOpenReadBinary, KFILE_PERM_READ));
+  if (!file.IsOpen()) return BMPF_ERR_OPEN;
   const uint32_t start = request->useDataOffset ? request->dataOffset : 0;
   // Bits read from anywhere but their offset would be a wrong image.
   if (!SeekTo(file.handle(), start)) return BMPF_ERR_SEEK;
 
   bool is565 = false;
   if ((request->loadFlags & LOADF_MASKS) && depth == 16) {
-    if (request->redMask == 0xF800 && request->greenMask == 0x07E0 && request->blueMask == 0x001F) {
-      is565 = true;
-    } else if (!(request->redMask == 0x7C00 && request->greenMask == 0x03E0 && request->blueMask == 0x001F)) {
-      return BMPF_ERR_BAD_LAYOUT;
-    }
+    const Masks16 kind = ClassifyMasks16(request->redMask, request->greenMask, request->blueMask);
+    if (kind == Masks16::kOther) return BMPF_ERR_BAD_LAYOUT;
+    is565 = kind == Masks16::k565;
   }
   const uint32_t height = bitmap->height > 0 ? static_cast<uint32_t>(bitmap->height) : 0;
   return ReadRows(request, file.handle(), static_cast<uint32_t>(bitmap->width), height,

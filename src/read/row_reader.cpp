@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "kernel/bytes.h"
+#include "kernel/guards.h"
 #include "kernel/kernel.h"
 
 namespace bmpf {
@@ -29,17 +30,26 @@ RowKind ChooseRowKind(uint32_t compression, uint32_t bitsPerPixel) {
 }
 
 // Takes the biggest read-ahead buffer it can, from `wanted` down in 1 KiB
-// steps; sets *size, or returns null when even the last try failed.
-uint8_t* TakeReadAheadBuffer(uint32_t wanted, uint32_t* size) {
+// steps; sets *size, or holds nothing when even the last try failed.
+KernelBlock TakeReadAheadBuffer(uint32_t wanted, uint32_t* size) {
   uint32_t tryBytes = wanted;
   for (;;) {
-    uint8_t* block = static_cast<uint8_t*>(KernelMemAlloc(tryBytes));
-    if (block) {
+    KernelBlock block(tryBytes);
+    if (block.get()) {
       *size = tryBytes;
       return block;
     }
-    if (tryBytes <= kReadAheadStep) return nullptr;
+    if (tryBytes <= kReadAheadStep) return block;
     tryBytes -= kReadAheadStep;
+  }
+}
+
+// Bytes of one row as read and delivered; 0 for a depth the reader does
+// not know, so that no row reaches past the buffer of width x 4 bytes.
+uint32_t RowStride(uint32_t width, uint32_t bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32: return RowBytes(width, bitsPerPixel);
+    default: return 0;
   }
 }
 
@@ -52,21 +62,6 @@ void Convert565To555(uint8_t* row, uint32_t stride) {
 }
 
 }  // namespace
-
-uint32_t RowStride(uint32_t width, uint32_t bitsPerPixel) {
-  uint32_t bytes;
-  switch (bitsPerPixel) {
-    case 1: bytes = width / 8 + (width % 8 != 0); break;
-    case 2: bytes = width / 4 + (width % 4 != 0); break;
-    case 4: bytes = width / 2 + (width % 2); break;
-    case 8: bytes = width; break;
-    case 16: bytes = width * 2; break;
-    case 24: bytes = width * 3; break;
-    case 32: bytes = width * 4; break;
-    default: return 0;
-  }
-  return (bytes + 3) & ~3u;
-}
 
 void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t capacity) {
   if (TakeBlankRow(state)) {
@@ -150,12 +145,14 @@ int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint3
   if (width > (UINT32_MAX - 3) / 4) return BMPF_ERR_NO_MEMORY;
   const uint32_t stride = RowStride(width, bitsPerPixel);
   const uint32_t rowCapacity = width * 4;
-  uint8_t* row = static_cast<uint8_t*>(KernelMemAlloc(rowCapacity));
+  const KernelBlock rowBlock(rowCapacity);
+  uint8_t* const row = rowBlock.get();
   if (!row) return BMPF_ERR_NO_MEMORY;
   memset(row, 0, stride);
 
   uint32_t bufferSize = 0;
-  uint8_t* buffer = TakeReadAheadBuffer(request->readBufferSize, &bufferSize);
+  const KernelBlock bufferBlock = TakeReadAheadBuffer(request->readBufferSize, &bufferSize);
+  uint8_t* const buffer = bufferBlock.get();
   ReadAheadStream stream;
   StartReadAhead(&stream, file, buffer, bufferSize);
 
@@ -163,10 +160,7 @@ int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint3
   const bool runLength = kind == RowKind::kRle8 || kind == RowKind::kRle4;
   RleState rle;
   // The decoders read only through the buffer.
-  if (runLength && !buffer) {
-    KernelMemFree(row);
-    return BMPF_ERR_NO_MEMORY;
-  }
+  if (runLength && !buffer) return BMPF_ERR_NO_MEMORY;
 
   // Rows to deliver: a band of stored rows, or all of them.
   int64_t first = 0;
@@ -209,9 +203,6 @@ int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint3
                                   request->callbackData);
     if (result != BMPF_OK) break;
   }
-
-  if (buffer) KernelMemFree(buffer);
-  KernelMemFree(row);
   return result;
 }
 

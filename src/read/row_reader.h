@@ -9,10 +9,6 @@
 
 namespace bmpf {
 
-// Bytes of one row as read and delivered: width pixels at the depth, padded
-// to 4 bytes; 0 for a depth outside 1, 2, 4, 8, 16, 24, 32.
-uint32_t RowStride(uint32_t width, uint32_t bitsPerPixel);
-
 // Reads and delivers the rows. The file stands at the first byte of the
 // pixel data. Returns 1 when every row was delivered, -1 when the buffers
 // cannot be had, or the value with which the row callback stopped the load.

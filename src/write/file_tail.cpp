@@ -27,7 +27,7 @@ int32_t GrowTail(int32_t file, uint32_t from, uint32_t to, uint8_t* piece) {
     const uint32_t n = source - from < kPieceBytes ? source - from : kPieceBytes;
     source -= n;
     if (!SeekTo(file, source)) return BMPF_ERR_SEEK;
-    if (KernelFileRead(file, piece, n) != static_cast<int32_t>(n)) return BMPF_ERR_WRITE;
+    if (!ReadExactly(file, piece, n)) return BMPF_ERR_WRITE;
     if (!SeekTo(file, target - n)) return BMPF_ERR_SEEK;
     if (!WriteAll(file, piece, n)) return BMPF_ERR_WRITE;
     target -= n;

@@ -1,9 +1,9 @@
 // The directory of an existing icon or cursor file.
 #include "write/icon_directory.h"
 
+#include "filter/file_layout.h"
 #include "kernel/bytes.h"
-#include "write/write_layout.h"
-#include "write/write_ops.h"
+#include "kernel/file_io.h"
 
 namespace bmpf {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 // Reads `count` bytes at `at`: 1, -4 when the seek fails, -5 when short.
 int32_t ReadAt(int32_t file, uint32_t at, uint8_t* out, uint32_t count) {
   if (!SeekTo(file, at)) return BMPF_ERR_SEEK;
-  return KernelFileRead(file, out, count) == static_cast<int32_t>(count) ? BMPF_OK : BMPF_ERR_WRITE;
+  return ReadExactly(file, out, count) ? BMPF_OK : BMPF_ERR_WRITE;
 }
 
 // Writes `count` bytes at `at`: 1, -4 or -5.
@@ -23,41 +23,41 @@ int32_t WriteAt(int32_t file, uint32_t at, const uint8_t* data, uint32_t count) 
 }  // namespace
 
 IconDirectoryState ReadIconDirectory(int32_t file, uint32_t* count) {
-  uint8_t header[kDirHeaderSize] = {};
+  uint8_t header[kIconDirSize] = {};
   *count = 0;
   const int32_t got = KernelFileRead(file, header, sizeof header);
   if (got < 0) return kUnreadable;
   if (got != static_cast<int32_t>(sizeof header)) return kNotAnIcon;  // empty, or shorter than a header
-  const uint32_t type = LoadLe16(header + kDirTypeAt);
-  *count = LoadLe16(header + kDirCountAt);
-  if (LoadLe16(header) != 0 || (type != kDirTypeIcon && type != kDirTypeCursor) || *count == 0) return kNotAnIcon;
+  IconDirectory dir;
+  if (!ParseIconDirectory(header, &dir)) return kNotAnIcon;
+  *count = dir.count;
 
   const int32_t length = KernelFileSeek(file, 0, KSEEK_END);
   if (length < 0) return kUnreadable;
-  const uint32_t directoryEnd = kDirHeaderSize + kDirEntrySize * *count;
+  const uint32_t directoryEnd = kIconDirSize + kIconEntrySize * *count;
   if (static_cast<uint32_t>(length) < directoryEnd) return kNotAnIcon;
   for (uint32_t page = 1; page <= *count; ++page) {
-    uint8_t entry[kDirEntrySize];
-    if (ReadAt(file, DirEntryAt(page), entry, sizeof entry) != BMPF_OK) return kUnreadable;
-    const uint32_t imageAt = LoadLe32(entry + kEntryOffsetAt);
+    uint8_t entry[kIconEntrySize];
+    if (ReadAt(file, IconEntryOffset(page), entry, sizeof entry) != BMPF_OK) return kUnreadable;
+    const uint32_t imageAt = LoadLe32(entry + kIconEntryImageOffset);
     if (imageAt < directoryEnd || imageAt >= static_cast<uint32_t>(length)) return kNotAnIcon;
   }
   return kEditableIcon;
 }
 
 int32_t ShiftEntryOffset(int32_t file, uint32_t at, int32_t delta) {
-  uint8_t entry[kDirEntrySize];
+  uint8_t entry[kIconEntrySize];
   const int32_t rc = ReadAt(file, at, entry, sizeof entry);
   if (rc != BMPF_OK) return rc;
-  StoreLe32(entry + kEntryOffsetAt, LoadLe32(entry + kEntryOffsetAt) + static_cast<uint32_t>(delta));
+  StoreLe32(entry + kIconEntryImageOffset, LoadLe32(entry + kIconEntryImageOffset) + static_cast<uint32_t>(delta));
   return WriteAt(file, at, entry, sizeof entry);
 }
 
 int32_t AdjustImageCount(int32_t file, int32_t delta) {
-  uint8_t header[kDirHeaderSize];
+  uint8_t header[kIconDirSize];
   const int32_t rc = ReadAt(file, 0, header, sizeof header);
   if (rc != BMPF_OK) return rc;
-  StoreLe16(header + kDirCountAt, (LoadLe16(header + kDirCountAt) + static_cast<uint32_t>(delta)) & 0xFFFFu);
+  StoreLe16(header + kIconDirCount, (LoadLe16(header + kIconDirCount) + static_cast<uint32_t>(delta)) & 0xFFFFu);
   return WriteAt(file, 0, header, sizeof header);
 }
 

@@ -1,10 +1,11 @@
 // AddIconImage: puts an image into an existing icon or cursor file, as a new
 // page or in place of one. The image goes at the end of the file; replaced
 // images stay where they were, belonging to no entry.
-#include "kernel/bytes.h"
+#include "filter/file_layout.h"
+#include "kernel/file_io.h"
+#include "kernel/guards.h"
 #include "write/icon_directory.h"
-#include "write/save_request.h"
-#include "write/write_layout.h"
+#include "write/new_icon.h"
 #include "write/write_ops.h"
 
 namespace bmpf {
@@ -32,9 +33,9 @@ uint32_t PlacementSlot(int32_t page, uint32_t count, bool insert) {
 // Opens a gap for the new entry at `entryAt` and corrects the directory: the
 // image offsets of every old entry grow by 16, and the count by one.
 int32_t MakeRoomForEntry(int32_t file, uint32_t entryAt, uint32_t slot, uint32_t count) {
-  int32_t rc = ShiftFileTail(file, entryAt, entryAt + kDirEntrySize);
+  int32_t rc = ShiftFileTail(file, entryAt, entryAt + kIconEntrySize);
   for (uint32_t page = 1; rc == BMPF_OK && page <= count + 1; ++page) {
-    if (page != slot) rc = ShiftEntryOffset(file, DirEntryAt(page), static_cast<int32_t>(kDirEntrySize));
+    if (page != slot) rc = ShiftEntryOffset(file, IconEntryOffset(page), static_cast<int32_t>(kIconEntrySize));
   }
   return rc == BMPF_OK ? AdjustImageCount(file, 1) : rc;
 }
@@ -46,65 +47,40 @@ int32_t WriteImage(int32_t file, SaveSession* session, BitmapRecord* mask, bool 
     const int32_t rc = MakeRoomForEntry(file, entryAt, slot, count);
     if (rc != BMPF_OK) return rc;
   }
-  const int32_t bitsPerPixel = session->request->bitsPerPixel;
   const int32_t imageAt = KernelFileSeek(file, 0, KSEEK_END);
   if (imageAt < 0) return BMPF_ERR_SEEK;
-  uint8_t buffer[kWinInfoSize];
-  BuildIconEntry(buffer, session->outBitmap, bitsPerPixel, static_cast<uint32_t>(imageAt));
+  uint8_t entry[kIconEntrySize];
+  BuildIconEntry(entry, session->outBitmap, session->request->bitsPerPixel, static_cast<uint32_t>(imageAt));
   if (!SeekTo(file, entryAt)) return BMPF_ERR_SEEK;
-  if (!WriteAll(file, buffer, kDirEntrySize)) return BMPF_ERR_WRITE;
-
-  BuildIconInfoHeader(buffer, session->outBitmap, bitsPerPixel);
+  if (!WriteAll(file, entry, sizeof entry)) return BMPF_ERR_WRITE;
   if (KernelFileSeek(file, 0, KSEEK_END) < 0) return BMPF_ERR_SEEK;
-  if (!WriteAll(file, buffer, kWinInfoSize)) return BMPF_ERR_WRITE;
-  const uint32_t paletteBytes = 4 * PaletteEntries(bitsPerPixel);
-  if (paletteBytes != 0 && !WriteAll(file, session->paletteBlock + 8, paletteBytes)) return BMPF_ERR_WRITE;
-  return WriteIconRows(file, session, mask);
+  return WriteIconImage(file, session, mask);
 }
 
 }  // namespace
 
 int32_t AddIconImage(SaveRequest* request, int32_t /*headerKind*/) {
-  const int32_t file = KernelFileOpen(request->fileName, kOpenExisting, KFILE_PERM_WRITE);
-  if (file < 0) return BMPF_ERR_CREATE;
+  // Declared in the order that gives back the file, the mask, then calls
+  // the end callback; the file is opened first all the same.
+  SaveSession session(request);
+  MaskBitmap mask;
+  const KernelFile file(KernelFileOpen(request->fileName, kOpenExisting, KFILE_PERM_WRITE));
+  if (!file.IsOpen()) return BMPF_ERR_CREATE;
   // Anything but an editable icon or cursor file (an empty file included) is
   // saved over with a new file, as any other existing name would be.
   uint32_t count;
-  const IconDirectoryState state = ReadIconDirectory(file, &count);
-  if (state != kEditableIcon) {
-    KernelFileClose(file);
-    return state == kNotAnIcon ? BMPF_ERR_CREATE : BMPF_ERR_SEEK;
-  }
+  const IconDirectoryState state = ReadIconDirectory(file.handle(), &count);
+  if (state != kEditableIcon) return state == kNotAnIcon ? BMPF_ERR_CREATE : BMPF_ERR_SEEK;
   const bool insert = WantsInsert(request);
-  if (insert && count >= kMaxDirImages) {  // the 16-bit count would wrap
-    KernelFileClose(file);
-    return BMPF_ERR_NO_SUCH_PAGE;
-  }
+  if (insert && count >= kMaxIconImages) return BMPF_ERR_NO_SUCH_PAGE;  // the 16-bit count would wrap
   const uint32_t slot = PlacementSlot(request->pageNumber, count, insert);
-  const uint32_t entryAt = DirEntryAt(slot);
-  if (!SeekTo(file, entryAt)) {
-    KernelFileClose(file);
-    return BMPF_ERR_SEEK;
-  }
+  const uint32_t entryAt = IconEntryOffset(slot);
+  if (!SeekTo(file.handle(), entryAt)) return BMPF_ERR_SEEK;
 
-  SaveSession session;
-  const int32_t started = StartSave(request, &session);
-  if (started < 1) {
-    EndSave(&session);
-    KernelFileClose(file);
-    return started;
-  }
-  BitmapRecord* mask = MakeMaskBitmap(request->bitmap);
-  if (!mask) {
-    EndSave(&session);
-    KernelFileClose(file);
-    return BMPF_ERR_NO_MEMORY;
-  }
-  const int32_t result = WriteImage(file, &session, mask, insert, entryAt, slot, count);
-  KernelFileClose(file);
-  ReleaseMaskBitmap(mask);
-  EndSave(&session);
-  return result;
+  const int32_t started = session.Start();
+  if (started < 1) return started;
+  if (!MakeMaskBitmap(request->bitmap, &mask)) return BMPF_ERR_NO_MEMORY;
+  return WriteImage(file.handle(), &session, mask.get(), insert, entryAt, slot, count);
 }
 
 }  // namespace bmpf

@@ -1,9 +1,11 @@
 // fltSave: writes one image as a Windows, RLE or OS/2 bitmap, an icon or a
 // cursor, new or into an existing icon or cursor file.
 #include "filter/call_table.h"
+#include "filter/file_layout.h"
 #include "kernel/bytes.h"
+#include "kernel/guards.h"
+#include "write/new_icon.h"
 #include "write/save_request.h"
-#include "write/write_layout.h"
 #include "write/write_ops.h"
 
 namespace bmpf {
@@ -51,7 +53,7 @@ int32_t WriteBitmapRows(int32_t file, SaveSession* session) {
   const int32_t width = session->outBitmap->width;
   const uint32_t rowBytes = static_cast<uint32_t>(session->outBitmap->bytesPerRow);
   for (int32_t r = rows.first; rows.Covers(r); r += rows.step) {
-    const int32_t rc = FetchRow(session, r);
+    const int32_t rc = session->FetchRow(r);
     if (rc != BMPF_OK) return rc;
     if (rle) {
       const int32_t encoded = request->bitsPerPixel == 8 ? EncodeRowRle8(file, session->rowBuffer, width)
@@ -70,12 +72,12 @@ int32_t FinishRle(int32_t file, int32_t bitsPerPixel) {
   if (!WriteAll(file, kEndOfBitmap, sizeof kEndOfBitmap)) return BMPF_ERR_WRITE;
   const uint32_t length = static_cast<uint32_t>(KernelFileSeek(file, 0, KSEEK_CUR));
   uint8_t field[4];
-  if (KernelFileSeek(file, kBmTotalSizeAt, KSEEK_SET) == static_cast<int32_t>(kBmTotalSizeAt)) {
+  if (SeekTo(file, kFileHeaderTotalSize)) {
     StoreLe32(field, length);
     KernelFileWrite(file, field, sizeof field);
   }
-  if (KernelFileSeek(file, kRleImageSizeAt, KSEEK_SET) != -1) {
-    StoreLe32(field, length - kBmFileHeaderSize - kWinInfoSize - 4 * PaletteEntries(bitsPerPixel));
+  if (KernelFileSeek(file, kBitmapImageSizeAt, KSEEK_SET) != -1) {
+    StoreLe32(field, length - kFileHeaderSize - kInfoHeaderSize - kPaletteEntryBytes * PaletteEntries(bitsPerPixel));
     KernelFileWrite(file, field, sizeof field);
   }
   return BMPF_OK;
@@ -84,11 +86,11 @@ int32_t FinishRle(int32_t file, int32_t bitsPerPixel) {
 // Everything written to the new file after it was created.
 int32_t WriteNewFile(int32_t file, SaveSession* session, BitmapRecord* mask, int32_t headerKind) {
   SaveRequest* request = session->request;
+  if (mask) return WriteNewIcon(file, session, mask, headerKind);
   if (WriteBitmapHeaders(file, session->outBitmap, request->bitsPerPixel, headerKind, session->paletteBlock) !=
       BMPF_OK) {
     return BMPF_ERR_WRITE;
   }
-  if (mask) return WriteIconRows(file, session, mask);
   const int32_t rc = WriteBitmapRows(file, session);
   if (rc != BMPF_OK) return rc;
   return request->format == FMT_BMP_RLE ? FinishRle(file, request->bitsPerPixel) : BMPF_OK;
@@ -116,29 +118,14 @@ extern "C" BMPF_EXPORT int32_t BMPF_CALL fltSave(SaveRequest* request) {
     if (added != BMPF_ERR_CREATE) return added;
   }
 
-  SaveSession session;
-  const int32_t started = StartSave(request, &session);
-  if (started < 1) {
-    EndSave(&session);
-    return started;
-  }
-  BitmapRecord* mask = nullptr;
-  if (icon) {
-    mask = MakeMaskBitmap(request->bitmap);
-    if (!mask) {
-      EndSave(&session);
-      return BMPF_ERR_NO_MEMORY;
-    }
-  }
-  const int32_t file = KernelFileOpen(request->fileName, kCreateFlags, KFILE_PERM_WRITE);
-  if (file < 0) {
-    if (mask) ReleaseMaskBitmap(mask);
-    EndSave(&session);
-    return BMPF_ERR_CREATE;
-  }
-  const int32_t result = WriteNewFile(file, &session, mask, headerKind);
-  KernelFileClose(file);
-  if (mask) ReleaseMaskBitmap(mask);
-  EndSave(&session);
-  return result;
+  // Declared in the order acquired: they give back the file, the mask,
+  // then call the end callback.
+  SaveSession session(request);
+  const int32_t started = session.Start();
+  if (started < 1) return started;
+  MaskBitmap mask;
+  if (icon && !MakeMaskBitmap(request->bitmap, &mask)) return BMPF_ERR_NO_MEMORY;
+  const KernelFile file(KernelFileOpen(request->fileName, kCreateFlags, KFILE_PERM_WRITE));
+  if (!file.IsOpen()) return BMPF_ERR_CREATE;
+  return WriteNewFile(file.handle(), &session, mask.get(), headerKind);
 }

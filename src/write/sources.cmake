@@ -5,6 +5,7 @@ target_sources(bmpfilter PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/icon_directory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icon_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mask_bitmap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/new_icon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rle_encoders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_request.cpp)
