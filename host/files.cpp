@@ -241,6 +241,7 @@ BMPF_KERNEL_API void BMPF_CALL KernelFileClose(int32_t handle) {
 BMPF_KERNEL_API int32_t BMPF_CALL KernelFileRead(int32_t handle, void* buffer, uint32_t count) {
   ++GlobalCounters().reads;
   BufferedFile* file = Files().Find(handle);
+  if (count > 0 && ReadFault().Hit()) return Journaled('R', handle, static_cast<int32_t>(count), 0, ReadFaultAnswer());
   return Journaled('R', handle, static_cast<int32_t>(count), 0, file ? file->Read(static_cast<uint8_t*>(buffer), count) : -1);
 }
 

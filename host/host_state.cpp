@@ -22,6 +22,16 @@ FaultCountdown& SeekFault() {
   return fault;
 }
 
+FaultCountdown& ReadFault() {
+  static FaultCountdown fault;
+  return fault;
+}
+
+int32_t& ReadFaultAnswer() {
+  static int32_t answer = 0;
+  return answer;
+}
+
 }  // namespace imgk
 
 using namespace imgk;
@@ -51,11 +61,16 @@ IMGK_API void HostResetCounters(void) {
 IMGK_API void HostFailAllocation(int32_t n) { AllocationFault().Arm(n); }
 IMGK_API void HostShortWrite(int32_t n) { ShortWriteFault().Arm(n); }
 IMGK_API void HostFailSeek(int32_t n) { SeekFault().Arm(n); }
+IMGK_API void HostFailRead(int32_t n, int32_t answer) {
+  ReadFaultAnswer() = answer;
+  ReadFault().Arm(n);
+}
 
 IMGK_API void HostClearFaults(void) {
   AllocationFault().Arm(0);
   ShortWriteFault().Arm(0);
   SeekFault().Arm(0);
+  ReadFault().Arm(0);
 }
 
 }  // extern "C"

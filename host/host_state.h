@@ -43,5 +43,7 @@ inline int32_t Journaled(int32_t op, int32_t handle, int32_t a, int32_t b, int32
 FaultCountdown& AllocationFault();
 FaultCountdown& ShortWriteFault();
 FaultCountdown& SeekFault();
+FaultCountdown& ReadFault();
+int32_t& ReadFaultAnswer();  // what a read hit by ReadFault answers
 
 }  // namespace imgk

@@ -32,6 +32,9 @@ IMGK_API void HostResetCounters(void);
 IMGK_API void HostFailAllocation(int32_t n); /* KernelMemAlloc answers null */
 IMGK_API void HostShortWrite(int32_t n);     /* KernelFileWrite writes less than asked */
 IMGK_API void HostFailSeek(int32_t n);       /* KernelFileSeek answers -1 */
+/* KernelFileRead reads nothing and answers `answer` (0: the file seems to
+ * end there, -1: the read fails) */
+IMGK_API void HostFailRead(int32_t n, int32_t answer);
 IMGK_API void HostClearFaults(void);
 
 /* Overrides one call-table slot (byte offset, multiple of 4) for every later
