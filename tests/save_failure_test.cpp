@@ -142,6 +142,34 @@ TEST_P(EditFailures, EachSeek) {
   }
 }
 
+// A read that answers 0 (an early end) or -1 anywhere in an edit fails it:
+// -4 while the directory (header and three entries) is checked, before any
+// change; -5 once the file is being changed, where a tail shift that took
+// an early end for the end of the file would cut the file short.
+TEST_P(EditFailures, EachRead) {
+  HostCounters clean;
+  ASSERT_EQ(Run(&clean), 1);
+  const int32_t directoryReads = 1 + 3;
+  ASSERT_GE(clean.reads, directoryReads);
+  for (int32_t answer : {0, -1}) {
+    for (int32_t n = 1; n <= clean.reads; ++n) {
+      SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(clean.reads) + " answers " +
+                   std::to_string(answer));
+      const LiveCounts live = Live();
+      HostFailRead(n, answer);
+      const int32_t rc = Run();
+      HostClearFaults();
+      if (n <= directoryReads) {
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(ReadWholeFile(path), GetParam().existing.vec()) << "refused before any change";
+      } else {
+        EXPECT_EQ(rc, -5);
+      }
+      ExpectCleanedUp(live);
+    }
+  }
+}
+
 std::string ScenarioName(const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; }
 
 const Scenario kEdits[] = {

@@ -199,6 +199,26 @@ TEST_F(IconEdit, InsertIntoAFullDirectoryIsRefusedBeforeAnyChange) {
   EXPECT_EQ(Le32(file, 16 * 7 - 10 + 12), full.size());
 }
 
+// A header read that answers nothing (0) or fails (-1) on a file that has
+// bytes is no sign of a missing file: the save fails before any callback and
+// leaves the old pages alone.
+TEST_F(IconEdit, UnreadableHeaderOfAnExistingFileChangesNothing) {
+  const Bytes old = IconFile(1, {MarkedImage(8, 8, 4, 1), MarkedImage(16, 16, 1, 2)});
+  for (int32_t answer : {0, -1}) {
+    SCOPED_TRACE(answer);
+    dir.Write("edit.ico", old);
+    ScriptedSave s(8, 8, 4);
+    const LiveCounts live = Live();
+    HostFailRead(1, answer);
+    const int32_t rc = Add(FMT_ICO, 8, 8, 4, -1, PAGEOPT_INSERT, 0, &s);
+    HostClearFaults();
+    EXPECT_EQ(rc, -4);
+    EXPECT_EQ(s.starts, 0);
+    EXPECT_EQ(file, old.vec());
+    EXPECT_TRUE(Live() == live);
+  }
+}
+
 int32_t BMPF_CALL RefusingProvider(BitmapRecord*, BitmapRecord*) { return 7; }
 
 TEST_F(IconEdit, RefusedStartOrMaskLeavesTheFileAlone) {

@@ -36,12 +36,16 @@ int32_t GrowTail(int32_t file, uint32_t from, uint32_t to, uint8_t* piece) {
 }
 
 // Closes the gap from `to` up to `from`: copies the tail front to back, then
-// cuts the file where the copy ends.
+// cuts the file where the copy ends. A read that stops before the end of
+// the file fails: cutting there would lose the rest of the tail.
 int32_t ShrinkTail(int32_t file, uint32_t from, uint32_t to, uint8_t* piece) {
+  const int32_t end = KernelFileSeek(file, 0, KSEEK_END);
+  if (end < 0) return BMPF_ERR_SEEK;
   while (true) {
     if (!SeekTo(file, from)) return BMPF_ERR_SEEK;
     const int32_t n = KernelFileRead(file, piece, kPieceBytes);
-    if (n < 0) return BMPF_ERR_WRITE;
+    const bool endsEarly = static_cast<uint32_t>(n) < kPieceBytes && from + static_cast<uint32_t>(n) != static_cast<uint32_t>(end);
+    if (n < 0 || endsEarly) return BMPF_ERR_WRITE;
     from += static_cast<uint32_t>(n);
     if (n > 0) {
       if (!SeekTo(file, to)) return BMPF_ERR_SEEK;

@@ -20,14 +20,22 @@ int32_t WriteAt(int32_t file, uint32_t at, const uint8_t* data, uint32_t count) 
   return WriteAll(file, data, count) ? BMPF_OK : BMPF_ERR_WRITE;
 }
 
+// A header read that came back short: a file shorter than a header, read
+// whole (the empty file included), is no icon; a read that stopped before
+// the end of the file is a failing medium.
+IconDirectoryState ClassifyShortHeader(int32_t file, int32_t got) {
+  if (got < 0) return kUnreadable;
+  const int32_t length = KernelFileSeek(file, 0, KSEEK_END);
+  return length == got ? kNotAnIcon : kUnreadable;
+}
+
 }  // namespace
 
 IconDirectoryState ReadIconDirectory(int32_t file, uint32_t* count) {
   uint8_t header[kIconDirSize] = {};
   *count = 0;
   const int32_t got = KernelFileRead(file, header, sizeof header);
-  if (got < 0) return kUnreadable;
-  if (got != static_cast<int32_t>(sizeof header)) return kNotAnIcon;  // empty, or shorter than a header
+  if (got != static_cast<int32_t>(sizeof header)) return ClassifyShortHeader(file, got);
   IconDirectory dir;
   if (!ParseIconDirectory(header, &dir)) return kNotAnIcon;
   *count = dir.count;

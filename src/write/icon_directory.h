@@ -13,8 +13,10 @@ enum IconDirectoryState { kEditableIcon, kNotAnIcon, kUnreadable };
 // 2, at least one image, every entry inside the file, and every image
 // behind the directory (the edits move all images by 16 bytes) and starting
 // inside the file (so that moving it cannot wrap its offset). A seek or read that
-// fails on the way is kUnreadable, so that a damaged medium is never taken
-// for another kind of file. *count is the number of images.
+// fails on the way, or a header read that stops short of the file's end, is
+// kUnreadable, so that a damaged medium is never taken for another kind of
+// file; an empty file or one shorter than a header is kNotAnIcon. *count is
+// the number of images.
 IconDirectoryState ReadIconDirectory(int32_t file, uint32_t* count);
 
 // Adds delta to the image offset of the entry at file offset `at`.
