@@ -135,6 +135,20 @@ TEST(LoadDriver, ReadsPalettesOfEveryHeaderKind) {
          for (uint32_t i = 0; i < 16; ++i) p.U8(i).U8(i + 1).U8(i + 2);
          return p.Append({0x1F, 0, 0, 0});
        }()), V({1, 2, 3}), V({15, 16, 17}), V({15, 16, 17}), 15, 16, 0x1F},
+      // The pixel offset, inside the 16 entries of 3 bytes, says where the
+      // palette ends.
+      {"OS/2 1.x: 5 of 16 entries before the pixel offset, the rest black",
+       BitmapFile(CoreHeader(2, 1, 4), [] {
+         Bytes p;
+         for (uint32_t i = 0; i < 5; ++i) p.U8(i).U8(i + 1).U8(i + 2);
+         return p;
+       }(), Bytes{0x1F, 0, 0, 0}), V({1, 2, 3}), V({4, 5, 6}), V({0, 0, 0}), 4, 16, 0x1F},
+      {"OS/2 1.x: a pixel offset within an entry ends the palette before it",
+       BitmapFile(CoreHeader(4, 1, 8), [] {
+         Bytes p;
+         for (uint32_t i = 0; i < 3; ++i) p.U8(i).U8(i + 1).U8(i + 2);
+         return p.U8(0xEE);
+       }(), Bytes{7, 8, 9, 10}), V({1, 2, 3}), V({2, 3, 4}), V({0, 0, 0}), 2, 256, 7},
       {"64-byte header: 4-byte entries",
        BitmapFile(InfoHeader(Fields(64, 2, 1, 1)), Bytes{9, 8, 7, 6, 5, 4, 3, 2, 0x40, 0, 0, 0}), V({5, 4, 3}), V({5, 4, 3}), V({5, 4, 3}), 1, 2, 0x40},
       {"108-byte header with colours-used 252: 252 entries, then the pixels",

@@ -30,6 +30,7 @@ struct ImageHeader : InfoHeaderFields {
   uint16_t signature = 0;
   HeaderKind kind = HeaderKind::kWindows;
   uint32_t headerSize = 0;
+  uint32_t paletteStart = 0;  // OS/2 1.x: where the palette begins
   uint32_t pixelOffset = 0;
   bool masksInHeader = false;
   uint32_t masks[3] = {0, 0, 0};
@@ -122,6 +123,7 @@ int32_t ReadBitmapHeaders(int32_t file, uint16_t signature, ImageHeader* out) {
   if (size == kCoreHeaderSize) {  // the file now stands at the palette
     out->kind = HeaderKind::kCore;
     out->headerSize = size;
+    out->paletteStart = infoStart + kCoreHeaderSize;
     static_cast<InfoHeaderFields&>(*out) = ParseCoreHeader(start);
     return BMPF_OK;
   }
@@ -135,11 +137,23 @@ int32_t ReadBitmapHeaders(int32_t file, uint16_t signature, ImageHeader* out) {
   return ReadOtherHeader(file, size, out);
 }
 
+// Entries of an OS/2 1.x palette: 2^depth, unless the pixel offset lies
+// inside that many and so says the palette is shorter (the rest stays black).
+uint32_t CorePaletteEntries(const ImageHeader& header, uint32_t n) {
+  const uint32_t end = header.paletteStart + n * kCorePaletteEntryBytes;
+  if (header.pixelOffset > header.paletteStart && header.pixelOffset < end) {
+    return (header.pixelOffset - header.paletteStart) / kCorePaletteEntryBytes;
+  }
+  return n;
+}
+
 // Reads the palette that follows the header into the 256-entry table.
 int32_t ReadPalette(int32_t file, const ImageHeader& header, uint8_t* table) {
   const uint32_t n = 1u << header.bitsPerPixel;
   uint32_t k = n;
-  if (header.kind != HeaderKind::kCore && header.colorsUsed != 0 && header.colorsUsed < n) {
+  if (header.kind == HeaderKind::kCore) {
+    k = CorePaletteEntries(header, n);
+  } else if (header.colorsUsed != 0 && header.colorsUsed < n) {
     k = header.colorsUsed;
   }
   if (header.kind == HeaderKind::kWindows) {
@@ -147,6 +161,7 @@ int32_t ReadPalette(int32_t file, const ImageHeader& header, uint8_t* table) {
     for (uint32_t i = 0; i < n; ++i) table[i * kPaletteEntryBytes + 3] = 0;
     return BMPF_OK;
   }
+  if (k == 0) return BMPF_OK;
   const uint32_t entryBytes = header.kind == HeaderKind::kCore ? kCorePaletteEntryBytes : kPaletteEntryBytes;
   KernelBlock raw(k * entryBytes);
   if (!raw.get()) return BMPF_ERR_NO_MEMORY;
