@@ -44,15 +44,16 @@ int32_t ShrinkTail(int32_t file, uint32_t from, uint32_t to, uint8_t* piece) {
   while (true) {
     if (!SeekTo(file, from)) return BMPF_ERR_SEEK;
     const int32_t n = KernelFileRead(file, piece, kPieceBytes);
-    const bool endsEarly = static_cast<uint32_t>(n) < kPieceBytes && from + static_cast<uint32_t>(n) != static_cast<uint32_t>(end);
-    if (n < 0 || endsEarly) return BMPF_ERR_WRITE;
-    from += static_cast<uint32_t>(n);
-    if (n > 0) {
+    if (n < 0) return BMPF_ERR_WRITE;
+    const uint32_t got = static_cast<uint32_t>(n);
+    if (got < kPieceBytes && from + got != static_cast<uint32_t>(end)) return BMPF_ERR_WRITE;
+    from += got;
+    if (got > 0) {
       if (!SeekTo(file, to)) return BMPF_ERR_SEEK;
-      if (!WriteAll(file, piece, static_cast<uint32_t>(n))) return BMPF_ERR_WRITE;
+      if (!WriteAll(file, piece, got)) return BMPF_ERR_WRITE;
     }
-    to += static_cast<uint32_t>(n);
-    if (static_cast<uint32_t>(n) < kPieceBytes) break;
+    to += got;
+    if (got < kPieceBytes) break;
   }
   if (!SeekTo(file, to)) return BMPF_ERR_SEEK;
   return KernelFileWrite(file, piece, 0) == 0 ? BMPF_OK : BMPF_ERR_WRITE;
