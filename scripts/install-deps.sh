@@ -4,7 +4,7 @@
 set -eu
 
 packages="cmake make pkg-config gcc-multilib g++-multilib g++-mingw-w64-i686 \
-  wine wine32:i386 libgtest-dev:i386 libspng-dev:i386 zlib1g-dev:i386 libbenchmark-dev:i386 \
+  wine wine32:i386 libgtest-dev:i386 libspng-dev:i386 libstb-dev:i386 zlib1g-dev:i386 libbenchmark-dev:i386 \
   libimagequant-dev:i386 python3-pil imagemagick icoutils valgrind clang libclang-rt-14-dev"
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
