@@ -82,14 +82,4 @@ std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int thre
   return failures;
 }
 
-std::string WriteInPlaceOf(const std::string& path,
-                           const std::function<std::string(const std::string& temporaryPath)>& write) {
-  static std::atomic<unsigned> serial{0};
-  const std::string temporary = path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-  std::string error = write(temporary);
-  if (error.empty() && rename(temporary.c_str(), path.c_str()) != 0) error = "cannot move the output into place";
-  if (!error.empty()) remove(temporary.c_str());
-  return error;
-}
-
 }  // namespace bmpf_tool

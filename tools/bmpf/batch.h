@@ -28,9 +28,4 @@ bool MakeFolder(const std::string& dir);
 // The number of threads to use when none is asked for: every core.
 int AllCores();
 
-// Has write(temporaryPath) write the output next to `path`, then renames it
-// into place; on failure the temporary file is removed and `path` is left as
-// it was. Returns what write returned, or why the rename failed.
-std::string WriteInPlaceOf(const std::string& path, const std::function<std::string(const std::string& temporaryPath)>& write);
-
 }  // namespace bmpf_tool

@@ -2,7 +2,6 @@
 // or any file the module reads to every format the module writes.
 #include <stdio.h>
 
-#include <fstream>
 #include <string>
 
 #include "batch.h"
@@ -10,6 +9,7 @@
 #include "load_image.h"
 #include "png_read.h"
 #include "png_write.h"
+#include "safe_edit.h"
 #include "save_output.h"
 
 namespace bmpf_tool {
@@ -128,13 +128,6 @@ std::string BatchOutput(const ConvertArgs& a, const std::string& in) {
   return dir + "/" + Stem(in) + ext;
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary);
-  out << in.rdbuf();
-  return in && out.good();
-}
-
 // Converts one input into one output; "" on success, else the reason,
 // starting with the name of the file it concerns.
 std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out) {
@@ -146,14 +139,14 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   RgbaImage image;
   std::string error = LooksLikePng(in) ? ReadPngRgba(in, &image) : LoadRgba(in, editing ? a.inPage : a.page, &image);
   if (!error.empty()) return in + ": " + error;
-  // The output is written under a temporary name and moved into place when
-  // complete; an icon being edited is edited in a copy.
-  error = WriteInPlaceOf(out, [&](const std::string& temporary) -> std::string {
-    if (editing && !CopyFile(out, temporary)) return "cannot read the icon or cursor file to edit";
-    if (a.format == 0) return WritePngRgba(temporary, image);
+  const auto write = [&](const std::string& work) -> std::string {
+    if (a.format == 0) return WritePngRgba(work, image);
     const int32_t depth = a.depth ? a.depth : DefaultDepth(a.format, image);
-    return SaveRgba(temporary, image, a.format, depth, a.pageOptions, editing && a.pageGiven ? a.page : -1);
-  });
+    return SaveRgba(work, image, a.format, depth, a.pageOptions, editing && a.pageGiven ? a.page : -1);
+  };
+  // An icon being edited is edited in a copy and written back in place; a
+  // new output appears under its name only when complete.
+  error = editing ? EditInPlace(out, write) : WriteNewFile(out, write);
   return error.empty() ? "" : out + ": " + error;
 }
 

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "describe.h"
+#include "safe_edit.h"
 
 namespace bmpf_tool {
 
@@ -22,13 +23,22 @@ int RunDeletePage(const Args& args) {
   if (args.size() != 2) return UsageError("delete-page", "give a file and a page number");
   int32_t page = 0;
   if (!ParseNumber(args[1], &page)) return UsageError("delete-page", "the page must be a number, not '" + args[1] + "'");
-  DeletePageRequest request;
-  request.fileName = args[0].c_str();
-  request.pageNumber = static_cast<int32_t>(page);
-  const int32_t result = fltDeletePage(&request);
-  if (result != BMPF_OK) {
-    fprintf(stderr, "bmpf: %s: page %d: %s (code %d)\n", args[0].c_str(), page, ResultText(result).c_str(),
-            static_cast<int>(result));
+  FILE* exists = fopen(args[0].c_str(), "rb");
+  if (!exists) {
+    fprintf(stderr, "bmpf: %s: cannot open the file (it is missing)\n", args[0].c_str());
+    return kExitFailed;
+  }
+  fclose(exists);
+  const std::string error = EditInPlace(args[0], [&](const std::string& work) -> std::string {
+    DeletePageRequest request;
+    request.fileName = work.c_str();
+    request.pageNumber = page;
+    const int32_t result = fltDeletePage(&request);
+    if (result == BMPF_OK) return "";
+    return "page " + std::to_string(page) + ": " + ResultText(result) + " (code " + std::to_string(result) + ")";
+  });
+  if (!error.empty()) {
+    fprintf(stderr, "bmpf: %s: %s\n", args[0].c_str(), error.c_str());
     return kExitFailed;
   }
   return kExitOk;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
 #include "commands.h"
 #include "icon_output.h"
 #include "icon_sizes.h"
 #include "load_image.h"
 #include "png_read.h"
+#include "safe_edit.h"
 
 namespace bmpf_tool {
 
@@ -227,7 +227,7 @@ int RunIcon(const Args& args) {
   if (!usage.empty()) return UsageError("icon", usage);
   std::vector<std::string> pages;
   const std::string error =
-      WriteInPlaceOf(parsed.out, [&](const std::string& temporary) { return BuildIcon(parsed, temporary, &pages); });
+      WriteNewFile(parsed.out, [&](const std::string& temporary) { return BuildIcon(parsed, temporary, &pages); });
   if (!error.empty()) {
     fprintf(stderr, "bmpf: %s\n", error.c_str());
     return kExitFailed;

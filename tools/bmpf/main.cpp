@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "commands.h"
+#include "temporary_files.h"
 
 namespace bmpf_tool {
 
@@ -53,6 +54,7 @@ void PrintUsage(FILE* out) {
 
 int main(int argc, char** argv) {
   using namespace bmpf_tool;
+  StartInterruptCleanup();
   if (argc < 2) {
     PrintUsage(stderr);
     return kExitUsage;

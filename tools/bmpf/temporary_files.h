@@ -1,0 +1,26 @@
+// Temporary files of bmpf, removed when the process is interrupted (SIGINT,
+// SIGTERM, SIGHUP), which then exits 128 + the signal number.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+namespace bmpf_tool {
+
+// Blocks the interrupt signals in the calling thread (and the threads it
+// starts later) and starts the thread that waits for them. Call first in main.
+void StartInterruptCleanup();
+
+// Creates a new empty file named after `near` (same folder, so that a rename
+// stays on one file system) with permission bits `mode` (narrowed by the
+// umask), and registers it for removal on interrupt. "" when none can be made.
+std::string MakeTemporary(const std::string& near, const char* tag, unsigned mode);
+
+// Stops tracking a temporary file; removes it when `remove` is true.
+void ForgetTemporary(const std::string& name, bool remove);
+
+// While held, an interrupt waits: the steps that must not stop half-way
+// (moving an output into place, writing an edit back) run under it.
+std::unique_lock<std::recursive_mutex> HoldInterrupts();
+
+}  // namespace bmpf_tool
