@@ -6,6 +6,7 @@
 
 #include "batch.h"
 #include "commands.h"
+#include "icon_output.h"
 #include "load_image.h"
 #include "png_read.h"
 #include "png_write.h"
@@ -16,6 +17,7 @@ namespace bmpf_tool {
 
 const char kConvertHelp[] =
     "usage: bmpf convert IN OUT [--page N] [--format F] [--depth D] [--insert | --replace]\n"
+    "                           [--hotspot X,Y]\n"
     "       bmpf convert IN... -o DIR [--format F] [--depth D] [--page N] [-j N]\n"
     "\n"
     "Loads one page of a PNG, bitmap, icon or cursor file and writes it as an\n"
@@ -25,8 +27,10 @@ const char kConvertHelp[] =
     "  rle    Windows RLE bitmap, depth 4 or 8 (others are written uncompressed)\n"
     "  os2    OS/2 1.x bitmap, depth 1, 4, 8 or 24\n"
     "  os2v2  OS/2 2.x bitmap, depth 1, 4, 8 or 24\n"
-    "  ico    Windows icon, cur  Windows cursor: depth 1, 4, 8 or 24, at most\n"
-    "         255 x 255; transparent pixels (alpha 0) go into the mask\n"
+    "  ico    Windows icon, cur  Windows cursor: depth 1, 4, 8, 24 or 32, at\n"
+    "         most 256 x 256; as 'bmpf icon' writes pages (32 bits for partial\n"
+    "         alpha, PNG-stored at 256; see 'bmpf icon --help'); a cursor keeps\n"
+    "         the hot spot of a cursor it is made from, or takes --hotspot X,Y\n"
     "The default depth is the smallest palette that holds the colours exactly,\n"
     "else 24; more colours than a depth holds are reduced to a palette.\n"
     "--page picks the page of IN, counted from 1 (default 1; pages past the last\n"
@@ -58,6 +62,7 @@ struct ConvertArgs {
   int32_t format = 0;     // 0: from OUT's name
   int32_t depth = 0;      // 0: the default for the image
   uint32_t pageOptions = 0;
+  IconPageOptions icon;   // icon and cursor outputs
   std::string outDir;     // batch mode: every file given is an input
   int32_t threads = 0;    // batch mode; 0: every core
   std::vector<std::string> inputs;
@@ -73,6 +78,9 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
       if (i + 1 >= args.size() || !ParseNumber(args[i + 1], value)) return a + " needs a number";
       out->pageGiven = out->pageGiven || a == "--page";
       ++i;
+    } else if (a == "--hotspot") {
+      if (i + 1 >= args.size() || !ParseHotSpot(args[++i], &out->icon.hotSpot)) return "--hotspot needs X,Y (0 to 65535)";
+      out->icon.hotSpotGiven = true;
     } else if (a == "-o") {
       if (i + 1 >= args.size()) return "-o needs a folder";
       out->outDir = args[++i];
@@ -105,6 +113,8 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
     return "--insert and --replace need an icon or cursor output";
   }
   if (out->depth != 0 && out->format == 0) return "--depth needs a bitmap, icon or cursor output";
+  if (out->icon.hotSpotGiven && out->format != FMT_CUR) return "--hotspot needs a cursor output";
+  out->icon.depth = out->depth;
   if (out->depth != 0 && !FormatTakesDepth(out->format, out->depth)) {
     return "this format cannot be written at " + std::to_string(out->depth) + " bits per pixel";
   }
@@ -139,8 +149,14 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   RgbaImage image;
   std::string error = LooksLikePng(in) ? ReadPngRgba(in, &image) : LoadRgba(in, editing ? a.inPage : a.page, &image);
   if (!error.empty()) return in + ": " + error;
+  IconPageOptions icon = a.icon;
+  icon.inheritedGiven = CursorHotSpot(in, editing ? a.inPage : a.page, &icon.inherited);
   const auto write = [&](const std::string& work) -> std::string {
     if (a.format == 0) return WritePngRgba(work, image);
+    WrittenPage written;
+    if (a.format == FMT_ICO || a.format == FMT_CUR) {
+      return WriteIconPage(work, a.format, image, icon, a.pageOptions, editing && a.pageGiven ? a.page : -1, &written);
+    }
     const int32_t depth = a.depth ? a.depth : DefaultDepth(a.format, image);
     return SaveRgba(work, image, a.format, depth, a.pageOptions, editing && a.pageGiven ? a.page : -1);
   };

@@ -79,16 +79,6 @@ bool ParseList(const std::string& text, std::vector<int32_t>* values) {
   return true;
 }
 
-// Reads "X,Y" with both in 0 to 65535.
-bool ParseHotSpot(const std::string& text, HotSpot* hotSpot) {
-  std::vector<int32_t> xy;
-  if (!ParseList(text, &xy) || xy.size() != 2 || xy[0] < 0 || xy[1] < 0 || xy[0] > 0xFFFF || xy[1] > 0xFFFF) {
-    return false;
-  }
-  *hotSpot = HotSpot{static_cast<uint32_t>(xy[0]), static_cast<uint32_t>(xy[1])};
-  return true;
-}
-
 // Reads the sizes of --sizes or --png: each 1 to 256.
 bool ParseSizes(const std::string& text, std::vector<uint32_t>* sizes) {
   std::vector<int32_t> values;

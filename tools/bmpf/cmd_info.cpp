@@ -22,8 +22,9 @@ const char kInfoHelp[] =
     "example:\n"
     "  $ bmpf info app.ico\n"
     "  app.ico: Windows icon (91), 2 pages\n"
-    "    page 1: 16 x 16, 8 bits, compression none, bottom row first\n"
-    "    page 2: 256 x 256, PNG-stored, 32 bits\n";
+    "    page 1: 16 x 16, 8 bits, palette 256, bitmap, compression none, bottom row first\n"
+    "    page 2: 256 x 256, PNG-stored, 32 bits, no palette\n"
+    "A cursor's pages also show their hot spot (x,y from the top left).\n";
 
 namespace {
 
@@ -35,6 +36,7 @@ struct Page {
   int32_t result = 0;
   FileInfoRecord info{};
   const IconEntry* entry = nullptr;
+  bool cursor = false;
 };
 
 struct FileReport {
@@ -62,6 +64,7 @@ FileReport Examine(const std::string& path) {
     page.number = number;
     page.result = DescribePage(handle, number, &page.info);
     if (report.paged) page.entry = &report.directory.entries[static_cast<size_t>(number - 1)];
+    page.cursor = report.directory.type == kIconTypeCursor;
     report.pages.push_back(page);
   }
   KernelFileClose(handle);
@@ -72,20 +75,34 @@ FileReport Examine(const std::string& path) {
 
 bool PageReadable(const Page& p) { return p.result == BMPF_OK || (p.entry && p.entry->png); }
 
+// An icon page's palette size, as words.
+std::string PaletteText(const IconEntry& entry) {
+  return entry.paletteSize ? "palette " + std::to_string(entry.paletteSize) : "no palette";
+}
+
+// A cursor page's hot spot, as words; "" for other pages.
+std::string HotSpotText(const Page& page) {
+  if (!page.cursor) return "";
+  const HotSpot h = EntryHotSpot(*page.entry);
+  return ", hot spot " + std::to_string(h.x) + "," + std::to_string(h.y);
+}
+
 std::string ImageLine(const Page& page) {
   if (page.entry && page.entry->png) {
     return std::to_string(page.entry->pngWidth) + " x " + std::to_string(page.entry->pngHeight) + ", PNG-stored, " +
-           std::to_string(page.entry->pngBitsPerPixel) + " bits";
+           std::to_string(page.entry->pngBitsPerPixel) + " bits, " + PaletteText(*page.entry) + HotSpotText(page);
   }
   if (page.result != BMPF_OK) return "unreadable image";
   const FileInfoRecord& info = page.info;
   std::string line = std::to_string(info.width) + " x " + std::to_string(info.height) + ", " +
-                     std::to_string(info.bitsPerPixel) + " bits, compression " + CompressionText(info) + ", " +
+                     std::to_string(info.bitsPerPixel) + " bits, " +
+                     (page.entry ? PaletteText(*page.entry) + ", bitmap, " : "") + "compression " +
+                     CompressionText(info) + ", " +
                      (info.rowOrder == BMPF_ROWS_TOP_FIRST ? "top row first" : "bottom row first");
   if (info.xResolution || info.yResolution) {
     line += ", " + std::to_string(info.xResolution) + " x " + std::to_string(info.yResolution) + " dpi";
   }
-  return line;
+  return page.entry ? line + HotSpotText(page) : line;
 }
 
 // Prints the text form; false when the file or one of its pages failed.
@@ -141,14 +158,24 @@ std::string InfoMembers(const FileInfoRecord& i) {
   return buf;
 }
 
+// An icon page's palette size and, on a cursor, its hot spot.
+std::string EntryMembers(const Page& p) {
+  std::string out = ", \"paletteSize\": " + std::to_string(p.entry->paletteSize);
+  if (p.cursor) {
+    const HotSpot h = EntryHotSpot(*p.entry);
+    out += ", \"hotSpot\": {\"x\": " + std::to_string(h.x) + ", \"y\": " + std::to_string(h.y) + "}";
+  }
+  return out;
+}
+
 std::string PageJson(const Page& p) {
   std::string out = "{\"page\": " + std::to_string(p.number);
   if (p.entry && p.entry->png) {
     out += ", \"storedAs\": \"png\", \"width\": " + std::to_string(p.entry->pngWidth) +
            ", \"height\": " + std::to_string(p.entry->pngHeight) +
-           ", \"bitsPerPixel\": " + std::to_string(p.entry->pngBitsPerPixel);
+           ", \"bitsPerPixel\": " + std::to_string(p.entry->pngBitsPerPixel) + EntryMembers(p);
   } else if (p.result == BMPF_OK) {
-    out += ", \"storedAs\": \"bitmap\", " + InfoMembers(p.info);
+    out += ", \"storedAs\": \"bitmap\", " + InfoMembers(p.info) + (p.entry ? EntryMembers(p) : "");
   } else {
     out += ", \"error\": \"unreadable image\"";
   }

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "commands.h"
 #include "icon_pages.h"
 #include "save_output.h"
 
@@ -27,6 +28,25 @@ HotSpot ChooseHotSpot(const IconPageOptions& options, const IconDirectory& befor
 }
 
 }  // namespace
+
+bool ParseHotSpot(const std::string& text, HotSpot* hotSpot) {
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  int32_t x = 0, y = 0;
+  if (!ParseNumber(text.substr(0, comma), &x) || !ParseNumber(text.substr(comma + 1), &y)) return false;
+  if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return false;
+  *hotSpot = HotSpot{static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
+  return true;
+}
+
+bool CursorHotSpot(const std::string& path, int32_t page, HotSpot* hotSpot) {
+  const IconDirectory dir = ReadIconDirectory(path);
+  if (dir.type != kIconTypeCursor || dir.entries.empty()) return false;
+  const size_t count = dir.entries.size();
+  const size_t index = page < 1 ? 0 : static_cast<size_t>(page) > count ? count - 1 : static_cast<size_t>(page - 1);
+  *hotSpot = EntryHotSpot(dir.entries[index]);
+  return true;
+}
 
 std::string WriteIconPage(const std::string& path, int32_t format, const RgbaImage& image,
                           const IconPageOptions& options, uint32_t pageOptions, int32_t page, WrittenPage* written) {

@@ -53,6 +53,8 @@ int32_t SaveFormatFromName(const std::string& path) {
 bool FormatTakesDepth(int32_t format, int32_t bits) {
   if (format == FMT_BMP) return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
   if (format == FMT_BMP_RLE) return bits == 4 || bits == 8;
+  // Icons and cursors: the tool writes 32-bit pages itself.
+  if (format == FMT_ICO || format == FMT_CUR) return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
   return bits == 1 || bits == 4 || bits == 8 || bits == 24;
 }
 
