@@ -1,55 +1,108 @@
-// bmpf extract: every page of an icon or cursor file as its own PNG.
+// bmpf extract: the pages of an icon or cursor file, each as its own PNG.
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 
 #include "batch.h"
 #include "commands.h"
+#include "icon_directory.h"
 #include "load_image.h"
 #include "png_write.h"
 
 namespace bmpf_tool {
 
 const char kExtractHelp[] =
-    "usage: bmpf extract IN DIR\n"
+    "usage: bmpf extract IN DIR [--page N] [--size N] [--depth D]\n"
     "\n"
     "Writes each page of an icon or cursor file (or the one image of a\n"
-    "bitmap) into DIR as NAME-N-WxH.png, with the mask as transparency.\n"
+    "bitmap) into DIR as NAME-N-WxH.png, with the mask as transparency; a\n"
+    "cursor page's name also carries its hot spot, NAME-N-WxH-hotspotX,Y.png.\n"
+    "--page N writes only page N, --size N only the pages of N pixels (their\n"
+    "longer side), --depth D only the pages of D bits (PNG-stored pages count\n"
+    "their PNG's bits, 32 for RGBA); given together, a page must match all.\n"
     "DIR is made when it does not exist.\n"
     "\n"
-    "example:\n"
+    "examples:\n"
     "  bmpf extract app.ico pages/\n"
     "  pages/app-1-16x16.png\n"
-    "  pages/app-2-32x32.png\n";
+    "  pages/app-2-32x32.png\n"
+    "  bmpf extract app.ico big/ --size 256\n";
+
+namespace {
+
+struct PageFilter {
+  int32_t page = 0, size = 0, depth = 0;  // 0: any
+};
+
+std::string ParseExtractArgs(const Args& args, std::string* in, std::string* dir, PageFilter* filter) {
+  std::vector<std::string> files;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--page" || a == "--size" || a == "--depth") {
+      int32_t* value = a == "--page" ? &filter->page : a == "--size" ? &filter->size : &filter->depth;
+      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], value) || *value < 1) return a + " needs a number, 1 or more";
+      ++i;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return "unknown option '" + a + "'";
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 2) return "give one input file and one folder";
+  *in = files[0];
+  *dir = files[1];
+  while (dir->size() > 1 && dir->back() == '/') dir->pop_back();
+  return "";
+}
+
+// True when the page passes the filter; its depth is what the page stores.
+bool Matches(const PageFilter& f, int32_t page, const RgbaImage& image, int32_t depth) {
+  const int32_t side = static_cast<int32_t>(std::max(image.width, image.height));
+  return (f.page == 0 || f.page == page) && (f.size == 0 || f.size == side) && (f.depth == 0 || f.depth == depth);
+}
+
+}  // namespace
 
 int RunExtract(const Args& args) {
-  if (args.size() != 2) {
-    return UsageError("extract", "give one input file and one folder");
-  }
-  const std::string& in = args[0];
-  std::string dir = args[1];
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  std::string in, dir;
+  PageFilter filter;
+  const std::string usage = ParseExtractArgs(args, &in, &dir, &filter);
+  if (!usage.empty()) return UsageError("extract", usage);
   std::string why;
   const int32_t pages = CountPages(in, &why);
   if (pages == 0) {
     fprintf(stderr, "bmpf: %s: %s\n", in.c_str(), why.c_str());
     return kExitFailed;
   }
-  if (!MakeFolder(dir)) {
-    fprintf(stderr, "bmpf: %s: cannot make the folder\n", dir.c_str());
-    return kExitFailed;
-  }
-  bool allOk = true;
+  const IconDirectory icon = ReadIconDirectory(in);
+  bool allOk = true, madeFolder = false;
+  int32_t written = 0;
   for (int32_t page = 1; page <= pages; ++page) {
+    if (filter.page != 0 && filter.page != page) continue;
     RgbaImage image;
-    std::string error = LoadRgba(in, page, &image);
+    FileInfoRecord info;
+    std::string error = LoadRgba(in, page, &image, &info);
     if (!error.empty()) {
       fprintf(stderr, "bmpf: %s: page %d: %s\n", in.c_str(), page, error.c_str());
       allOk = false;
       continue;
     }
-    const std::string out = dir + "/" + Stem(in) + "-" + std::to_string(page) + "-" + std::to_string(image.width) +
-                            "x" + std::to_string(image.height) + ".png";
+    const IconEntry* entry = icon.entries.empty() ? nullptr : &icon.entries[static_cast<size_t>(page - 1)];
+    const int32_t depth = entry ? static_cast<int32_t>(entry->bitsPerPixel) : info.bitsPerPixel;
+    if (!Matches(filter, page, image, depth)) continue;
+    if (!madeFolder && !MakeFolder(dir)) {
+      fprintf(stderr, "bmpf: %s: cannot make the folder\n", dir.c_str());
+      return kExitFailed;
+    }
+    madeFolder = true;
+    std::string out = dir + "/" + Stem(in) + "-" + std::to_string(page) + "-" + std::to_string(image.width) + "x" +
+                      std::to_string(image.height);
+    if (entry && icon.type == kIconTypeCursor) {
+      const HotSpot h = EntryHotSpot(*entry);
+      out += "-hotspot" + std::to_string(h.x) + "," + std::to_string(h.y);
+    }
+    out += ".png";
     error = WritePngRgba(out, image);
     if (!error.empty()) {
       fprintf(stderr, "bmpf: %s: %s\n", out.c_str(), error.c_str());
@@ -57,6 +110,11 @@ int RunExtract(const Args& args) {
       continue;
     }
     printf("%s\n", out.c_str());
+    ++written;
+  }
+  if (written == 0 && allOk) {
+    fprintf(stderr, "bmpf: %s: no page matches\n", in.c_str());
+    return kExitFailed;
   }
   return allOk ? kExitOk : kExitFailed;
 }
