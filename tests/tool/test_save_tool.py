@@ -148,7 +148,7 @@ class ConvertTest(unittest.TestCase):
     def test_errors_are_one_line_naming_the_file(self):
         picture(self.png, 300, 4, 2)
         cases = [
-            (["convert", self.png, self.out("big.ico")], 1, "big.ico", "255"),
+            (["convert", self.png, self.out("big.ico")], 1, "big.ico", "--sizes"),
             (["convert", self.out("missing.png"), self.out("x.bmp")], 1, "missing.png", "cannot open"),
             (["convert", self.png, self.out("x.txt")], 1, "x.txt", "format"),
             (["convert", self.png, self.out("x.bmp"), "--depth", "3"], 2, "convert", "3 bits"),
