@@ -1,0 +1,130 @@
+"""The Windows icon loader reads the icons and cursors bmpf writes: files
+built by the Linux build's bmpf (pages resampled from one image, 32-bit,
+PNG-stored and 4-bit pages, hot spots, an edited file) are loaded by
+icon_load_check under wine at every page's size; the size, the hot spot and
+every pixel with its alpha must be what bmpf extract gives.
+
+  icon_loader.py --bmpf LINUX_BMPF --check icon_load_check.exe"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image
+
+ARGS = None
+
+
+def bmpf(*args):
+    run = subprocess.run([ARGS.bmpf, *map(str, args)], capture_output=True, text=True)
+    if run.returncode != 0:
+        sys.exit(f"bmpf {' '.join(map(str, args))}: {run.stderr}")
+    return run.stdout
+
+
+def logo(path, size):
+    """Gradients, an opaque disc and an alpha ramp fading to transparency."""
+    im = Image.new("RGBA", (size, size))
+    c = (size - 1) / 2
+    for y in range(size):
+        for x in range(size):
+            r = ((x - c) ** 2 + (y - c) ** 2) ** 0.5 / c
+            alpha = 255 if r < 0.6 else max(0, int(255 * (1 - (r - 0.6) / 0.35)))
+            im.putpixel((x, y), (x * 255 // size, y * 255 // size, 160, alpha))
+    im.save(path)
+
+
+def flat(path, size):
+    """Twelve opaque colours, the top-left corner transparent."""
+    im = Image.new("RGBA", (size, size))
+    for y in range(size):
+        for x in range(size):
+            v = (x * 3 + y * 5) % 12
+            im.putpixel((x, y), ((v * 37) & 255, (v * 91) & 255, 7 + v * 20, 0 if x < size // 3 and y < size // 3 else 255))
+    im.save(path)
+
+
+def files():
+    """(name, kind, pages: (size, hot spot)) of the files to load; made in the current folder."""
+    logo("logo.png", 300)
+    flat("flat.png", 32)
+    bmpf("icon", "favicon.ico", "logo.png", "--sizes", "16,24,32,48,64,128,256")
+    bmpf("icon", "mixed.ico", "flat.png", "logo.png", "--sizes", "32,48,128", "--depth", "4,32,32", "--png", "none")
+    # wine's loader takes a bitmap page's size from the directory byte, where
+    # 0 stands for 256, so among several pages it never picks a 256 x 256
+    # bitmap page (Windows does); alone in its file the page is loaded.
+    bmpf("icon", "bitmap256.ico", "logo.png", "--sizes", "256", "--png", "none")
+    bmpf("icon", "edited.ico", "flat.png", "--depth", "4")
+    logo("logo256.png", 256)
+    bmpf("convert", "logo256.png", "edited.ico", "--insert")
+    bmpf("icon", "pointer.cur", "flat.png", "logo.png", "--cursor", "--sizes", "32,48,256",
+         "--hotspot", "3,5", "--hotspot", "20,30", "--hotspot", "100,90")
+    return [
+        ("favicon.ico", "icon", [(s, None) for s in (16, 24, 32, 48, 64, 128, 256)]),
+        ("mixed.ico", "icon", [(32, None), (48, None), (128, None)]),
+        ("bitmap256.ico", "icon", [(256, None)]),
+        ("edited.ico", "icon", [(32, None), (256, None)]),
+        ("pointer.cur", "cursor", [(32, (3, 5)), (48, (20, 30)), (256, (100, 90))]),
+    ]
+
+
+def expected_pages(name):
+    """bmpf's own reading of every page, by size."""
+    os.makedirs(name + "-pages")
+    pages = {}
+    for png in bmpf("extract", name, name + "-pages").split():
+        im = Image.open(png).convert("RGBA")
+        pages[im.size[0]] = im.tobytes()
+    return pages
+
+
+def differences(got, want):
+    """Pixels whose alpha differs, or whose colour differs where they show."""
+    bad = 0
+    for i in range(0, len(want), 4):
+        if got[i + 3] != want[i + 3] or (want[i + 3] and got[i:i + 3] != want[i:i + 3]):
+            bad += 1
+    return bad
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bmpf", required=True)
+    parser.add_argument("--check", required=True)
+    ARGS = parser.parse_args()
+    ARGS.bmpf = os.path.abspath(ARGS.bmpf)
+    failures = 0
+    with tempfile.TemporaryDirectory() as folder:
+        os.chdir(folder)
+        for name, kind, pages in files():
+            want = expected_pages(name)
+            sizes = [s for s, _ in pages]
+            run = subprocess.run(["wine", ARGS.check, name, kind, *map(str, sizes)], capture_output=True, text=True)
+            lines = run.stdout.split("\n")
+            if run.returncode != 0:
+                print(f"{name}: the loader failed: {run.stderr.strip()}")
+                failures += 1
+                continue
+            for (size, hot), line in zip(pages, lines):
+                fields = list(map(int, line.split()))
+                problems = []
+                if fields[1:3] != [size, size]:
+                    problems.append(f"loaded as {fields[1]} x {fields[2]}")
+                if hot and tuple(fields[3:5]) != hot:
+                    problems.append(f"hot spot {fields[3]},{fields[4]}, want {hot[0]},{hot[1]}")
+                with open(f"{name}-{size}.rgba", "rb") as f:
+                    bad = differences(f.read(), want[size])
+                if bad:
+                    problems.append(f"{bad} pixels differ from bmpf's reading")
+                status = "; ".join(problems) or "ok"
+                print(f"{name} at {size}: {status}")
+                failures += bool(problems)
+    if failures:
+        sys.exit(f"{failures} pages were not loaded as bmpf wrote them")
+    print("every page loaded at its size, with its alpha and hot spot")
+
+
+if __name__ == "__main__":
+    main()
