@@ -13,6 +13,11 @@ import tempfile
 
 from PIL import Image
 
+# The test pictures of the tool tests: a smooth logo with an alpha ramp, and
+# flat colours with a transparent corner.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tool"))
+from test_icons import flat, logo  # noqa: E402
+
 ARGS = None
 
 
@@ -23,32 +28,10 @@ def bmpf(*args):
     return run.stdout
 
 
-def logo(path, size):
-    """Gradients, an opaque disc and an alpha ramp fading to transparency."""
-    im = Image.new("RGBA", (size, size))
-    c = (size - 1) / 2
-    for y in range(size):
-        for x in range(size):
-            r = ((x - c) ** 2 + (y - c) ** 2) ** 0.5 / c
-            alpha = 255 if r < 0.6 else max(0, int(255 * (1 - (r - 0.6) / 0.35)))
-            im.putpixel((x, y), (x * 255 // size, y * 255 // size, 160, alpha))
-    im.save(path)
-
-
-def flat(path, size):
-    """Twelve opaque colours, the top-left corner transparent."""
-    im = Image.new("RGBA", (size, size))
-    for y in range(size):
-        for x in range(size):
-            v = (x * 3 + y * 5) % 12
-            im.putpixel((x, y), ((v * 37) & 255, (v * 91) & 255, 7 + v * 20, 0 if x < size // 3 and y < size // 3 else 255))
-    im.save(path)
-
-
 def files():
     """(name, kind, pages: (size, hot spot)) of the files to load; made in the current folder."""
     logo("logo.png", 300)
-    flat("flat.png", 32)
+    flat("flat.png", 32, 12)
     bmpf("icon", "favicon.ico", "logo.png", "--sizes", "16,24,32,48,64,128,256")
     bmpf("icon", "mixed.ico", "flat.png", "logo.png", "--sizes", "32,48,128", "--depth", "4,32,32", "--png", "none")
     # wine's loader takes a bitmap page's size from the directory byte, where

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "bmpfilter.h"
+#include "byte_order.h"
 #include "png_read.h"
 
 namespace bmpf_tool {
@@ -21,18 +22,6 @@ constexpr size_t kInfoBitCountAt = 14, kInfoColorsUsedAt = 32, kInfoHeaderBytes 
 constexpr size_t kPngHeadBytes = 8 + 8 + 4 + 4 + 1 + 1;
 constexpr size_t kPngFirstChunkAt = 8 + 8 + 13 + 4;  // after the signature and IHDR
 constexpr uint8_t kPngIndexed = 3;
-
-uint32_t Le16(const uint8_t* p) { return p[0] | p[1] << 8; }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
-uint32_t Be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-void PutLe16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutLe32(uint8_t* p, uint32_t v) {
-  PutLe16(p, v & 0xFFFFu);
-  PutLe16(p + 2, v >> 16);
-}
 
 // Channels of a PNG colour type: grey, -, RGB, palette, grey+alpha, -, RGBA.
 uint32_t PngChannels(uint8_t colourType) {

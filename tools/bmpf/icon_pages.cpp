@@ -2,21 +2,13 @@
 
 #include <spng.h>
 #include <stdlib.h>
-#include <string.h>
+
+#include "byte_order.h"
 
 namespace bmpf_tool {
 namespace {
 
 constexpr uint32_t kInfoHeaderBytes = 40;
-
-void PutLe16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutLe32(uint8_t* p, uint32_t v) {
-  PutLe16(p, v & 0xFFFFu);
-  PutLe16(p + 2, v >> 16);
-}
 
 // Bytes of one AND mask row: a bit a pixel, rounded up to 4 bytes.
 uint32_t MaskRowBytes(uint32_t width) { return (width + 31) / 32 * 4; }
