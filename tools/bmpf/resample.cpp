@@ -1,6 +1,17 @@
 #include "resample.h"
 
+// The library is Debian's stb_image_resize, built into this one file
+// (static, so that nothing else sees its functions) with SSE2 arithmetic:
+// i386 code otherwise does its floating point on the x87 unit, at almost
+// twice the time.
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb_image_resize.h>
+#pragma GCC diagnostic pop
 
 namespace bmpf_tool {
 
