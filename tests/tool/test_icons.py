@@ -391,6 +391,21 @@ class IconEditTest(unittest.TestCase):
                     self.assertEqual(len(after), len(before) - 1)
                     self.assertTrue(all(e["image"] in [o["image"] for o in before] for e in after))
 
+    def test_edit_of_a_missing_file_makes_it_and_of_another_file_refuses(self):
+        for image, want in [("partial40.png", (40, "bitmap", 32, None)), ("flat16.png", (16, "bitmap", 4, None))]:
+            with self.subTest(image):
+                made = self.path("made.ico")
+                run_ok(self, "convert", self.path(image), made, "--insert")
+                self.assertEqual([page_summary(p) for p in info_pages(self, made)], [want])
+                os.remove(made)
+                other = self.path("other.ico")
+                shutil.copy(self.path("logo.png"), other)
+                run = bmpf("convert", self.path(image), other, "--insert")
+                self.assertEqual(run.returncode, 1)
+                self.assertIn("not an icon or cursor", run.stderr)
+                with open(other, "rb") as f, open(self.path("logo.png"), "rb") as g:
+                    self.assertEqual(f.read(), g.read())
+
     def test_cursor_hot_spots_through_edits_and_conversions(self):
         cur = self.path("arrow.cur")
         run_ok(self, "icon", cur, self.path("flat32.png"), self.path("logo.png"), "--cursor",

@@ -1,6 +1,7 @@
 #include "icon_output.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include "commands.h"
 #include "icon_pages.h"
@@ -25,6 +26,12 @@ HotSpot ChooseHotSpot(const IconPageOptions& options, const IconDirectory& befor
     return EntryHotSpot(before.entries[where.slot - 1]);
   }
   return HotSpot{};
+}
+
+// True when the file is missing or holds no bytes.
+bool IsEmptyFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) != 0 || st.st_size == 0;
 }
 
 }  // namespace
@@ -63,6 +70,9 @@ std::string WriteIconPage(const std::string& path, int32_t format, const RgbaIma
   if (!png && ModuleWritesDepth(depth) && !fitsModule) {
     return "pages of 256 pixels are PNG-stored or 32 bits, not " + std::to_string(depth);
   }
+  // An edit of an empty or missing file makes a new file, as the module
+  // does; any other file that is not an icon or cursor is left alone.
+  if (pageOptions != 0 && IsEmptyFile(path)) pageOptions = 0;
   const IconDirectory before = pageOptions == 0 ? IconDirectory{} : ReadIconDirectory(path);
   if (pageOptions != 0 && before.entries.empty()) return "not an icon or cursor file to edit";
   const Placement where = pageOptions == 0 ? Placement{1, true}
