@@ -228,12 +228,16 @@ class IconBuildTest(unittest.TestCase):
 
     def test_pages_keep_the_source_pixels_when_no_resampling(self):
         # A page at its source's own size is that image: colours and alpha as given.
-        for options, want_alpha in [([], None), (["--depth", "24", "--alpha-threshold", "200"], 200),
-                                    (["--depth", "8"], 128), (["--depth", "24", "--alpha-threshold", "0"], 0)]:
-            with self.subTest(options=options):
+        cases = [([], None), (["--depth", "24", "--alpha-threshold", "200"], 200), (["--depth", "8"], 128),
+                 (["--depth", "24", "--alpha-threshold", "0"], 0)]
+        for command, (options, want_alpha) in [(c, o) for c in ("icon", "convert") for o in cases]:
+            with self.subTest(command=command, options=options):
                 source = logo(self.path("small.png"), 40)
                 out = self.path("small.ico")
-                run_ok(self, "icon", out, self.path("small.png"), *options)
+                if command == "icon":
+                    run_ok(self, "icon", out, self.path("small.png"), *options)
+                else:
+                    run_ok(self, "convert", self.path("small.png"), out, *options)
                 page = our_pages(self, out, self.path("small-pages"))[0]
                 self.assertEqual(page.size, (40, 40))
                 got, src = page.tobytes(), source.tobytes()
@@ -303,10 +307,13 @@ class IconBuildTest(unittest.TestCase):
                 run = bmpf("icon", self.path("x.ico"), self.logo, *options)
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertIn(words, run.stderr)
-        run = bmpf("icon", self.path("x.ico"), self.logo, "--sizes", "256", "--png", "none", "--depth", "8")
-        self.assertEqual(run.returncode, 1)
-        self.assertIn("PNG-stored or 32 bits", run.stderr)
-        self.assertFalse(os.path.exists(self.path("x.ico")))
+        for options, words in [(["--sizes", "256", "--png", "none", "--depth", "8"], "PNG-stored or 32 bits"),
+                               (["--sizes", "32", "--cursor", "--hotspot", "32,0"], "outside the 32 x 32 page")]:
+            with self.subTest(options=options):
+                run = bmpf("icon", self.path("x.ico"), self.logo, *options)
+                self.assertEqual(run.returncode, 1)
+                self.assertIn(words, run.stderr)
+                self.assertFalse(os.path.exists(self.path("x.ico")))
 
 
 def premultiplied_difference(a, b):

@@ -17,7 +17,7 @@ namespace bmpf_tool {
 
 const char kConvertHelp[] =
     "usage: bmpf convert IN OUT [--page N] [--format F] [--depth D] [--insert | --replace]\n"
-    "                           [--hotspot X,Y]\n"
+    "                           [--hotspot X,Y] [--alpha-threshold N]\n"
     "       bmpf convert IN... -o DIR [--format F] [--depth D] [--page N] [-j N]\n"
     "\n"
     "Loads one page of a PNG, bitmap, icon or cursor file and writes it as an\n"
@@ -30,7 +30,9 @@ const char kConvertHelp[] =
     "  ico    Windows icon, cur  Windows cursor: depth 1, 4, 8, 24 or 32, at\n"
     "         most 256 x 256; as 'bmpf icon' writes pages (32 bits for partial\n"
     "         alpha, PNG-stored at 256; see 'bmpf icon --help'); a cursor keeps\n"
-    "         the hot spot of a cursor it is made from, or takes --hotspot X,Y\n"
+    "         the hot spot of a cursor it is made from, or takes --hotspot X,Y;\n"
+    "         at 1 to 24 bits alpha below --alpha-threshold N (default 128) is\n"
+    "         transparent, the rest opaque\n"
     "The default depth is the smallest palette that holds the colours exactly,\n"
     "else 24; more colours than a depth holds are reduced to a palette.\n"
     "--page picks the page of IN, counted from 1 (default 1; pages past the last\n"
@@ -71,6 +73,7 @@ struct ConvertArgs {
 // Reads IN, OUT and --page N; "" on success, else what is wrong.
 std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
   std::vector<std::string> files;
+  bool thresholdGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--page" || a == "--in-page" || a == "--depth" || a == "-j") {
@@ -81,6 +84,11 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
     } else if (a == "--hotspot") {
       if (i + 1 >= args.size() || !ParseHotSpot(args[++i], &out->icon.hotSpot)) return "--hotspot needs X,Y (0 to 65535)";
       out->icon.hotSpotGiven = true;
+    } else if (a == "--alpha-threshold") {
+      int32_t n = 0;
+      if (i + 1 >= args.size() || !ParseNumber(args[++i], &n) || n < 0 || n > 255) return "--alpha-threshold needs 0 to 255";
+      out->icon.alphaThreshold = static_cast<uint32_t>(n);
+      thresholdGiven = true;
     } else if (a == "-o") {
       if (i + 1 >= args.size()) return "-o needs a folder";
       out->outDir = args[++i];
@@ -114,6 +122,9 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
   }
   if (out->depth != 0 && out->format == 0) return "--depth needs a bitmap, icon or cursor output";
   if (out->icon.hotSpotGiven && out->format != FMT_CUR) return "--hotspot needs a cursor output";
+  if (thresholdGiven && out->format != FMT_ICO && out->format != FMT_CUR) {
+    return "--alpha-threshold needs an icon or cursor output";
+  }
   out->icon.depth = out->depth;
   if (out->depth != 0 && !FormatTakesDepth(out->format, out->depth)) {
     return "this format cannot be written at " + std::to_string(out->depth) + " bits per pixel";

@@ -80,6 +80,10 @@ std::string WriteIconPage(const std::string& path, int32_t format, const RgbaIma
   // An edit keeps the file's kind, as the module does.
   const uint32_t type = pageOptions != 0 ? before.type : format == FMT_CUR ? kIconTypeCursor : kIconTypeIcon;
   const HotSpot hotSpot = type == kIconTypeCursor ? ChooseHotSpot(options, before, where) : HotSpot{};
+  if (options.hotSpotGiven && (options.hotSpot.x >= image.width || options.hotSpot.y >= image.height)) {
+    return "the hot spot " + std::to_string(options.hotSpot.x) + "," + std::to_string(options.hotSpot.y) +
+           " lies outside the " + std::to_string(image.width) + " x " + std::to_string(image.height) + " page";
+  }
   std::string error;
   if (!png && ModuleWritesDepth(depth)) {
     error = SaveRgba(path, ThresholdAlpha(image, options.alphaThreshold), format, depth, pageOptions, page);
