@@ -1,7 +1,8 @@
 #include "icon_output.h"
 
-#include <stdio.h>
 #include <sys/stat.h>
+
+#include <fstream>
 
 #include "commands.h"
 #include "icon_pages.h"
@@ -34,6 +35,63 @@ bool IsEmptyFile(const std::string& path) {
   return stat(path.c_str(), &st) != 0 || st.st_size == 0;
 }
 
+// How a page is stored.
+struct Storage {
+  bool png = false;
+  int32_t depth = 0;  // of a bitmap page
+};
+
+// PNG or bitmap, and the depth: the one asked for, else 32 for partial
+// alpha, else the smallest that holds the colours. "" or why the page
+// cannot be written.
+std::string ChooseStorage(int32_t format, const RgbaImage& image, const IconPageOptions& options, Storage* storage) {
+  if (image.width > kMaxIconSide || image.height > kMaxIconSide) {
+    return "icon and cursor pages are at most 256 x 256 pixels, this image is " + std::to_string(image.width) +
+           " x " + std::to_string(image.height) + " (make pages of the sizes you want with 'bmpf icon OUT IN --sizes " +
+           "16,32,48,256')";
+  }
+  storage->png = WantsPng(options, image);
+  storage->depth = options.depth             ? options.depth
+                   : storage->png || HasPartialAlpha(image) ? 32
+                                                            : DefaultDepth(format, image);
+  const bool fitsModule = image.width < kMaxIconSide && image.height < kMaxIconSide;
+  if (!storage->png && ModuleWritesDepth(storage->depth) && !fitsModule) {
+    return "pages of 256 pixels are PNG-stored or 32 bits, not " + std::to_string(storage->depth);
+  }
+  return "";
+}
+
+// The file a page goes into, and where in it.
+struct Target {
+  uint32_t pageOptions = 0;  // 0: a new file
+  IconDirectory before;      // the file's directory before the edit
+  Placement where;
+  uint32_t type = kIconTypeIcon;
+};
+
+// Where the page goes. An edit of an empty or missing file makes a new
+// file, as the module does; any other file that is not an icon or cursor is
+// refused. An edit keeps the file's kind, as the module does.
+std::string FindTarget(const std::string& path, int32_t format, uint32_t pageOptions, int32_t page, Target* target) {
+  target->pageOptions = pageOptions != 0 && IsEmptyFile(path) ? 0 : pageOptions;
+  if (target->pageOptions == 0) {
+    target->where = Placement{1, true};
+    target->type = format == FMT_CUR ? kIconTypeCursor : kIconTypeIcon;
+    return "";
+  }
+  target->before = ReadIconDirectory(path);
+  if (target->before.entries.empty()) return "not an icon or cursor file to edit";
+  target->where = PlacePage(static_cast<uint32_t>(target->before.entries.size()), target->pageOptions, page);
+  target->type = target->before.type;
+  return "";
+}
+
+// Cuts the file to no bytes; "" or what went wrong.
+std::string EmptyFile(const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  return out ? "" : "cannot write the file";
+}
+
 }  // namespace
 
 bool ParseHotSpot(const std::string& text, HotSpot* hotSpot) {
@@ -57,55 +115,36 @@ bool CursorHotSpot(const std::string& path, int32_t page, HotSpot* hotSpot) {
 
 std::string WriteIconPage(const std::string& path, int32_t format, const RgbaImage& image,
                           const IconPageOptions& options, uint32_t pageOptions, int32_t page, WrittenPage* written) {
-  if (image.width > kMaxIconSide || image.height > kMaxIconSide) {
-    return "icon and cursor pages are at most 256 x 256 pixels, this image is " + std::to_string(image.width) +
-           " x " + std::to_string(image.height) + " (make pages of the sizes you want with 'bmpf icon OUT IN --sizes " +
-           "16,32,48,256')";
-  }
-  const bool png = WantsPng(options, image);
-  const int32_t depth = options.depth ? options.depth
-                        : png || HasPartialAlpha(image) ? 32
-                                                        : DefaultDepth(format, image);
-  const bool fitsModule = image.width < kMaxIconSide && image.height < kMaxIconSide;
-  if (!png && ModuleWritesDepth(depth) && !fitsModule) {
-    return "pages of 256 pixels are PNG-stored or 32 bits, not " + std::to_string(depth);
-  }
-  // An edit of an empty or missing file makes a new file, as the module
-  // does; any other file that is not an icon or cursor is left alone.
-  if (pageOptions != 0 && IsEmptyFile(path)) pageOptions = 0;
-  const IconDirectory before = pageOptions == 0 ? IconDirectory{} : ReadIconDirectory(path);
-  if (pageOptions != 0 && before.entries.empty()) return "not an icon or cursor file to edit";
-  const Placement where = pageOptions == 0 ? Placement{1, true}
-                                           : PlacePage(static_cast<uint32_t>(before.entries.size()), pageOptions, page);
-  // An edit keeps the file's kind, as the module does.
-  const uint32_t type = pageOptions != 0 ? before.type : format == FMT_CUR ? kIconTypeCursor : kIconTypeIcon;
-  const HotSpot hotSpot = type == kIconTypeCursor ? ChooseHotSpot(options, before, where) : HotSpot{};
+  Storage storage;
+  std::string error = ChooseStorage(format, image, options, &storage);
+  if (!error.empty()) return error;
+  Target target;
+  error = FindTarget(path, format, pageOptions, page, &target);
+  if (!error.empty()) return error;
+  const bool cursor = target.type == kIconTypeCursor;
+  const HotSpot hotSpot = cursor ? ChooseHotSpot(options, target.before, target.where) : HotSpot{};
   if (options.hotSpotGiven && (options.hotSpot.x >= image.width || options.hotSpot.y >= image.height)) {
     return "the hot spot " + std::to_string(options.hotSpot.x) + "," + std::to_string(options.hotSpot.y) +
            " lies outside the " + std::to_string(image.width) + " x " + std::to_string(image.height) + " page";
   }
-  std::string error;
-  if (!png && ModuleWritesDepth(depth)) {
-    error = SaveRgba(path, ThresholdAlpha(image, options.alphaThreshold), format, depth, pageOptions, page);
+  if (!storage.png && ModuleWritesDepth(storage.depth)) {
+    error = SaveRgba(path, ThresholdAlpha(image, options.alphaThreshold), format, storage.depth, target.pageOptions,
+                     page);
     // The module writes hot spot 0, 0; the tool sets it in the same file.
-    if (error.empty() && type == kIconTypeCursor) error = SetHotSpot(path, where.slot, hotSpot);
+    if (error.empty() && cursor) error = SetHotSpot(path, target.where.slot, hotSpot);
   } else {
     IconPage encoded;
-    if (png) {
+    if (storage.png) {
       error = EncodePngPage(image, &encoded);
     } else {
       encoded = EncodeBgraPage(image);
     }
-    if (pageOptions == 0) remove(path.c_str());
-    if (error.empty()) error = PutIconPage(path, type, encoded, where, hotSpot);
+    // A new file starts empty: the page becomes its only page.
+    if (error.empty() && target.pageOptions == 0) error = EmptyFile(path);
+    if (error.empty()) error = PutIconPage(path, target.type, encoded, target.where, hotSpot);
   }
   if (!error.empty()) return error;
-  written->width = image.width;
-  written->height = image.height;
-  written->depth = png ? 32 : depth;
-  written->png = png;
-  written->cursor = type == kIconTypeCursor;
-  written->hotSpot = hotSpot;
+  *written = WrittenPage{image.width, image.height, storage.png ? 32 : storage.depth, storage.png, cursor, hotSpot};
   return "";
 }
 
