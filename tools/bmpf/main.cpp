@@ -12,7 +12,7 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"info", "show what bitmap, icon and cursor files hold", kInfoHelp, RunInfo},
       {"convert", "convert between PNG and the bitmap, icon and cursor formats", kConvertHelp, RunConvert},
-      {"extract", "write every page of an icon or cursor file as PNG", kExtractHelp, RunExtract},
+      {"extract", "write the pages of an icon or cursor file as PNG", kExtractHelp, RunExtract},
       {"sheet", "draw every page of a file side by side on one PNG", kSheetHelp, RunSheet},
       {"icon", "build an icon or cursor file from several images", kIconHelp, RunIcon},
       {"delete-page", "delete one page of an icon or cursor file in place", kDeletePageHelp, RunDeletePage},
