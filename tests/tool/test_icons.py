@@ -294,6 +294,20 @@ class IconBuildTest(unittest.TestCase):
         self.assertEqual([page_summary(p) for p in info_pages(self, partial)], [(40, "bitmap", 32, None)])
         self.assertEqual(our_pages(self, partial, self.path("partial-pages"))[0].tobytes(), small.tobytes())
 
+    def test_info_reads_another_writers_indexed_png_page(self):
+        # An icon whose one page is an indexed PNG of 5 colours (4 bits), as other
+        # writers store small pages: info gives its depth and palette.
+        png = self.path("indexed.png")
+        Image.open(self.flat32).convert("RGB").quantize(5).save(png)
+        with open(png, "rb") as f:
+            stream = f.read()
+        icon = self.path("indexed.ico")
+        with open(icon, "wb") as f:
+            f.write(struct.pack("<HHHBBBBHHII", 0, 1, 1, 32, 32, 0, 0, 1, 8, len(stream), 22) + stream)
+        page = info_pages(self, icon)[0]
+        self.assertEqual((page["storedAs"], page["bitsPerPixel"], page["paletteSize"]), ("png", 4, 5))
+        self.assertIn("PNG-stored, 4 bits, palette 5", run_ok(self, "info", icon).stdout)
+
     def test_usage_errors(self):
         cases = [
             (["--sizes", "0"], "--sizes"), (["--sizes", "16,257"], "--sizes"), (["--sizes", "a"], "--sizes"),
