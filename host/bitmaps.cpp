@@ -22,6 +22,16 @@ constexpr uint64_t kMaxStorageBytes = 1u << 30;
 constexpr uint64_t kLargeStorageBytes = 4u << 20;
 constexpr size_t kHugePage = 2u << 20;
 
+// BMPF_NO_HUGEPAGES=1 stops the request, so that benchmarks can show figures
+// either way; the storage is mapped the same.
+bool HugePagesWanted() {
+  static const bool wanted = [] {
+    const char* off = getenv("BMPF_NO_HUGEPAGES");
+    return !(off && strcmp(off, "1") == 0);
+  }();
+  return wanted;
+}
+
 // Zeroed pixel storage; release with FreeStorage and the same size.
 uint8_t* AllocateStorage(uint64_t bytes) {
 #if !defined(_WIN32) && defined(MADV_HUGEPAGE)
@@ -29,7 +39,7 @@ uint8_t* AllocateStorage(uint64_t bytes) {
     const size_t length = (static_cast<size_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1);
     void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
-    madvise(p, length, MADV_HUGEPAGE);
+    if (HugePagesWanted()) madvise(p, length, MADV_HUGEPAGE);
     return static_cast<uint8_t*>(p);
   }
 #endif
