@@ -56,14 +56,31 @@ int OsOpenFlags(int32_t flags) {
   return os;
 }
 
+// The first write, flush or close error met on this thread, until
+// HostTakeFileError answers it.
+thread_local int32_t t_file_error = 0;
+
+void NoteFileError() {
+  if (t_file_error == 0) t_file_error = BMPF_ERR_WRITE;
+}
+
 // One open file: the OS descriptor, the logical position, and one buffer that
 // holds either bytes read ahead or bytes not yet written.
 class BufferedFile {
  public:
   BufferedFile(int fd, bool writable) : fd_(fd), writable_(writable), buffer_(kBufferSize) {}
-  ~BufferedFile() {
-    Flush();
-    OsClose(fd_);
+  ~BufferedFile() { Close(); }
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+
+  // Writes out what is pending and closes; false when a write of this file
+  // failed, now or before, or the OS refused the close.
+  bool Close() {
+    if (fd_ < 0) return true;
+    const bool flushed = Flush() && !failed_;
+    const bool closed = OsClose(fd_) == 0;
+    fd_ = -1;
+    return !writable_ || (flushed && closed);
   }
 
   int32_t Read(uint8_t* out, uint32_t count) {
@@ -94,11 +111,11 @@ class BufferedFile {
     return static_cast<int32_t>(done);
   }
 
-  // Buffered bytes that the OS later refuses fail every later write, the
-  // nearest a deferred write can come to reporting its loss.
+  // Buffered bytes that the OS later refuses fail every later write, seek
+  // and close, the nearest a deferred write can come to reporting its loss.
   int32_t Write(const uint8_t* data, uint32_t count) {
     if (!writable_ || failed_) return -1;
-    if (count == 0) return Flush() && OsTruncate(fd_, position_) == 0 ? 0 : -1;
+    if (count == 0) return Truncate();
     if (pending_ == 0 || position_ != bufferStart_ + static_cast<long long>(pending_) ||
         pending_ + count > kWriteBufferSize) {
       if (!Flush()) return -1;
@@ -119,6 +136,7 @@ class BufferedFile {
   }
 
   int32_t Seek(int32_t offset, int32_t origin) {
+    if (failed_) return -1;
     long long base;
     if (origin == KSEEK_SET) {
       base = 0;
@@ -138,6 +156,14 @@ class BufferedFile {
   }
 
  private:
+  // A write of no bytes ends the file at the position.
+  int32_t Truncate() {
+    if (!Flush()) return -1;
+    if (OsTruncate(fd_, position_) == 0) return 0;
+    NoteFileError();
+    return -1;
+  }
+
   // Writes out bytes not yet written; false when the OS refused them.
   bool Flush() {
     if (pending_ == 0) return true;
@@ -154,12 +180,19 @@ class BufferedFile {
     return OsRead(fd_, out, n);
   }
 
+  // Bytes written; less than n (and the error noted) when the OS refused.
   int WriteAt(long long at, const uint8_t* data, uint32_t n) {
-    if (OsSeek(fd_, at, SEEK_SET) != at) return -1;
+    if (OsSeek(fd_, at, SEEK_SET) != at) {
+      NoteFileError();
+      return -1;
+    }
     uint32_t done = 0;
     while (done < n) {
       const int put = OsWrite(fd_, data + done, n - done);
-      if (put <= 0) break;
+      if (put <= 0) {
+        NoteFileError();
+        break;
+      }
       done += static_cast<uint32_t>(put);
     }
     return static_cast<int>(done);
@@ -235,7 +268,10 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelFileOpen(const char* name, int32_t flags
 BMPF_KERNEL_API void BMPF_CALL KernelFileClose(int32_t handle) {
   Counters& c = GlobalCounters();
   ++c.closes;
-  if (Files().Remove(handle)) --c.openFiles;
+  std::unique_ptr<BufferedFile> file = Files().Remove(handle);
+  if (!file) return;
+  --c.openFiles;
+  if (!file->Close()) NoteFileError();
 }
 
 BMPF_KERNEL_API int32_t BMPF_CALL KernelFileRead(int32_t handle, void* buffer, uint32_t count) {
@@ -251,6 +287,7 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelFileWrite(int32_t handle, const void* bu
   if (!file) return -1;
   const uint8_t* data = static_cast<const uint8_t*>(buffer);
   if (count > 0 && ShortWriteFault().Hit()) {  // a disk that filled up mid-write
+    NoteFileError();
     const uint32_t part = count / 2;
     return Journaled('W', handle, static_cast<int32_t>(count), 0, part ? file->Write(data, part) : 0);
   }
@@ -262,6 +299,12 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelFileSeek(int32_t handle, int32_t offset,
   if (SeekFault().Hit()) return Journaled('S', handle, offset, origin, -1);
   BufferedFile* file = Files().Find(handle);
   return Journaled('S', handle, offset, origin, file ? file->Seek(offset, origin) : -1);
+}
+
+IMGK_API int32_t HostTakeFileError(void) {
+  const int32_t error = t_file_error;
+  t_file_error = 0;
+  return error;
 }
 
 }  // extern "C"

@@ -37,6 +37,13 @@ IMGK_API void HostFailSeek(int32_t n);       /* KernelFileSeek answers -1 */
 IMGK_API void HostFailRead(int32_t n, int32_t answer);
 IMGK_API void HostClearFaults(void);
 
+/* The first error the stand-in met on this thread while writing, flushing
+ * or closing a file since the last call (-5: the OS refused a write, flush
+ * or close, or cut it short), then cleared; 0 when none. A failed flush
+ * also fails the next write, seek and close of its handle, but a close has
+ * no result: call this after a save or edit, before keeping its file. */
+IMGK_API int32_t HostTakeFileError(void);
+
 /* Overrides one call-table slot (byte offset, multiple of 4) for every later
  * KernelGetCallTable; HostResetCallTable restores the stand-in's own. */
 IMGK_API void HostSetCallTableSlot(uint32_t byteOffset, void* operation);

@@ -110,6 +110,44 @@ TEST(HostFaults, FailTheNthCall) {
   EXPECT_EQ(Counters().liveBlocks, live);
 }
 
+// Every write the OS refuses is seen: at once when it is the caller's own,
+// else as the first error of the thread, and a buffered write that fails
+// later fails every later write, seek and close of its handle.
+TEST(HostFiles, FailedWritesAreAnsweredAndTaken) {
+  HostTakeFileError();
+  TempDir dir;
+  const std::string path = dir.Path("f.bin");
+  int32_t h = KernelFileOpen(path.c_str(), kNewFile, KFILE_PERM_WRITE);
+  ASSERT_GE(h, 0);
+  const uint8_t data[10] = {};
+  HostShortWrite(1);
+  EXPECT_EQ(KernelFileWrite(h, data, 10), 5);
+  EXPECT_EQ(HostTakeFileError(), -5) << "a write cut short";
+  EXPECT_EQ(HostTakeFileError(), 0) << "taken once";
+  EXPECT_EQ(KernelFileWrite(h, data, 10), 10);
+  KernelFileClose(h);
+  EXPECT_EQ(HostTakeFileError(), 0) << "a good close";
+
+  // /dev/full takes the buffered bytes and refuses them when they go out.
+  h = KernelFileOpen("/dev/full", KFILE_BINARY | KFILE_RDWR, KFILE_PERM_WRITE);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(KernelFileWrite(h, data, 10), 10) << "buffered";
+  KernelFileClose(h);
+  EXPECT_EQ(HostTakeFileError(), -5) << "the flush at close";
+
+  std::vector<uint8_t> big(2 << 20);
+  h = KernelFileOpen("/dev/full", KFILE_BINARY | KFILE_RDWR, KFILE_PERM_WRITE);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(KernelFileWrite(h, data, 10), 10);
+  EXPECT_LT(KernelFileWrite(h, big.data(), 1 << 20), 1 << 20) << "the flush before a large write";
+  EXPECT_EQ(HostTakeFileError(), -5);
+  EXPECT_EQ(KernelFileWrite(h, data, 10), -1) << "the handle keeps the error";
+  EXPECT_EQ(KernelFileSeek(h, 0, KSEEK_SET), -1);
+  EXPECT_EQ(HostTakeFileError(), 0) << "noted once";
+  KernelFileClose(h);
+  EXPECT_EQ(HostTakeFileError(), -5) << "and the close answers it again";
+}
+
 TEST(HostBitmaps, RowsArePaddedAndKept) {
   const struct {
     int32_t width, bits, bytesPerRow;
