@@ -182,7 +182,8 @@ class BufferedFile {
 
   // Bytes written; less than n (and the error noted) when the OS refused.
   int WriteAt(long long at, const uint8_t* data, uint32_t n) {
-    if (OsSeek(fd_, at, SEEK_SET) != at) {
+    ++GlobalCounters().osWrites;
+    if (OsWriteFault().Hit() || OsSeek(fd_, at, SEEK_SET) != at) {
       NoteFileError();
       return -1;
     }

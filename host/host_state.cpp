@@ -27,6 +27,11 @@ FaultCountdown& ReadFault() {
   return fault;
 }
 
+FaultCountdown& OsWriteFault() {
+  static FaultCountdown fault;
+  return fault;
+}
+
 int32_t& ReadFaultAnswer() {
   static int32_t answer = 0;
   return answer;
@@ -51,11 +56,12 @@ IMGK_API void HostGetCounters(HostCounters* out) {
   out->seeks = c.seeks;
   out->allocations = c.allocations;
   out->callTableFills = c.callTableFills;
+  out->osWrites = c.osWrites;
 }
 
 IMGK_API void HostResetCounters(void) {
   Counters& c = GlobalCounters();
-  c.opens = c.closes = c.reads = c.writes = c.seeks = c.allocations = c.callTableFills = 0;
+  c.opens = c.closes = c.reads = c.writes = c.seeks = c.allocations = c.callTableFills = c.osWrites = 0;
 }
 
 IMGK_API void HostFailAllocation(int32_t n) { AllocationFault().Arm(n); }
@@ -65,12 +71,14 @@ IMGK_API void HostFailRead(int32_t n, int32_t answer) {
   ReadFaultAnswer() = answer;
   ReadFault().Arm(n);
 }
+IMGK_API void HostFailOsWrite(int32_t n) { OsWriteFault().Arm(n); }
 
 IMGK_API void HostClearFaults(void) {
   AllocationFault().Arm(0);
   ShortWriteFault().Arm(0);
   SeekFault().Arm(0);
   ReadFault().Arm(0);
+  OsWriteFault().Arm(0);
 }
 
 }  // extern "C"

@@ -10,6 +10,7 @@ namespace imgk {
 struct Counters {
   std::atomic<int32_t> openFiles{0}, liveBlocks{0}, liveBitmaps{0}, livePalettes{0};
   std::atomic<int32_t> opens{0}, closes{0}, reads{0}, writes{0}, seeks{0}, allocations{0}, callTableFills{0};
+  std::atomic<int32_t> osWrites{0};
 };
 
 Counters& GlobalCounters();
@@ -45,5 +46,6 @@ FaultCountdown& ShortWriteFault();
 FaultCountdown& SeekFault();
 FaultCountdown& ReadFault();
 int32_t& ReadFaultAnswer();  // what a read hit by ReadFault answers
+FaultCountdown& OsWriteFault();
 
 }  // namespace imgk

@@ -170,6 +170,27 @@ TEST_P(EditFailures, EachRead) {
   }
 }
 
+// A buffered write that the OS refuses later (a flush, here each in turn)
+// is seen: the call fails, as a write or as the seek that met the error
+// first, or, when only the close or a size patch could see it, the thread's
+// file error says so.
+TEST_P(Failures, EachFailedFlush) {
+  HostCounters clean;
+  ASSERT_EQ(Run(&clean), 1);
+  ASSERT_GT(clean.osWrites, 0);
+  HostTakeFileError();
+  for (int32_t n = 1; n <= clean.osWrites; ++n) {
+    SCOPED_TRACE("OS write " + std::to_string(n) + " of " + std::to_string(clean.osWrites));
+    const LiveCounts live = Live();
+    HostFailOsWrite(n);
+    const int32_t rc = Run();
+    HostClearFaults();
+    EXPECT_TRUE(rc == -5 || rc == -4 || (rc == 1 && n >= clean.osWrites - GetParam().patchWrites)) << rc;
+    EXPECT_EQ(HostTakeFileError(), -5);
+    ExpectCleanedUp(live);
+  }
+}
+
 std::string ScenarioName(const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; }
 
 const Scenario kEdits[] = {
