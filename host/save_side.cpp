@@ -1,8 +1,10 @@
 // The save side of the stand-in: the three save callbacks, which hand the
 // module rows of the asked depth from any bitmap the stand-in holds, the
 // call table's mask provider.
+#include <stdint.h>
 #include <string.h>
 
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_set>
@@ -19,8 +21,17 @@ namespace {
 constexpr uint32_t kPaletteAt = 8;  // palette entries begin at this byte of the palette block
 
 // One save between its start and end callbacks. `out` comes first, so the
-// address the module holds as outBitmap is the save's own.
+// address the module holds as outBitmap is the save's own. It gives its
+// blocks back when it goes.
 struct SaveState {
+  SaveState() = default;
+  SaveState(const SaveState&) = delete;
+  SaveState& operator=(const SaveState&) = delete;
+  ~SaveState() {
+    KernelMemFree(rowBuffer);
+    KernelMemFree(paletteBlock);
+  }
+
   BitmapRecord out;
   const BitmapRecord* source = nullptr;
   uint8_t* rowBuffer = nullptr;     // from KernelMemAlloc, like a real kernel's
@@ -35,10 +46,12 @@ std::unordered_set<SaveState*> g_saves;
 
 bool IsSaveDepth(int32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
-void Release(SaveState* s) {
-  KernelMemFree(s->rowBuffer);
-  KernelMemFree(s->paletteBlock);
-  delete s;
+// Bytes of a w x h copy at perPixel bytes a pixel. Throws bad_alloc, which
+// the start answers as no memory, when this process cannot hold that much.
+size_t CopyBytes(uint32_t w, uint32_t h, uint32_t perPixel) {
+  const uint64_t bytes = uint64_t{w} * h * perPixel;
+  if (bytes > static_cast<uint64_t>(PTRDIFF_MAX)) throw std::bad_alloc();
+  return static_cast<size_t>(bytes);
 }
 
 // Source rows are copied as they are when the depth is the same and the
@@ -63,10 +76,10 @@ bool PrepareDirect(SaveState* s, int32_t bits) {
 bool PrepareConverted(SaveState* s, int32_t bits) {
   const BitmapRecord* src = s->source;
   const uint32_t w = static_cast<uint32_t>(src->width), h = static_cast<uint32_t>(src->height);
-  s->rgba.resize(size_t{w} * h * 4);
+  s->rgba.resize(CopyBytes(w, h, 4));
   if (HostBitmapToRgba(src, s->rgba.data()) != 1) return false;
   if (bits > 8) return true;
-  s->indices.resize(size_t{w} * h);
+  s->indices.resize(CopyBytes(w, h, 1));
   if (!ReduceToPalette(s->rgba.data(), w, h, 1u << bits, s->indices.data(), s->paletteBlock + kPaletteAt)) return false;
   std::vector<uint8_t>().swap(s->rgba);
   return true;
@@ -114,7 +127,7 @@ IMGK_API int32_t BMPF_CALL HostSaveStart(BitmapRecord* bitmap, BitmapRecord** ou
   *paletteBlock = nullptr;
   if (!IsSaveDepth(bitsPerPixel)) return BMPF_ERR_DEPTH;
   if (!bitmap || bitmap->width < 0 || bitmap->height < 0) return 0;
-  SaveState* s = new (std::nothrow) SaveState;
+  std::unique_ptr<SaveState> s(new (std::nothrow) SaveState);
   if (!s) return BMPF_ERR_NO_MEMORY;
   s->source = bitmap;
   memset(&s->out, 0, sizeof s->out);
@@ -124,29 +137,21 @@ IMGK_API int32_t BMPF_CALL HostSaveStart(BitmapRecord* bitmap, BitmapRecord** ou
   s->out.yResolution = bitmap->yResolution;
   s->rowBuffer = static_cast<uint8_t*>(KernelMemAlloc(static_cast<uint32_t>(s->out.bytesPerRow) + 4));
   s->paletteBlock = static_cast<uint8_t*>(KernelMemAlloc(kPaletteAt + 4 * 256));
-  if (!s->rowBuffer || !s->paletteBlock) {
-    Release(s);
-    return BMPF_ERR_NO_MEMORY;
-  }
+  if (!s->rowBuffer || !s->paletteBlock) return BMPF_ERR_NO_MEMORY;
   memset(s->paletteBlock, 0, kPaletteAt + 4 * 256);
-  bool ready;
+  // Nothing may throw past this callback: any failure to get memory, or a
+  // copy too large to hold, is an answer of no memory.
   try {
-    ready = PrepareDirect(s, bitsPerPixel) || PrepareConverted(s, bitsPerPixel);
-  } catch (const std::bad_alloc&) {
-    Release(s);
-    return BMPF_ERR_NO_MEMORY;
-  }
-  if (!ready) {
-    Release(s);
-    return 0;
-  }
-  {
+    if (!(PrepareDirect(s.get(), bitsPerPixel) || PrepareConverted(s.get(), bitsPerPixel))) return 0;
     std::lock_guard<std::mutex> lock(g_saves_mutex);
-    g_saves.insert(s);
+    g_saves.insert(s.get());
+  } catch (...) {
+    return BMPF_ERR_NO_MEMORY;
   }
   *outBitmap = &s->out;
   *rowBuffer = s->rowBuffer;
   *paletteBlock = s->paletteBlock;
+  s.release();  // now the save's, until HostSaveEnd
   return 1;
 }
 
@@ -185,7 +190,7 @@ IMGK_API int32_t BMPF_CALL HostSaveEnd(BitmapRecord* /*bitmap*/, BitmapRecord** 
     std::lock_guard<std::mutex> lock(g_saves_mutex);
     known = s && g_saves.erase(s) == 1;
   }
-  if (known) Release(s);
+  if (known) delete s;
   *outBitmap = nullptr;
   *rowBuffer = nullptr;
   *paletteBlock = nullptr;
@@ -203,8 +208,8 @@ IMGK_API int32_t BMPF_CALL HostMaskProvider(BitmapRecord* image, BitmapRecord* m
   const uint32_t w = static_cast<uint32_t>(image->width), h = static_cast<uint32_t>(image->height);
   std::vector<uint8_t> rgba;
   try {
-    rgba.resize(size_t{w} * h * 4);
-  } catch (const std::bad_alloc&) {
+    rgba.resize(CopyBytes(w, h, 4));
+  } catch (...) {
     return 0;
   }
   if (HostBitmapToRgba(image, rgba.data()) != 1) return 0;

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "imgkernel_host.h"
 #include "support/temp_files.h"
 
@@ -187,6 +189,31 @@ TEST(HostBitmaps, CreateFillsAndFreesItsPalette) {
   EXPECT_EQ(e[4], 255) << "entry 1 is white";
   KernelBitmapFree(&b);
   EXPECT_EQ(Counters().livePalettes, palettes);
+}
+
+// A converted copy too large for this process is refused as no memory,
+// whatever its size does in 32 bits: 2^32 + 2^18 bytes wrapped to a small
+// buffer, sizes from 2^31 threw through the callback.
+TEST(HostSave, ConvertedCopiesTooLargeAreRefused) {
+  struct Case {
+    int32_t width, height, bits;
+  };
+  for (const Case c : {Case{65536, 65537, 24}, Case{30000, 30000, 24}, Case{30000, 30000, 8}, Case{46341, 46341, 32}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(c.bits));
+    BitmapRecord source;
+    memset(&source, 0, sizeof source);
+    KernelBitmapInit(&source, c.width, c.height, 1);
+    ASSERT_EQ(KernelBitmapAllocate(&source, 1), 1);
+    BitmapRecord* out = nullptr;
+    uint8_t* rowBuffer = nullptr;
+    uint8_t* paletteBlock = nullptr;
+    uint32_t flags = 0;
+    EXPECT_EQ(HostSaveStart(&source, &out, c.bits, &flags, &rowBuffer, 1, nullptr, nullptr, &paletteBlock), -1);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(HostSaveEnd(&source, &out, &flags, &rowBuffer, &paletteBlock), 1);
+    EXPECT_EQ(HostLiveSaves(), 0);
+    KernelBitmapFree(&source);
+  }
 }
 
 TEST(HostPalettes, DefaultsForEachDepth) {
