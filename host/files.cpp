@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
@@ -64,11 +67,94 @@ void NoteFileError() {
   if (t_file_error == 0) t_file_error = BMPF_ERR_WRITE;
 }
 
+// An OS file descriptor, closed when it goes unless Close came first.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Close(); }
+
+  int get() const { return fd_; }
+  // False when the OS refused the close.
+  bool Close() {
+    if (fd_ < 0) return true;
+    const bool closed = OsClose(fd_) == 0;
+    fd_ = -1;
+    return closed;
+  }
+
+ private:
+  int fd_;
+};
+
+// A file's buffer: uninitialised bytes. The largest one a thread gave back
+// waits for the thread's next file, so that saving many files neither maps
+// nor faults in a new megabyte for each.
+class FileBuffer {
+ public:
+  explicit FileBuffer(size_t size) {
+    if (Spare().size_ >= size) {
+      std::swap(bytes_, Spare().bytes_);
+      std::swap(size_, Spare().size_);
+    } else {
+      Grow(size);
+    }
+  }
+  FileBuffer(const FileBuffer&) = delete;
+  FileBuffer& operator=(const FileBuffer&) = delete;
+  ~FileBuffer() {
+    if (size_ > Spare().size_) {
+      std::swap(bytes_, Spare().bytes_);
+      std::swap(size_, Spare().size_);
+    }
+  }
+
+  uint8_t* data() const { return bytes_.get(); }
+  size_t size() const { return size_; }
+  // Makes room for size bytes, not keeping what the buffer held. Throws
+  // bad_alloc when memory has run out.
+  void Grow(size_t size) {
+    bytes_.reset(new uint8_t[size]);
+    size_ = size;
+  }
+
+ private:
+  FileBuffer() = default;
+  static FileBuffer& Spare() {
+    static thread_local FileBuffer spare;
+    return spare;
+  }
+
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t size_ = 0;
+};
+
+// Copies 1 to 16 bytes with a few fixed-size moves, 17 and more with memcpy:
+// most writes of the module are packets of 2 to a few bytes.
+inline void CopyBytes(uint8_t* out, const uint8_t* in, uint32_t n) {
+  if (n >= 4 && n <= 16) {
+    if (n >= 8) {
+      memcpy(out, in, 8);
+      memcpy(out + n - 8, in + n - 8, 8);
+    } else {
+      memcpy(out, in, 4);
+      memcpy(out + n - 4, in + n - 4, 4);
+    }
+  } else if (n < 4) {
+    out[0] = in[0];
+    if (n >= 2) memcpy(out + n - 2, in + n - 2, 2);
+  } else {
+    memcpy(out, in, n);
+  }
+}
+
 // One open file: the OS descriptor, the logical position, and one buffer that
 // holds either bytes read ahead or bytes not yet written.
 class BufferedFile {
  public:
-  BufferedFile(int fd, bool writable) : fd_(fd), writable_(writable), buffer_(kBufferSize) {}
+  BufferedFile(Descriptor fd, bool writable) : fd_(std::move(fd)), writable_(writable), buffer_(kBufferSize) {}
   ~BufferedFile() { Close(); }
   BufferedFile(const BufferedFile&) = delete;
   BufferedFile& operator=(const BufferedFile&) = delete;
@@ -76,12 +162,17 @@ class BufferedFile {
   // Writes out what is pending and closes; false when a write of this file
   // failed, now or before, or the OS refused the close.
   bool Close() {
-    if (fd_ < 0) return true;
+    if (fd_.get() < 0) return true;
     const bool flushed = Flush() && !failed_;
-    const bool closed = OsClose(fd_) == 0;
-    fd_ = -1;
+    const bool closed = fd_.Close();
     return !writable_ || (flushed && closed);
   }
+
+  // Writes counted on this file, by the one thread that uses it at a time:
+  // a load and a store, not a locked add, on every write.
+  void CountWrite() { writes_.store(writes_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+  int32_t Writes() const { return writes_.load(std::memory_order_relaxed); }
+  void ResetWrites() { writes_.store(0, std::memory_order_relaxed); }
 
   int32_t Read(uint8_t* out, uint32_t count) {
     if (!Flush()) return -1;
@@ -111,9 +202,46 @@ class BufferedFile {
     return static_cast<int32_t>(done);
   }
 
-  // Buffered bytes that the OS later refuses fail every later write, seek
-  // and close, the nearest a deferred write can come to reporting its loss.
+  // The common write inline: bytes that fit go on the end of those pending
+  // (room_ is 0 whenever the next write may not simply append).
   int32_t Write(const uint8_t* data, uint32_t count) {
+    if (count - 1u < room_) {
+      CopyBytes(buffer_.data() + pending_, data, count);
+      pending_ += count;
+      position_ += count;
+      room_ -= count;
+      return static_cast<int32_t>(count);
+    }
+    return WriteAny(data, count);
+  }
+
+  int32_t Seek(int32_t offset, int32_t origin) {
+    if (failed_) return -1;
+    room_ = 0;  // the next write checks where it lands
+    long long base;
+    if (origin == KSEEK_SET) {
+      base = 0;
+    } else if (origin == KSEEK_CUR) {
+      base = position_;
+    } else if (origin == KSEEK_END) {
+      if (!Flush()) return -1;
+      base = OsSeek(fd_.get(), 0, SEEK_END);
+      if (base < 0) return -1;
+    } else {
+      return -1;
+    }
+    const long long target = base + offset;
+    if (target < 0 || target > INT32_MAX) return -1;
+    position_ = target;
+    return static_cast<int32_t>(target);
+  }
+
+ private:
+  // Any write: after a seek or a read, into a full buffer, a large one, or
+  // none. Buffered bytes that the OS later refuses fail every later write,
+  // seek and close, the nearest a deferred write can come to reporting
+  // their loss.
+  __attribute__((noinline)) int32_t WriteAny(const uint8_t* data, uint32_t count) {
     if (!writable_ || failed_) return -1;
     if (count == 0) return Truncate();
     if (pending_ == 0 || position_ != bufferStart_ + static_cast<long long>(pending_) ||
@@ -127,45 +255,32 @@ class BufferedFile {
       position_ += put;
       return put;
     }
-    if (buffer_.size() < kWriteBufferSize) buffer_.resize(kWriteBufferSize);
+    if (buffer_.size() < kWriteBufferSize) {  // nothing in the buffer is valid here
+      try {
+        buffer_.Grow(kWriteBufferSize);
+      } catch (const std::bad_alloc&) {
+        return -1;
+      }
+    }
     if (pending_ == 0) bufferStart_ = position_;
     memcpy(buffer_.data() + pending_, data, count);
     pending_ += count;
     position_ += count;
+    room_ = static_cast<uint32_t>(kWriteBufferSize - pending_);
     return static_cast<int32_t>(count);
   }
 
-  int32_t Seek(int32_t offset, int32_t origin) {
-    if (failed_) return -1;
-    long long base;
-    if (origin == KSEEK_SET) {
-      base = 0;
-    } else if (origin == KSEEK_CUR) {
-      base = position_;
-    } else if (origin == KSEEK_END) {
-      if (!Flush()) return -1;
-      base = OsSeek(fd_, 0, SEEK_END);
-      if (base < 0) return -1;
-    } else {
-      return -1;
-    }
-    const long long target = base + offset;
-    if (target < 0 || target > INT32_MAX) return -1;
-    position_ = target;
-    return static_cast<int32_t>(target);
-  }
-
- private:
   // A write of no bytes ends the file at the position.
   int32_t Truncate() {
     if (!Flush()) return -1;
-    if (OsTruncate(fd_, position_) == 0) return 0;
+    if (OsTruncate(fd_.get(), position_) == 0) return 0;
     NoteFileError();
     return -1;
   }
 
   // Writes out bytes not yet written; false when the OS refused them.
   bool Flush() {
+    room_ = 0;
     if (pending_ == 0) return true;
     const size_t n = pending_;
     pending_ = 0;
@@ -176,20 +291,20 @@ class BufferedFile {
   }
 
   int ReadAt(long long at, uint8_t* out, uint32_t n) {
-    if (OsSeek(fd_, at, SEEK_SET) != at) return -1;
-    return OsRead(fd_, out, n);
+    if (OsSeek(fd_.get(), at, SEEK_SET) != at) return -1;
+    return OsRead(fd_.get(), out, n);
   }
 
   // Bytes written; less than n (and the error noted) when the OS refused.
   int WriteAt(long long at, const uint8_t* data, uint32_t n) {
     ++GlobalCounters().osWrites;
-    if (OsWriteFault().Hit() || OsSeek(fd_, at, SEEK_SET) != at) {
+    if (OsWriteFault().Hit() || OsSeek(fd_.get(), at, SEEK_SET) != at) {
       NoteFileError();
       return -1;
     }
     uint32_t done = 0;
     while (done < n) {
-      const int put = OsWrite(fd_, data + done, n - done);
+      const int put = OsWrite(fd_.get(), data + done, n - done);
       if (put <= 0) {
         NoteFileError();
         break;
@@ -199,14 +314,16 @@ class BufferedFile {
     return static_cast<int>(done);
   }
 
-  int fd_;
+  Descriptor fd_;
   bool writable_;
   bool failed_ = false;
-  std::vector<uint8_t> buffer_;
+  FileBuffer buffer_;
   long long position_ = 0;
   long long bufferStart_ = 0;
   size_t bufferLength_ = 0;  // read-ahead bytes valid from bufferStart_
   size_t pending_ = 0;       // unwritten bytes from bufferStart_
+  uint32_t room_ = 0;        // bytes a write may append at once
+  std::atomic<int32_t> writes_{0};
 };
 
 // Handles are 1 + an index into this table. Looking a handle up takes no
@@ -229,14 +346,30 @@ class FileTable {
   }
 
   BufferedFile* Find(int32_t handle) {
-    if (handle < 1 || static_cast<size_t>(handle) > kMaxFiles) return nullptr;
-    return slots_[static_cast<size_t>(handle - 1)].load(std::memory_order_acquire);
+    const uint32_t index = static_cast<uint32_t>(handle) - 1u;
+    return index < kMaxFiles ? slots_[index].load(std::memory_order_acquire) : nullptr;
   }
 
+  // Takes the file out of the table; its writes go to the global count.
   std::unique_ptr<BufferedFile> Remove(int32_t handle) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (handle < 1 || static_cast<size_t>(handle) > kMaxFiles) return nullptr;
-    return std::unique_ptr<BufferedFile>(slots_[static_cast<size_t>(handle - 1)].exchange(nullptr));
+    std::unique_ptr<BufferedFile> file(slots_[static_cast<size_t>(handle - 1)].exchange(nullptr));
+    if (file) GlobalCounters().writes += file->Writes();
+    return file;
+  }
+
+  // Writes counted on open files; or, with reset, their counts set to 0.
+  int32_t OpenWrites(bool reset) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int32_t sum = 0;
+    for (std::atomic<BufferedFile*>& slot : slots_) {
+      BufferedFile* file = slot.load(std::memory_order_acquire);
+      if (!file) continue;
+      sum += file->Writes();
+      if (reset) file->ResetWrites();
+    }
+    return sum;
   }
 
  private:
@@ -244,12 +377,13 @@ class FileTable {
   std::atomic<BufferedFile*> slots_[kMaxFiles] = {};
 };
 
-FileTable& Files() {
-  static FileTable table;
-  return table;
-}
+// Constant-initialised, so that a lookup needs no guard of a local static.
+FileTable g_files;
 
 }  // namespace
+
+int32_t OpenFileWrites(bool reset) { return g_files.OpenWrites(reset); }
+
 }  // namespace imgk
 
 using namespace imgk;
@@ -259,9 +393,14 @@ extern "C" {
 BMPF_KERNEL_API int32_t BMPF_CALL KernelFileOpen(const char* name, int32_t flags, int32_t /*mode*/) {
   Counters& c = GlobalCounters();
   ++c.opens;
-  const int fd = OsOpen(name, OsOpenFlags(flags), kOsCreateMode);
-  if (fd < 0) return -1;
-  const int32_t handle = Files().Add(std::make_unique<BufferedFile>(fd, (flags & KFILE_RDWR) != 0));
+  Descriptor fd(OsOpen(name, OsOpenFlags(flags), kOsCreateMode));
+  if (fd.get() < 0) return -1;
+  int32_t handle;
+  try {
+    handle = g_files.Add(std::make_unique<BufferedFile>(std::move(fd), (flags & KFILE_RDWR) != 0));
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
   if (handle > 0) ++c.openFiles;
   return handle;
 }
@@ -269,7 +408,7 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelFileOpen(const char* name, int32_t flags
 BMPF_KERNEL_API void BMPF_CALL KernelFileClose(int32_t handle) {
   Counters& c = GlobalCounters();
   ++c.closes;
-  std::unique_ptr<BufferedFile> file = Files().Remove(handle);
+  std::unique_ptr<BufferedFile> file = g_files.Remove(handle);
   if (!file) return;
   --c.openFiles;
   if (!file->Close()) NoteFileError();
@@ -277,15 +416,18 @@ BMPF_KERNEL_API void BMPF_CALL KernelFileClose(int32_t handle) {
 
 BMPF_KERNEL_API int32_t BMPF_CALL KernelFileRead(int32_t handle, void* buffer, uint32_t count) {
   ++GlobalCounters().reads;
-  BufferedFile* file = Files().Find(handle);
+  BufferedFile* file = g_files.Find(handle);
   if (count > 0 && ReadFault().Hit()) return Journaled('R', handle, static_cast<int32_t>(count), 0, ReadFaultAnswer());
   return Journaled('R', handle, static_cast<int32_t>(count), 0, file ? file->Read(static_cast<uint8_t*>(buffer), count) : -1);
 }
 
 BMPF_KERNEL_API int32_t BMPF_CALL KernelFileWrite(int32_t handle, const void* buffer, uint32_t count) {
-  ++GlobalCounters().writes;
-  BufferedFile* file = Files().Find(handle);
-  if (!file) return -1;
+  BufferedFile* file = g_files.Find(handle);
+  if (!file) {
+    ++GlobalCounters().writes;
+    return -1;
+  }
+  file->CountWrite();
   const uint8_t* data = static_cast<const uint8_t*>(buffer);
   if (count > 0 && ShortWriteFault().Hit()) {  // a disk that filled up mid-write
     NoteFileError();
@@ -298,7 +440,7 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelFileWrite(int32_t handle, const void* bu
 BMPF_KERNEL_API int32_t BMPF_CALL KernelFileSeek(int32_t handle, int32_t offset, int32_t origin) {
   ++GlobalCounters().seeks;
   if (SeekFault().Hit()) return Journaled('S', handle, offset, origin, -1);
-  BufferedFile* file = Files().Find(handle);
+  BufferedFile* file = g_files.Find(handle);
   return Journaled('S', handle, offset, origin, file ? file->Seek(offset, origin) : -1);
 }
 

@@ -7,30 +7,7 @@ Counters& GlobalCounters() {
   return counters;
 }
 
-FaultCountdown& AllocationFault() {
-  static FaultCountdown fault;
-  return fault;
-}
-
-FaultCountdown& ShortWriteFault() {
-  static FaultCountdown fault;
-  return fault;
-}
-
-FaultCountdown& SeekFault() {
-  static FaultCountdown fault;
-  return fault;
-}
-
-FaultCountdown& ReadFault() {
-  static FaultCountdown fault;
-  return fault;
-}
-
-FaultCountdown& OsWriteFault() {
-  static FaultCountdown fault;
-  return fault;
-}
+FaultCountdown g_allocation_fault, g_short_write_fault, g_seek_fault, g_read_fault, g_os_write_fault;
 
 int32_t& ReadFaultAnswer() {
   static int32_t answer = 0;
@@ -52,7 +29,7 @@ IMGK_API void HostGetCounters(HostCounters* out) {
   out->opens = c.opens;
   out->closes = c.closes;
   out->reads = c.reads;
-  out->writes = c.writes;
+  out->writes = c.writes + OpenFileWrites(false);
   out->seeks = c.seeks;
   out->allocations = c.allocations;
   out->callTableFills = c.callTableFills;
@@ -61,6 +38,7 @@ IMGK_API void HostGetCounters(HostCounters* out) {
 
 IMGK_API void HostResetCounters(void) {
   Counters& c = GlobalCounters();
+  OpenFileWrites(true);
   c.opens = c.closes = c.reads = c.writes = c.seeks = c.allocations = c.callTableFills = c.osWrites = 0;
 }
 

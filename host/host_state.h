@@ -41,11 +41,17 @@ inline int32_t Journaled(int32_t op, int32_t handle, int32_t a, int32_t b, int32
   return result;
 }
 
-FaultCountdown& AllocationFault();
-FaultCountdown& ShortWriteFault();
-FaultCountdown& SeekFault();
-FaultCountdown& ReadFault();
+// The faults, constant-initialised, so that checking one costs a load.
+extern FaultCountdown g_allocation_fault, g_short_write_fault, g_seek_fault, g_read_fault, g_os_write_fault;
+inline FaultCountdown& AllocationFault() { return g_allocation_fault; }
+inline FaultCountdown& ShortWriteFault() { return g_short_write_fault; }
+inline FaultCountdown& SeekFault() { return g_seek_fault; }
+inline FaultCountdown& ReadFault() { return g_read_fault; }
+inline FaultCountdown& OsWriteFault() { return g_os_write_fault; }
 int32_t& ReadFaultAnswer();  // what a read hit by ReadFault answers
-FaultCountdown& OsWriteFault();
+
+// KernelFileWrite calls on files still open (their own counts, which join
+// the global one at close); with reset, those counts are set to 0.
+int32_t OpenFileWrites(bool reset);
 
 }  // namespace imgk

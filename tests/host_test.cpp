@@ -49,6 +49,57 @@ TEST(HostFiles, SmallWritesSeeksAndReadsKeepTheFileExact) {
   EXPECT_EQ(ReadWholeFile(path), want);
 }
 
+// Writes of 1 to 40 bytes past the write buffer's size, with seeks back to
+// patch, tells and reads in between, against the same done in memory: the
+// appends that skip the buffer's checks land exactly where the slow path's
+// would.
+TEST(HostFiles, MixedWritesSeeksAndReadsMatchAModel) {
+  TempDir dir;
+  const std::string path = dir.Path("f.bin");
+  const int32_t h = KernelFileOpen(path.c_str(), kNewFile, KFILE_PERM_WRITE);
+  ASSERT_GE(h, 0);
+  HostResetCounters();
+  std::vector<uint8_t> model;
+  uint32_t at = 0, seed = 1, calls = 0;
+  uint8_t chunk[40];
+  while (model.size() < (3u << 20)) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t n = 1 + (seed >> 16) % 40;
+    for (uint32_t i = 0; i < n; ++i) chunk[i] = static_cast<uint8_t>(seed >> (i % 24));
+    ASSERT_EQ(KernelFileWrite(h, chunk, n), static_cast<int32_t>(n));
+    ++calls;
+    if (model.size() < at + n) model.resize(at + n);
+    memcpy(model.data() + at, chunk, n);
+    at += n;
+    switch ((seed >> 8) % 512) {
+      case 0: {  // back to patch an earlier byte, then on from the end
+        const uint32_t back = at - (seed >> 4) % at;
+        ASSERT_EQ(KernelFileSeek(h, static_cast<int32_t>(back), KSEEK_SET), static_cast<int32_t>(back));
+        at = back;
+        break;
+      }
+      case 1: ASSERT_EQ(KernelFileSeek(h, 0, KSEEK_CUR), static_cast<int32_t>(at)); break;
+      case 2: {
+        uint8_t got[8];
+        const uint32_t from = at > 8 ? at - 8 : 0;
+        ASSERT_EQ(KernelFileSeek(h, static_cast<int32_t>(from), KSEEK_SET), static_cast<int32_t>(from));
+        ASSERT_EQ(KernelFileRead(h, got, at - from), static_cast<int32_t>(at - from));
+        ASSERT_EQ(memcmp(got, model.data() + from, at - from), 0);
+        break;
+      }
+      case 3:
+        ASSERT_EQ(KernelFileSeek(h, 0, KSEEK_END), static_cast<int32_t>(model.size()));
+        at = static_cast<uint32_t>(model.size());
+        break;
+      default: break;
+    }
+  }
+  EXPECT_EQ(Counters().writes, static_cast<int32_t>(calls)) << "counted while the file is open";
+  KernelFileClose(h);
+  EXPECT_EQ(Counters().writes, static_cast<int32_t>(calls)) << "and after";
+  EXPECT_TRUE(ReadWholeFile(path) == model);
+}
+
 TEST(HostFiles, ZeroByteWriteCutsTheFile) {
   TempDir dir;
   const std::string path = dir.Write("f.bin", Bytes().Zeros(3000));
