@@ -123,7 +123,13 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapCreate(BitmapRecord* b, int32_t on
   KernelBitmapInit(b, width, height, bitsPerPixel);
   if (KernelBitmapAllocate(b, one) != 1) return 0;
   b->rowOrder = rowOrder;
-  if (palette && bitsPerPixel <= 8) b->paletteHandle = KernelPaletteCreate(palette, 1 << bitsPerPixel);
+  if (palette && bitsPerPixel <= 8) {
+    b->paletteHandle = KernelPaletteCreate(palette, 1 << bitsPerPixel);
+    if (!b->paletteHandle) {
+      KernelBitmapFree(b);
+      return 0;
+    }
+  }
   return 1;
 }
 

@@ -1,6 +1,7 @@
 // A journal of file reads, writes and seeks, for tests that check how the
 // module moves through a file.
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "host_state.h"
@@ -19,9 +20,15 @@ namespace imgk {
 
 std::atomic<bool> g_journal_recording{false};
 
+// An event the journal has no memory for is left out; the tests that read
+// the journal then see it incomplete.
 void JournalFileEvent(int32_t op, int32_t handle, int32_t a, int32_t b, int32_t result) {
   std::lock_guard<std::mutex> lock(g_journal_mutex);
-  if (g_recording) g_events.push_back(HostFileEvent{op, handle, a, b, result});
+  if (!g_recording) return;
+  try {
+    g_events.push_back(HostFileEvent{op, handle, a, b, result});
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 }  // namespace imgk

@@ -1,5 +1,6 @@
 // The stand-in's load side: the row callback that stores delivered rows in
 // the load's bitmap, and the mask receiver that keeps an icon's AND mask.
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -50,7 +51,9 @@ IMGK_API int32_t BMPF_CALL HostMaskReceiver(BitmapRecord* image, int32_t /*zero*
   // Keep exactly the rows the image has, whatever the mask record holds.
   const uint32_t rowBytes = ((static_cast<uint32_t>(image->width) + 31) / 32) * 4;
   const uint32_t rows = image->height > 0 ? static_cast<uint32_t>(image->height) : 0;
-  uint8_t* copy = static_cast<uint8_t*>(calloc(static_cast<size_t>(rowBytes) * rows + 1, 1));
+  const uint64_t bytes = uint64_t{rowBytes} * rows + 1;
+  if (bytes > SIZE_MAX) return 0;
+  uint8_t* copy = static_cast<uint8_t*>(calloc(static_cast<size_t>(bytes), 1));
   if (!copy) return 0;
   const uint32_t n = rowBytes < static_cast<uint32_t>(mask->bytesPerRow) ? rowBytes : static_cast<uint32_t>(mask->bytesPerRow);
   for (uint32_t y = 0; y < rows && y < static_cast<uint32_t>(mask->height); ++y) {

@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "host_state.h"
@@ -66,6 +67,7 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelPaletteDefault(void* out, int32_t bitsPe
   }
 }
 
+// The handle, or 0 (no palette) when memory has run out.
 BMPF_KERNEL_API uint32_t BMPF_CALL KernelPaletteCreate(const void* entries, int32_t count) {
   if (count < 0) count = 0;
   if (count > 256) count = 256;
@@ -73,9 +75,13 @@ BMPF_KERNEL_API uint32_t BMPF_CALL KernelPaletteCreate(const void* entries, int3
   std::lock_guard<std::mutex> lock(g_palette_mutex);
   size_t index = 0;
   while (index < g_palettes.size() && g_palettes[index].live) ++index;
-  if (index == g_palettes.size()) g_palettes.emplace_back();
+  try {
+    if (index == g_palettes.size()) g_palettes.emplace_back();
+    g_palettes[index].entries.assign(p, p + kEntryBytes * count);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   g_palettes[index].live = true;
-  g_palettes[index].entries.assign(p, p + kEntryBytes * count);
   ++GlobalCounters().livePalettes;
   return static_cast<uint32_t>(index + 1);
 }
