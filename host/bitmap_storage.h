@@ -2,9 +2,13 @@
 // own kernel-private bytes, so any record the module allocates can carry it.
 #pragma once
 
+#include <stdlib.h>
 #include <string.h>
 
+#include <memory>
+
 #include "bmpfilter.h"
+#include "bmpfilter_kernel.h"
 
 namespace imgk {
 
@@ -27,5 +31,27 @@ inline BitmapPrivate LoadPrivate(const BitmapRecord* b) {
 inline void StorePrivate(BitmapRecord* b, const BitmapPrivate& p) {
   memcpy(reinterpret_cast<uint8_t*>(b) + kPrivateOffset, &p, sizeof p);
 }
+
+// Gives a bitmap being set up back with KernelBitmapFree, unless Keep says
+// it is ready.
+class BitmapSetup {
+ public:
+  explicit BitmapSetup(BitmapRecord* b) : b_(b) {}
+  BitmapSetup(const BitmapSetup&) = delete;
+  BitmapSetup& operator=(const BitmapSetup&) = delete;
+  ~BitmapSetup() {
+    if (b_) KernelBitmapFree(b_);
+  }
+  void Keep() { b_ = nullptr; }
+
+ private:
+  BitmapRecord* b_;
+};
+
+// Memory from malloc or calloc, given back with free.
+struct FreeMemory {
+  void operator()(void* p) const { free(p); }
+};
+using MallocBytes = std::unique_ptr<uint8_t, FreeMemory>;
 
 }  // namespace imgk

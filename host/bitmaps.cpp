@@ -122,14 +122,13 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapCreate(BitmapRecord* b, int32_t on
                                                      int32_t rowOrder, int32_t /*zero2*/, int32_t /*zero3*/) {
   KernelBitmapInit(b, width, height, bitsPerPixel);
   if (KernelBitmapAllocate(b, one) != 1) return 0;
+  BitmapSetup setup(b);
   b->rowOrder = rowOrder;
   if (palette && bitsPerPixel <= 8) {
     b->paletteHandle = KernelPaletteCreate(palette, 1 << bitsPerPixel);
-    if (!b->paletteHandle) {
-      KernelBitmapFree(b);
-      return 0;
-    }
+    if (!b->paletteHandle) return 0;
   }
+  setup.Keep();
   return 1;
 }
 

@@ -53,15 +53,15 @@ IMGK_API int32_t BMPF_CALL HostMaskReceiver(BitmapRecord* image, int32_t /*zero*
   const uint32_t rows = image->height > 0 ? static_cast<uint32_t>(image->height) : 0;
   const uint64_t bytes = uint64_t{rowBytes} * rows + 1;
   if (bytes > SIZE_MAX) return 0;
-  uint8_t* copy = static_cast<uint8_t*>(calloc(static_cast<size_t>(bytes), 1));
+  MallocBytes copy(static_cast<uint8_t*>(calloc(static_cast<size_t>(bytes), 1)));
   if (!copy) return 0;
   const uint32_t n = rowBytes < static_cast<uint32_t>(mask->bytesPerRow) ? rowBytes : static_cast<uint32_t>(mask->bytesPerRow);
   for (uint32_t y = 0; y < rows && y < static_cast<uint32_t>(mask->height); ++y) {
-    memcpy(copy + static_cast<size_t>(y) * rowBytes, bits + static_cast<size_t>(y) * static_cast<uint32_t>(mask->bytesPerRow), n);
+    memcpy(copy.get() + static_cast<size_t>(y) * rowBytes, bits + static_cast<size_t>(y) * static_cast<uint32_t>(mask->bytesPerRow), n);
   }
   BitmapPrivate p = LoadPrivate(image);
-  free(p.mask);
-  p.mask = copy;
+  MallocBytes old(p.mask);
+  p.mask = copy.release();
   StorePrivate(image, p);
   return 1;
 }

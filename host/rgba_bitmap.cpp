@@ -16,6 +16,7 @@ IMGK_API int32_t HostBitmapFromRgba(BitmapRecord* b, const uint8_t* rgba, int32_
   memset(b, 0, sizeof *b);
   KernelBitmapInit(b, width, height, 32);
   if (KernelBitmapAllocate(b, 1) != 1) return 0;
+  BitmapSetup setup(b);
   b->rowOrder = BMPF_ROWS_TOP_FIRST;
   b->colorOrder = 1;
   BitmapPrivate p = LoadPrivate(b);
@@ -35,10 +36,7 @@ IMGK_API int32_t HostBitmapFromRgba(BitmapRecord* b, const uint8_t* rgba, int32_
   }
   if (translucent) {
     p.mask = static_cast<uint8_t*>(calloc(size_t{maskRowBytes} * static_cast<uint32_t>(height) + 1, 1));
-    if (!p.mask) {
-      KernelBitmapFree(b);
-      return 0;
-    }
+    if (!p.mask) return 0;
     for (uint32_t y = 0; y < static_cast<uint32_t>(height); ++y) {
       const uint8_t* in = rgba + size_t{y} * w * 4;
       uint8_t* row = p.mask + size_t{y} * maskRowBytes;
@@ -46,8 +44,9 @@ IMGK_API int32_t HostBitmapFromRgba(BitmapRecord* b, const uint8_t* rgba, int32_
         if (in[4 * x + 3] == 0) row[x / 8] = static_cast<uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
       }
     }
-    StorePrivate(b, p);
+    StorePrivate(b, p);  // the bitmap's now, given back with it
   }
+  setup.Keep();
   return 1;
 }
 
