@@ -22,6 +22,7 @@ constexpr uint64_t kMaxStorageBytes = 1u << 30;
 constexpr uint64_t kLargeStorageBytes = 4u << 20;
 constexpr size_t kHugePage = 2u << 20;
 
+#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
 // BMPF_NO_HUGEPAGES=1 stops the request, so that benchmarks can show figures
 // either way; the storage is mapped the same.
 bool HugePagesWanted() {
@@ -31,6 +32,7 @@ bool HugePagesWanted() {
   }();
   return wanted;
 }
+#endif
 
 // Zeroed pixel storage; release with FreeStorage and the same size.
 uint8_t* AllocateStorage(uint64_t bytes) {
