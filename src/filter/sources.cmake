@@ -1,3 +1,4 @@
-target_sources(bmpfilter PRIVATE
+target_sources(bmpfilter_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/call_table.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dll_main.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/dll_main.cpp
+)

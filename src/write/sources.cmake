@@ -1,4 +1,4 @@
-target_sources(bmpfilter PRIVATE
+target_sources(bmpfilter_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/delete_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_tail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/header_writer.cpp
@@ -8,4 +8,5 @@ target_sources(bmpfilter PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/new_icon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rle_encoders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_driver.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/save_request.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/save_request.cpp
+)
