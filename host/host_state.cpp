@@ -9,6 +9,11 @@ Counters& GlobalCounters() {
 
 FaultCountdown g_allocation_fault, g_short_write_fault, g_seek_fault, g_read_fault, g_os_write_fault;
 
+std::atomic<uint32_t>& RefusedBlockSize() {
+  static std::atomic<uint32_t> size{0};
+  return size;
+}
+
 int32_t& ReadFaultAnswer() {
   static int32_t answer = 0;
   return answer;
@@ -43,6 +48,7 @@ IMGK_API void HostResetCounters(void) {
 }
 
 IMGK_API void HostFailAllocation(int32_t n) { AllocationFault().Arm(n); }
+IMGK_API void HostFailAllocationsOfSize(uint32_t size) { RefusedBlockSize().store(size); }
 IMGK_API void HostShortWrite(int32_t n) { ShortWriteFault().Arm(n); }
 IMGK_API void HostFailSeek(int32_t n) { SeekFault().Arm(n); }
 IMGK_API void HostFailRead(int32_t n, int32_t answer) {
@@ -53,6 +59,7 @@ IMGK_API void HostFailOsWrite(int32_t n) { OsWriteFault().Arm(n); }
 
 IMGK_API void HostClearFaults(void) {
   AllocationFault().Arm(0);
+  RefusedBlockSize().store(0);
   ShortWriteFault().Arm(0);
   SeekFault().Arm(0);
   ReadFault().Arm(0);

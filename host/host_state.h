@@ -48,6 +48,8 @@ inline FaultCountdown& ShortWriteFault() { return g_short_write_fault; }
 inline FaultCountdown& SeekFault() { return g_seek_fault; }
 inline FaultCountdown& ReadFault() { return g_read_fault; }
 inline FaultCountdown& OsWriteFault() { return g_os_write_fault; }
+// Blocks of this size are refused (0: none).
+std::atomic<uint32_t>& RefusedBlockSize();
 int32_t& ReadFaultAnswer();  // what a read hit by ReadFault answers
 
 // KernelFileWrite calls on files still open (their own counts, which join

@@ -31,6 +31,8 @@ IMGK_API void HostResetCounters(void);
 
 /* Fault injection, counted from the call: n = 1 hits the next call, 0 disarms. */
 IMGK_API void HostFailAllocation(int32_t n); /* KernelMemAlloc answers null */
+/* KernelMemAlloc answers null for every block of exactly this size; 0 disarms. */
+IMGK_API void HostFailAllocationsOfSize(uint32_t size);
 IMGK_API void HostShortWrite(int32_t n);     /* KernelFileWrite writes less than asked */
 IMGK_API void HostFailSeek(int32_t n);       /* KernelFileSeek answers -1 */
 IMGK_API void HostFailOsWrite(int32_t n);    /* the OS refuses a buffer's (or a large) write */

@@ -17,7 +17,9 @@ extern "C" {
 BMPF_KERNEL_API void* BMPF_CALL KernelMemAlloc(uint32_t size) {
   Counters& c = GlobalCounters();
   ++c.allocations;
-  if (AllocationFault().Hit() || size > kMaxBlockBytes) return nullptr;
+  if (AllocationFault().Hit() || size > kMaxBlockBytes || (size != 0 && size == RefusedBlockSize().load())) {
+    return nullptr;
+  }
   void* block = malloc(size ? size : 1);
   if (block) ++c.liveBlocks;
   return block;

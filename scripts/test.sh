@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds everything and runs every test: the Linux i386 build, the same under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows DLLs under
-# wine. Installs what it needs first (Debian 12, as root).
+# wine. Installs what it needs first (Debian 12, as root). Each step lists
+# the tests it skipped and why; the last line counts them. BMPF_CORPUS_DIR
+# names another corpus folder (default ../shared/corpus).
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -10,22 +12,46 @@ jobs=$(nproc)
 here=$(pwd)
 export WINEDEBUG=-all
 export WINEPREFIX="$here/build/wineprefix"  # wine's own state, kept inside the build
+corpus=${BMPF_CORPUS_DIR:-$here/../shared/corpus}
+skips=$(mktemp)
+trap 'rm -f "$skips"' EXIT
 
 step() { printf '\n== %s\n' "$*"; }
 
+# Runs one build's tests, then lists what they skipped. Arguments: the build
+# folder, then ctest's options.
+run_tests() {
+  build=$1
+  shift
+  (cd "$build" && ctest --output-on-failure --test-output-size-passed 1000000 --output-junit junit.xml "$@")
+  listed=$(python3 scripts/skipped_tests.py "$build/junit.xml")
+  if [ -n "$listed" ]; then
+    printf 'Skipped in this step:\n%s\n' "$listed"
+    printf '%s\n' "$listed" >>"$skips"
+  else
+    echo "Nothing skipped in this step."
+  fi
+}
+
 step "Linux i386 build and tests"
-cmake -S . -B build/linux -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake >/dev/null
+cmake -S . -B build/linux -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DBMPF_TESTS=ON -DBMPF_CORPUS_DIR="$corpus" >/dev/null
 cmake --build build/linux -j "$jobs"
-(cd build/linux && ctest --output-on-failure -j "$jobs")
+run_tests build/linux -j "$jobs"
 
 step "Sanitizer build (ASan + UBSan) and tests"
-cmake -S . -B build/asan -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DBMPF_SANITIZE=ON >/dev/null
+cmake -S . -B build/asan -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DBMPF_SANITIZE=ON -DBMPF_CORPUS_DIR="$corpus" >/dev/null
 cmake --build build/asan -j "$jobs"
-(cd build/asan && ctest --output-on-failure -j "$jobs")
+run_tests build/asan -j "$jobs"
 
 step "Windows 32-bit build, tests under wine"
-cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DBMPF_LINUX_BUILD="$here/build/linux" >/dev/null
+cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DBMPF_LINUX_BUILD="$here/build/linux" \
+  -DBMPF_CORPUS_DIR="$corpus" >/dev/null
 cmake --build build/win -j "$jobs"
-(cd build/win && ctest --output-on-failure)
+run_tests build/win
 
-step "All tests passed"
+skipped=$(grep -c . "$skips" || true)
+if [ "$skipped" -eq 0 ]; then
+  step "All tests passed, none skipped"
+else
+  step "All tests passed; $skipped skipped (listed under their steps)"
+fi

@@ -161,6 +161,18 @@ TEST(HostFaults, FailTheNthCall) {
   KernelMemFree(a);
   KernelMemFree(c);
   EXPECT_EQ(Counters().liveBlocks, live);
+
+  // Refusing one size refuses it every time, and no other size.
+  HostFailAllocationsOfSize(1001);
+  EXPECT_EQ(KernelMemAlloc(1001), nullptr);
+  EXPECT_EQ(KernelMemAlloc(1001), nullptr);
+  void* other = KernelMemAlloc(1000);
+  EXPECT_NE(other, nullptr);
+  KernelMemFree(other);
+  HostClearFaults();
+  void* again = KernelMemAlloc(1001);
+  EXPECT_NE(again, nullptr);
+  KernelMemFree(again);
 }
 
 // Every write the OS refuses is seen: at once when it is the caller's own,

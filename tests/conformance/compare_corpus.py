@@ -135,7 +135,7 @@ def main():
     ap.add_argument("--write", action="store_true")
     args = ap.parse_args()
     if not os.path.isdir(args.corpus):
-        print(f"no corpus at {args.corpus}: skipped")
+        print(f"skipped: no corpus at {args.corpus}")
         return 77
 
     expected = {} if args.write else read_expectations(args.expect)

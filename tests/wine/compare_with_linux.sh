@@ -1,23 +1,27 @@
 #!/bin/sh
-# Compares fltInfo's answers of the Windows DLL (under wine) with the Linux
-# build's on the same files. Arguments: the Linux build dir, the .exe.
+# Runs a Linux program and its Windows build (under wine) on the same files
+# and compares what they print line for line. Arguments: the Linux program,
+# the .exe, then files or folders (a folder stands for every file in it).
 set -eu
 linux=$1
 exe=$2
-corpus=$(dirname "$0")/../../../shared/corpus
-files=$(ls "$linux"/samples/*)
-if [ -d "$corpus" ]; then
-  files="$files $(ls "$corpus"/bmpsuite/g/*.bmp "$corpus"/bmpsuite/q/*.bmp "$corpus"/icons/*.ico "$corpus"/icons/*.cur | head -80)"
-fi
+shift 2
+list=$(mktemp)
 want=$(mktemp)
 have=$(mktemp)
-trap 'rm -f "$want" "$have"' EXIT
-# shellcheck disable=SC2086
-"$linux"/tests/info_dump $files >"$want"
-# shellcheck disable=SC2086
-wine "$exe" $files | tr -d '\r' >"$have"
-if ! diff "$want" "$have"; then
-  echo "the DLL answers differently from the Linux build" >&2
+trap 'rm -f "$list" "$want" "$have"' EXIT
+for arg in "$@"; do
+  if [ -d "$arg" ]; then find "$arg" -type f | LC_ALL=C sort; else echo "$arg"; fi
+done >"$list"
+[ -s "$list" ] || { echo "no files to compare in $*" >&2; exit 1; }
+# The file names carry no blanks (samples and corpus).
+# shellcheck disable=SC2046
+"$linux" $(cat "$list") >"$want"
+# shellcheck disable=SC2046
+wine "$exe" $(cat "$list") >"$have"
+sed -i 's/\r$//' "$have"
+if ! diff "$want" "$have" >&2; then
+  echo "$(basename "$exe") under wine prints differently from $(basename "$linux") on Linux" >&2
   exit 1
 fi
-echo "$(wc -l <"$want") answers agree"
+echo "$(wc -l <"$list") files, $(wc -l <"$want") lines agree"
