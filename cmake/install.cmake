@@ -17,6 +17,12 @@ if(NOT WIN32)
   target_compile_options(bmpfilter INTERFACE $<INSTALL_INTERFACE:-m32>)
   target_link_options(bmpfilter INTERFACE $<INSTALL_INTERFACE:-m32>)
 endif()
+# What is installed is stripped, as with cmake --install --strip; the build
+# tree keeps the debug information. -DBMPF_INSTALL_STRIP=OFF installs it too.
+option(BMPF_INSTALL_STRIP "Strip the installed module, kernel stand-in and bmpf" ON)
+if(BMPF_INSTALL_STRIP)
+  install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
+endif()
 install(TARGETS ${targets} EXPORT bmpfilterTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -29,7 +35,9 @@ set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/bmpfilter)
 install(EXPORT bmpfilterTargets NAMESPACE bmpfilter:: DESTINATION ${config_dir})
 configure_package_config_file(cmake/bmpfilterConfig.cmake.in ${PROJECT_BINARY_DIR}/bmpfilterConfig.cmake
   INSTALL_DESTINATION ${config_dir})
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/bmpfilterConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+# The version file leaves the ABI to the config file, which explains a mismatch.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/bmpfilterConfigVersion.cmake COMPATIBILITY SameMajorVersion
+  ARCH_INDEPENDENT)
 install(FILES ${PROJECT_BINARY_DIR}/bmpfilterConfig.cmake ${PROJECT_BINARY_DIR}/bmpfilterConfigVersion.cmake
   DESTINATION ${config_dir})
 

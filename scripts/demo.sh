@@ -2,17 +2,18 @@
 # The main job on the bundled samples: builds the module, the kernel
 # stand-in and bmpf, writes the sample files, shows what each holds, converts
 # them all to PNG, builds an icon from PNGs and draws its pages on a sheet.
-# Everything it writes goes to build/linux/demo/. Installs what it needs first.
+# It builds in build/demo/, without the tests, and everything it writes goes
+# to build/demo/out/. Installs what it needs first, and only that.
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh demo
 
-cmake -S . -B build/linux -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake >/dev/null
-cmake --build build/linux -j "$(nproc)"
+cmake -S . -B build/demo -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DBMPF_TESTS=OFF >/dev/null
+cmake --build build/demo -j "$(nproc)"
 
-bmpf=build/linux/tools/bmpf/bmpf
-samples=build/linux/samples
-out=build/linux/demo
+bmpf=build/demo/tools/bmpf/bmpf
+samples=build/demo/samples
+out=build/demo/out
 rm -rf "$out"
 mkdir -p "$out/png" "$out/pages"
 

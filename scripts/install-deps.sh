@@ -1,11 +1,21 @@
 #!/bin/sh
-# Installs what the builds and tests need on Debian 12 (run as root).
+# Installs what the builds need on Debian 12 (run as root). "demo": what
+# scripts/demo.sh needs (compilers, cmake, libspng, stb, zlib, libimagequant);
+# "all" (the default): that and what the tests need (GoogleTest, Google
+# Benchmark, mingw-w64 and wine, valgrind, clang, the peer decoders).
 # Quick when everything is already there: apt runs only for missing packages.
 set -eu
 
-packages="cmake make pkg-config gcc-multilib g++-multilib g++-mingw-w64-i686 \
-  wine wine32:i386 libgtest-dev:i386 libspng-dev:i386 libstb-dev:i386 zlib1g-dev:i386 libbenchmark-dev:i386 \
-  libimagequant-dev:i386 python3-pil imagemagick icoutils valgrind clang libclang-rt-14-dev"
+demo="cmake make pkg-config gcc-multilib g++-multilib \
+  libspng-dev:i386 libstb-dev:i386 zlib1g-dev:i386 libimagequant-dev:i386"
+tests="g++-mingw-w64-i686 wine wine32:i386 libgtest-dev:i386 libbenchmark-dev:i386 \
+  python3-pil imagemagick icoutils valgrind clang libclang-rt-14-dev"
+
+case "${1:-all}" in
+  demo) packages=$demo ;;
+  all) packages="$demo $tests" ;;
+  *) echo "usage: $0 [demo|all]" >&2; exit 2 ;;
+esac
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386

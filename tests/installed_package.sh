@@ -1,6 +1,9 @@
 #!/bin/sh
-# Installs the build into a scratch prefix, builds the example host against
-# the installed CMake package and the pkg-config file, and runs both.
+# Installs the build into a scratch prefix and checks what a host meets
+# there: the module stripped, with its SONAME and its five exports, the
+# kernel operations left to load time; the README's CMake project, the
+# example host through the CMake package and through pkg-config, built and
+# run; and a 64-bit project told how to build for 32 bits.
 # Arguments: build dir, source dir, a file to load.
 set -eu
 build=$1
@@ -8,14 +11,48 @@ source=$2
 file=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-cmake -S "$source/examples" -B "$scratch/example" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
+fail() { echo "$*" >&2; exit 1; }
+
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+module=$prefix/lib/libbmpfilter.so
+[ -L "$module" ] || fail "no libbmpfilter.so link in the install"
+readelf -d "$module" | grep -q 'Library soname: \[libbmpfilter.so.0\]' || fail "the module's SONAME is not libbmpfilter.so.0"
+for lib in "$module" "$prefix/lib/libimgkernel.so" "$prefix/bin/bmpf"; do
+  if readelf -S --wide "$lib" | grep -q -e '\.symtab' -e '\.debug_'; then fail "$lib is not stripped"; fi
+done
+exports=$(nm -D --defined-only "$module" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
+[ "$exports" = "DllMain fltDeletePage fltInfo fltLoad fltSave " ] || fail "the installed module exports: $exports"
+nm -D --undefined-only "$module" | grep -q ' KernelFileRead$' || fail "the installed module binds the kernel's operations itself"
+
+# The project of the README, as written, with the example host as app.c.
+mkdir "$scratch/readme"
+awk '/^## Using the library from a host/ { part = 1 } part && /^```cmake$/ { take = 1; next }
+     take && /^```$/ { exit } take { print }' "$source/README.md" >"$scratch/readme/CMakeLists.txt"
+[ -s "$scratch/readme/CMakeLists.txt" ] || fail "no CMake project in the README"
+cp "$source/examples/checksum.c" "$scratch/readme/app.c"
+cmake -S "$scratch/readme" -B "$scratch/readme/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$scratch/readme/build" >/dev/null
+by_readme=$("$scratch/readme/build/app" "$file")
+
+cmake -S "$source/examples" -B "$scratch/example" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$scratch/example" >/dev/null
 by_cmake=$("$scratch/example/checksum" "$file")
-PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" gcc -o "$scratch/checksum-pc" "$source/examples/checksum.c" \
-  $(PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig" pkg-config --cflags --libs bmpfilter)
+PKG_CONFIG_PATH="$prefix/lib/pkgconfig" gcc -o "$scratch/checksum-pc" "$source/examples/checksum.c" \
+  $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs bmpfilter)
 by_pkgconfig=$("$scratch/checksum-pc" "$file")
 echo "$by_cmake"
-[ "$by_cmake" = "$by_pkgconfig" ] || { echo "pkg-config build differs: $by_pkgconfig" >&2; exit 1; }
+[ "$by_cmake" = "$by_pkgconfig" ] || fail "pkg-config build differs: $by_pkgconfig"
+[ "$by_cmake" = "$by_readme" ] || fail "the README's project differs: $by_readme"
 "$build/tools/bmpf/bmpf" info "$file" >/dev/null
-"$scratch/prefix/bin/bmpf" info "$file" >/dev/null
+"$prefix/bin/bmpf" info "$file" >/dev/null
+
+# A plain 64-bit project learns what to set.
+mkdir "$scratch/wide"
+printf 'cmake_minimum_required(VERSION 3.20)\nproject(wide C)\nfind_package(bmpfilter REQUIRED)\n' \
+  >"$scratch/wide/CMakeLists.txt"
+if cmake -S "$scratch/wide" -B "$scratch/wide/build" -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/wide.log" 2>&1; then
+  fail "a 64-bit project found the 32-bit package"
+fi
+tr -s ' \n' ' ' <"$scratch/wide.log" | grep -q 'CMAKE_C_FLAGS_INIT.*-m32' \
+  || fail "a 64-bit project is not told to build for 32 bits: $(cat "$scratch/wide.log")"
