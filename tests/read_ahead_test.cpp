@@ -1,4 +1,5 @@
-// The read-ahead stream on its own: fills, block copies, the end of the data.
+// The read-ahead stream on its own: fills, block copies, the end of the data,
+// bytes taken through the cursor that the decoders use.
 #include <gtest/gtest.h>
 
 #include "read/read_ahead.h"
@@ -7,8 +8,8 @@
 
 using namespace bmpf_test;
 using bmpf::FetchBlock;
-using bmpf::FetchByte;
 using bmpf::ReadAheadStream;
+using bmpf::StreamCursor;
 
 namespace {
 
@@ -25,25 +26,41 @@ struct OpenStream {
   ~OpenStream() { KernelFileClose(file); }
 };
 
-TEST(ReadAhead, FetchByteFillsWhenTheBufferIsSpent) {
+// One byte through a cursor of its own: the counters are back in the stream
+// when it returns.
+uint8_t TakeByte(ReadAheadStream* s) {
+  StreamCursor in(s);
+  return in.Byte();
+}
+
+TEST(ReadAhead, ByteFillsWhenTheBufferIsSpent) {
   OpenStream st(Bytes{1, 2, 3, 4, 5}, 4);
-  EXPECT_EQ(FetchByte(&st.s), 1);
+  EXPECT_EQ(TakeByte(&st.s), 1);
   EXPECT_EQ(st.s.position, 1u);
   EXPECT_EQ(st.s.fill, 4u);
-  EXPECT_EQ(FetchByte(&st.s), 2);
-  EXPECT_EQ(FetchByte(&st.s), 3);
-  EXPECT_EQ(FetchByte(&st.s), 4);
-  EXPECT_EQ(FetchByte(&st.s), 5);
+  EXPECT_EQ(TakeByte(&st.s), 2);
+  EXPECT_EQ(TakeByte(&st.s), 3);
+  EXPECT_EQ(TakeByte(&st.s), 4);
+  EXPECT_EQ(TakeByte(&st.s), 5);
   EXPECT_EQ(st.s.fill, 1u) << "the second fill delivered one byte";
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(FetchByte(&st.s), 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(TakeByte(&st.s), 0);
   EXPECT_EQ(st.s.fill, 0u);
   EXPECT_EQ(st.s.offset, 10u);
+
+  // One cursor across both fills and the end, as a decoder's row takes them.
+  OpenStream again(Bytes{1, 2, 3, 4, 5}, 4);
+  {
+    StreamCursor in(&again.s);
+    for (uint8_t want : {1, 2, 3, 4, 5, 0, 0, 0, 0, 0}) EXPECT_EQ(in.Byte(), want);
+  }
+  EXPECT_EQ(again.s.fill, 0u);
+  EXPECT_EQ(again.s.offset, 10u);
 }
 
 TEST(ReadAhead, FetchBlockCopiesWhatIsLeftThenFillsOnce) {
   OpenStream st(Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 4);
-  FetchByte(&st.s);
-  FetchByte(&st.s);  // two bytes of the first fill are left
+  TakeByte(&st.s);
+  TakeByte(&st.s);  // two bytes of the first fill are left
   HostResetCounters();
   uint8_t dst[8];
   memset(dst, 0xAA, sizeof dst);
@@ -59,7 +76,7 @@ TEST(ReadAhead, FetchBlockCopiesWhatIsLeftThenFillsOnce) {
   memset(dst, 0xAA, sizeof dst);
   EXPECT_EQ(FetchBlock(&st.s, dst, 4), 0u);
   EXPECT_EQ(dst[0], 0xAA) << "after the end the destination keeps what it held";
-  EXPECT_EQ(FetchByte(&st.s), 0);
+  EXPECT_EQ(TakeByte(&st.s), 0);
 }
 
 TEST(ReadAhead, AFailedReadDeliversNothing) {
@@ -67,7 +84,7 @@ TEST(ReadAhead, AFailedReadDeliversNothing) {
   uint8_t buffer[8];
   ReadAheadStream s;
   bmpf::StartReadAhead(&s, 12345, buffer, sizeof buffer);
-  EXPECT_EQ(FetchByte(&s), 0);
+  EXPECT_EQ(TakeByte(&s), 0);
   EXPECT_EQ(s.fill, 0u);
   uint8_t dst[4] = {7, 7, 7, 7};
   EXPECT_EQ(FetchBlock(&s, dst, 4), 0u);

@@ -252,7 +252,7 @@ int32_t LoadFromFile(const LoadRequest* request) {
   // The file's own width, also for a record set up wider: its rows are read
   // at their stored length.
   return ReadRows(request, f, static_cast<uint32_t>(header.width), height, header.bitsPerPixel, header.compression,
-                  is565, header.signature);
+                  is565, header.signature == 0);
 }
 
 // Compression code of a headerless format.
@@ -297,8 +297,9 @@ int32_t LoadHeaderless(const LoadRequest* request, int32_t format) {
     is565 = kind == Masks16::k565;
   }
   const uint32_t height = bitmap->height > 0 ? static_cast<uint32_t>(bitmap->height) : 0;
+  // No AND mask follows headerless bits.
   return ReadRows(request, file.handle(), static_cast<uint32_t>(bitmap->width), height,
-                  static_cast<uint32_t>(depth), HeaderlessCompression(format), is565, kSignatureBM);
+                  static_cast<uint32_t>(depth), HeaderlessCompression(format), is565, false);
 }
 
 bool IsHeaderlessFormat(int32_t format) { return format >= FMT_DIB_RAW && format <= FMT_DIB_BITFIELDS; }

@@ -13,7 +13,7 @@ uint32_t RefillReadAhead(ReadAheadStream* s) {
   return s->fill;
 }
 
-uint8_t FetchByteSlow(ReadAheadStream* s) {
+uint8_t RefillAndTakeByte(ReadAheadStream* s) {
   if (RefillReadAhead(s) == 0) return 0;
   s->position = 1;
   return s->buffer[0];

@@ -5,7 +5,8 @@
 #pragma once
 
 #include <stdint.h>
-#include <string.h>
+
+#include "read/short_moves.h"
 
 namespace bmpf {
 
@@ -17,29 +18,6 @@ struct ReadAheadStream {
   uint32_t position = 0;      // index of the next byte to take
   uint32_t offset = 0;        // bytes taken since the first byte of the pixel data
 };
-
-// What the run-length decoders carry from one row to the next.
-struct RleState {
-  int32_t endReached = 0;   // after end of bitmap every row is blank
-  int32_t startColumn = 0;  // where the next row starts (set by a delta across rows)
-  int32_t rowsToSkip = 0;   // rows still to come out blank before decoding resumes
-};
-
-// Escape codes that follow a 0 count in run-length data.
-constexpr uint8_t kRleEndOfLine = 0;
-constexpr uint8_t kRleEndOfBitmap = 1;
-constexpr uint8_t kRleDelta = 2;
-
-// Blank rows left by an end of bitmap or a delta across rows. True when the
-// row comes out blank, taking one of the rows still to skip.
-inline bool TakeBlankRow(RleState* state) {
-  if (state->endReached) return true;
-  if (state->rowsToSkip > 0) {
-    --state->rowsToSkip;
-    return true;
-  }
-  return false;
-}
 
 // Sets the counters so that the first byte taken fills the buffer with
 // `size` bytes.
@@ -56,79 +34,14 @@ inline void StartReadAhead(ReadAheadStream* s, int32_t file, uint8_t* buffer, ui
 // stores what came; a failed read counts as nothing delivered.
 uint32_t RefillReadAhead(ReadAheadStream* s);
 
-// Takes one byte from the stream; 0 once the file has run out.
-uint8_t FetchByteSlow(ReadAheadStream* s);
-
-inline uint8_t FetchByte(ReadAheadStream* s) {
-  ++s->offset;
-  if (s->position < s->fill) return s->buffer[s->position++];
-  return FetchByteSlow(s);
-}
+// For the cursor below: fills the spent buffer and takes its first byte, or
+// 0 when the fill delivered nothing. A free function, so that the cursor's
+// address never escapes and its counters stay in registers.
+uint8_t RefillAndTakeByte(ReadAheadStream* s);
 
 // Copies n bytes of the stream to dst. When the stream ends first, the
 // bytes of dst it did not get to keep what they held. Returns bytes copied.
 uint32_t FetchBlock(ReadAheadStream* s, uint8_t* dst, uint32_t n);
-
-// Short fills and copies inline, long ones through the library: most runs
-// of run-length data are a few bytes long.
-inline void FillBytes(uint8_t* p, uint8_t v, uint32_t n) {
-  if (n > 16) {
-    memset(p, v, n);
-    return;
-  }
-  const uint32_t pattern = v * 0x01010101u;
-  while (n >= 4) {
-    memcpy(p, &pattern, 4);
-    p += 4;
-    n -= 4;
-  }
-  if (n & 2) {
-    memcpy(p, &pattern, 2);
-    p += 2;
-  }
-  if (n & 1) *p = v;
-}
-
-inline void CopyBytes(uint8_t* dst, const uint8_t* src, uint32_t n) {
-  if (n > 16) {
-    memcpy(dst, src, n);
-    return;
-  }
-  while (n >= 4) {
-    memcpy(dst, src, 4);
-    dst += 4;
-    src += 4;
-    n -= 4;
-  }
-  if (n & 2) {
-    memcpy(dst, src, 2);
-    dst += 2;
-    src += 2;
-  }
-  if (n & 1) *dst = *src;
-}
-
-// 16 bytes from src to dst, and 16 copies of a byte (four 32-bit moves: the
-// 32-bit build has no wider registers to count on).
-inline void Move16(uint8_t* dst, const uint8_t* src) {
-  uint32_t a, b, c, d;
-  memcpy(&a, src, 4);
-  memcpy(&b, src + 4, 4);
-  memcpy(&c, src + 8, 4);
-  memcpy(&d, src + 12, 4);
-  memcpy(dst, &a, 4);
-  memcpy(dst + 4, &b, 4);
-  memcpy(dst + 8, &c, 4);
-  memcpy(dst + 12, &d, 4);
-}
-
-inline void Fill16(uint8_t* dst, uint8_t v) {
-  const uint32_t pattern = v * 0x01010101u;
-  memcpy(dst, &pattern, 4);
-  memcpy(dst + 4, &pattern, 4);
-  memcpy(dst + 8, &pattern, 4);
-  memcpy(dst + 12, &pattern, 4);
-}
 
 // A cursor over the stream for the decoders' inner loops: keeps the
 // counters in locals while it lives (row stores cannot alias them) and
@@ -146,13 +59,13 @@ class StreamCursor {
   StreamCursor(const StreamCursor&) = delete;
   StreamCursor& operator=(const StreamCursor&) = delete;
 
-  // One byte, as FetchByte.
+  // One byte; 0 once the file has run out.
   uint8_t Byte() {
     if (position_ < fill_) return buffer_[position_++];
     const uint32_t taken = base_ + position_ + 1;  // the offset once this byte is taken
     s_->position = position_;
     s_->fill = fill_;
-    const uint8_t b = FetchByteSlow(s_);
+    const uint8_t b = RefillAndTakeByte(s_);
     position_ = s_->position;
     fill_ = s_->fill;
     base_ = taken - position_;
@@ -187,9 +100,6 @@ class StreamCursor {
       n -= take;
     }
   }
-
-  // Bytes taken since the first byte of the pixel data.
-  uint32_t Offset() const { return base_ + position_; }
 
   // Copies n bytes (at most 16) as Copy does, by one 16-byte move when the
   // n bytes are in the buffer and 16 bytes lie within it: the bytes of dst

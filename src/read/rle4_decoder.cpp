@@ -1,7 +1,7 @@
 // DecodeRowRle4: 4-bit run-length data to one row of two pixels a byte.
 #include <string.h>
 
-#include "read/row_reader.h"
+#include "read/rle_packets.h"
 
 namespace bmpf {
 namespace {
@@ -37,107 +37,118 @@ void PutRun(uint8_t* row, uint32_t x, uint32_t n, uint8_t v) {
   if (i < n) PutPixel(row, x + i, hi);
 }
 
-}  // namespace
+// The row being decoded and its column x (in pixels), where the next packet
+// stores. Pixels at or past column 2 x stride store nothing, so x is held
+// there.
+//
+// The row is not cleared first: packets store from left to right, and every
+// byte that none stores is cleared when it is passed over, the byte of an
+// odd start column included (its pixel is added into its low half). Short
+// runs are stored 16 bytes at a time from byte columns below fastLimit_.
+// The bytes past such a run hold what the move left until the next packet
+// stores there or they are cleared as passed over, except that a run ending
+// in a high half leaves its low half 0 for the next pixel to be added into.
+class Rle4Row {
+ public:
+  Rle4Row(uint8_t* row, uint32_t stride, uint32_t capacity, uint32_t start)
+      : row_(row),
+        stride_(stride),
+        end_(2 * stride),
+        fastLimit_(capacity >= 17 ? capacity - 16 : 0),
+        roomy_(fastLimit_ >= stride),
+        x_(start < end_ ? start : end_) {
+    memset(row_, 0, x_ / 2 + 1 < stride_ ? x_ / 2 + 1 : stride_);
+  }
 
-void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t capacity) {
-  if (TakeBlankRow(state)) {
-    memset(row, 0, stride);
-    return;
-  }
-  // Pixels at or past column 2 x stride store nothing, so x is held there.
-  const uint32_t end = 2 * stride;
-  uint32_t x = static_cast<uint32_t>(state->startColumn);
-  if (x > end) x = end;
-  state->startColumn = 0;
-  // The row is not cleared first: packets store from left to right, and
-  // every byte that none stores is cleared when it is passed over, the byte
-  // of an odd start column included (its pixel is added into its low half).
-  {
-    const uint32_t before = x / 2 + 1 < stride ? x / 2 + 1 : stride;
-    memset(row, 0, before);
-  }
-  // Short runs are stored 16 bytes at a time from byte columns below
-  // fastLimit. The bytes past such a run hold what the move left until the
-  // next packet stores there or they are cleared as passed over, except
-  // that a run ending in a high half leaves its low half 0 for the next
-  // pixel to be added into.
-  const uint32_t fastLimit = capacity >= 17 ? capacity - 16 : 0;
-  // Every byte column of the row lies below fastLimit (the usual case).
-  const bool roomy = fastLimit >= stride;
-  // Clears the bytes from the one after x's to `upTo` (byte columns), and
-  // the 17 a move may have left.
-  auto ClearUpTo = [&](uint32_t upTo) {
-    const uint32_t from = (x + 1) / 2;
-    if (upTo < x / 2 + 17) upTo = x / 2 + 17;
-    if (upTo > stride) upTo = stride;
-    if (upTo > from) memset(row + from, 0, upTo - from);
-  };
-  StreamCursor in(stream);
-  for (;;) {
-    uint8_t n, code;
-    in.Pair(&n, &code);
-    if (n != 0) {  // encoded run of n pixels of the halves of the next byte
-      if (roomy && n <= 32 && x + n <= end) {
-        const uint32_t b = x / 2;
-        const uint8_t hi = code >> 4;
-        const uint8_t lo = code & 0x0F;
-        if ((x & 1) == 0) {
-          Fill16(row + b, code);
-          if (n & 1) row[b + n / 2] = static_cast<uint8_t>(hi << 4);
-        } else {
-          row[b] |= hi;
-          Fill16(row + b + 1, static_cast<uint8_t>((lo << 4) | hi));
-          if ((n & 1) == 0) row[b + n / 2] = static_cast<uint8_t>(lo << 4);
-        }
-        x += n;
-        continue;
-      }
-      const uint32_t cut = end - x < n ? end - x : n;
-      if (cut != 0) PutRun(row, x, cut, code);
-      x += cut;
-      continue;
-    }
-    if (code == kRleEndOfLine) break;
-    if (code == kRleEndOfBitmap) {
-      state->endReached = 1;
-      break;
-    }
-    if (code == kRleDelta) {
-      uint8_t dx, dy;
-      in.Pair(&dx, &dy);
-      const uint32_t target = end - x < dx ? end : x + dx;
-      if (dy == 0) {
-        ClearUpTo(target / 2 + 1);  // the byte of the new column included
-        x = target;
-        continue;
-      }
-      ClearUpTo(stride);
-      state->startColumn = static_cast<int32_t>(target);
-      state->rowsToSkip = dy - 1;
+  uint32_t Column() const { return x_; }
+
+  // An encoded run: n pixels of the halves of v in turn, high first.
+  void Run(uint32_t n, uint8_t v) {
+    if (roomy_ && n <= 32 && x_ + n <= end_) {
+      RunUpTo32(n, v);
       return;
     }
-    // Absolute run of `code` pixels, two a byte; the bytes of pixels past
-    // the row's end are not taken.
-    const uint32_t m = end - x < code ? end - x : code;
-    if ((x & 1) == 0) {
+    const uint32_t cut = Fit(n);
+    if (cut != 0) PutRun(row_, x_, cut, v);
+    x_ += cut;
+  }
+
+  // An absolute run of c pixels from the stream, two a byte; the bytes of
+  // pixels past the row's end are not taken.
+  void Absolute(StreamCursor& in, uint32_t c) {
+    const uint32_t m = Fit(c);
+    if ((x_ & 1) == 0) {
       const uint32_t bytes = (m + 1) / 2;
-      if (bytes <= 16 && x / 2 < fastLimit) {
-        in.CopyUpTo16(row + x / 2, bytes);
+      if (bytes <= 16 && x_ / 2 < fastLimit_) {
+        in.CopyUpTo16(row_ + x_ / 2, bytes);
       } else {
-        in.Copy(row + x / 2, bytes);
+        in.Copy(row_ + x_ / 2, bytes);
       }
-      if (m & 1) row[(x + m - 1) / 2] &= 0xF0;
+      if (m & 1) row_[(x_ + m - 1) / 2] &= 0xF0;
     } else {
       for (uint32_t i = 0; i < m; i += 2) {
         const uint8_t b = in.Byte();
-        PutPixel(row, x + i, b >> 4);
-        if (i + 1 < m) PutPixel(row, x + i + 1, b & 0x0F);
+        PutPixel(row_, x_ + i, b >> 4);
+        if (i + 1 < m) PutPixel(row_, x_ + i + 1, b & 0x0F);
       }
     }
-    x += m;
-    in.DropPad();  // the pad that keeps codes on even offsets
+    x_ += m;
   }
-  ClearUpTo(stride);
+
+  // A delta: dx columns to the right, cleared, the byte of the new column
+  // included.
+  void Skip(uint32_t dx) {
+    const uint32_t target = x_ + Fit(dx);
+    ClearUpTo(target / 2 + 1);
+    x_ = target;
+  }
+
+  // The row is done: the rest of it is cleared.
+  void Finish() { ClearUpTo(stride_); }
+
+ private:
+  // n pixels cut at the row's end.
+  uint32_t Fit(uint32_t n) const { return end_ - x_ < n ? end_ - x_ : n; }
+
+  // A run of at most 32 pixels that ends within the row, by one 16-byte
+  // fill: the pixel pairs from an even column are v itself, from an odd one
+  // v with its halves swapped.
+  void RunUpTo32(uint32_t n, uint8_t v) {
+    const uint32_t b = x_ / 2;
+    const uint8_t hi = v >> 4;
+    const uint8_t lo = v & 0x0F;
+    if ((x_ & 1) == 0) {
+      Fill16(row_ + b, v);
+      if (n & 1) row_[b + n / 2] = static_cast<uint8_t>(hi << 4);
+    } else {
+      row_[b] |= hi;
+      Fill16(row_ + b + 1, static_cast<uint8_t>((lo << 4) | hi));
+      if ((n & 1) == 0) row_[b + n / 2] = static_cast<uint8_t>(lo << 4);
+    }
+    x_ += n;
+  }
+
+  // Clears the bytes from the one after x's to `upTo` (byte columns), and
+  // the 17 a move may have left.
+  void ClearUpTo(uint32_t upTo) {
+    const uint32_t from = (x_ + 1) / 2;
+    if (upTo < x_ / 2 + 17) upTo = x_ / 2 + 17;
+    if (upTo > stride_) upTo = stride_;
+    if (upTo > from) memset(row_ + from, 0, upTo - from);
+  }
+
+  uint8_t* const row_;
+  const uint32_t stride_;
+  const uint32_t end_;        // the first column past the row
+  const uint32_t fastLimit_;  // byte columns below it: room for 17 bytes in the row buffer
+  const bool roomy_;          // every byte column of the row lies below fastLimit_ (the usual case)
+  uint32_t x_;
+};
+
+}  // namespace
+
+void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t capacity) {
+  DecodeRleRow<Rle4Row>(stream, state, row, stride, capacity);
 }
 
 }  // namespace bmpf

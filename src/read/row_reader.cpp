@@ -1,4 +1,4 @@
-// ReadRows and the RLE8 row decoder.
+// ReadRows: the rows of one load, read or decoded, to the row callback.
 #include "read/row_reader.h"
 
 #include <string.h>
@@ -6,6 +6,7 @@
 #include "kernel/bytes.h"
 #include "kernel/guards.h"
 #include "kernel/kernel.h"
+#include "read/rle.h"
 
 namespace bmpf {
 namespace {
@@ -63,83 +64,8 @@ void Convert565To555(uint8_t* row, uint32_t stride) {
 
 }  // namespace
 
-void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t capacity) {
-  if (TakeBlankRow(state)) {
-    memset(row, 0, stride);
-    return;
-  }
-  // The row is not cleared first: packets store from left to right, and
-  // every column that none stores (before the start, skipped by a delta,
-  // after the last packet) is cleared when it is passed over.
-  // Columns at or past the row's end store nothing, so x is held at the end.
-  uint32_t x = static_cast<uint32_t>(state->startColumn);
-  if (x > stride) x = stride;
-  state->startColumn = 0;
-  memset(row, 0, x);
-  // Below fastLimit 16 bytes may be stored at once. The bytes past a short
-  // run or absolute run hold what the 16-byte move left until the next
-  // packet stores there, or until they are cleared as passed over.
-  const uint32_t fastLimit = capacity >= 16 ? capacity - 15 : 0;  // x below it: room for 16
-  const bool roomy = fastLimit >= stride;  // every column of the row lies below it (the usual case)
-  auto ClearUpTo = [&](uint32_t end) {  // from x to end, and the 16 bytes a move may have left
-    if (end < x + 16) end = x + 16;
-    if (end > stride) end = stride;
-    if (end > x) memset(row + x, 0, end - x);
-  };
-  StreamCursor in(stream);
-  for (;;) {
-    uint8_t n, code;
-    in.Pair(&n, &code);
-    if (n != 0) {  // encoded run: n copies of the next byte
-      if (roomy && n <= 16 && x + n <= stride) {
-        Fill16(row + x, code);
-        x += n;
-        continue;
-      }
-      const uint32_t cut = stride - x < n ? stride - x : n;
-      if (n <= 16 && x < fastLimit) {
-        Fill16(row + x, code);
-      } else {
-        FillBytes(row + x, code, cut);
-      }
-      x += cut;
-      continue;
-    }
-    if (code == kRleEndOfLine) break;
-    if (code == kRleEndOfBitmap) {
-      state->endReached = 1;
-      break;
-    }
-    if (code == kRleDelta) {
-      uint8_t dx, dy;
-      in.Pair(&dx, &dy);
-      const uint32_t target = stride - x < dx ? stride : x + dx;
-      if (dy == 0) {
-        ClearUpTo(target);
-        x = target;
-        continue;
-      }
-      ClearUpTo(stride);
-      state->startColumn = static_cast<int32_t>(target);
-      state->rowsToSkip = dy - 1;
-      return;
-    }
-    // Absolute run of `code` bytes; those past the row's end are not taken
-    // and are read as codes.
-    const uint32_t k = stride - x < code ? stride - x : code;
-    if (k <= 16 && x < fastLimit) {
-      in.CopyUpTo16(row + x, k);
-    } else {
-      in.Copy(row + x, k);
-    }
-    x += k;
-    in.DropPad();  // the pad that keeps codes on even offsets
-  }
-  ClearUpTo(stride);
-}
-
 int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
-                 uint32_t compression, bool is565, uint32_t signature) {
+                 uint32_t compression, bool is565, bool iconImage) {
   // The row buffer holds width x 4 bytes; a width whose buffer size cannot
   // be counted in 32 bits is refused like a buffer that cannot be had.
   if (width > (UINT32_MAX - 3) / 4) return BMPF_ERR_NO_MEMORY;
@@ -174,7 +100,6 @@ int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint3
   }
 
   const uint32_t baseFlags = ROWF_ALWAYS | (runLength ? 0u : static_cast<uint32_t>(ROWF_UNCOMPRESSED));
-  const bool iconImage = (signature & 0xFFFFu) == 0;
   int32_t result = BMPF_OK;
   for (int64_t i = 0; i < count; ++i) {
     const int64_t stored = first + i;

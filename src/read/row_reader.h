@@ -10,19 +10,11 @@
 namespace bmpf {
 
 // Reads and delivers the rows. The file stands at the first byte of the
-// pixel data. Returns 1 when every row was delivered, -1 when the buffers
+// pixel data; the AND mask of an icon or cursor image follows the colour
+// rows. Returns 1 when every row was delivered, -1 when the buffers
 // cannot be had, or the value with which the row callback stopped the load.
 int32_t ReadRows(const LoadRequest* request, int32_t file, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
-                 uint32_t compression, bool is565, uint32_t signature);
-
-// Decodes one RLE8 row into `row` (stride bytes). `capacity` is the size of
-// the row buffer, at least stride; short runs are stored 16 bytes at a time
-// where it has room, and bytes past stride are left as they come.
-void DecodeRowRle8(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t capacity);
-
-// Decodes one RLE4 row into `row` (stride bytes, two pixels a byte), with
-// `capacity` as for DecodeRowRle8.
-void DecodeRowRle4(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t capacity);
+                 uint32_t compression, bool is565, bool iconImage);
 
 // Reads the AND mask of an icon or cursor image from the stream and hands it
 // to the kernel's mask receiver. Returns its answer, -13 without one, -1
