@@ -131,6 +131,21 @@ inline void EncodeRle8Row(Bytes& out, const uint8_t* row, uint32_t w) {
   out.push_back(0);
 }
 
+// RLE8 as ImageMagick writes it: every stretch of equal pixels one encoded
+// run (of at most 255), no absolute runs; a photograph then takes about one
+// packet a pixel.
+inline void EncodeRunsOnlyRow(Bytes& out, const uint8_t* row, uint32_t w) {
+  for (uint32_t x = 0; x < w;) {
+    uint32_t run = 1;
+    while (x + run < w && run < 255 && row[x + run] == row[x]) ++run;
+    out.push_back(static_cast<uint8_t>(run));
+    out.push_back(row[x]);
+    x += run;
+  }
+  out.push_back(0);
+  out.push_back(0);
+}
+
 // RLE4 over pixels of 0 to 15: runs of one pixel value as encoded runs,
 // the rest as absolute runs.
 inline void EncodeRle4Row(Bytes& out, const uint8_t* row, uint32_t w) {
@@ -171,15 +186,18 @@ inline void EncodeRle4Row(Bytes& out, const uint8_t* row, uint32_t w) {
   out.push_back(0);
 }
 
-// An RLE8 (bpp 8) or RLE4 (bpp 4) file of a photograph or a screenshot.
-inline Bytes RunLength(uint32_t w, uint32_t h, uint32_t bpp, bool photo) {
+// An RLE8 (bpp 8) or RLE4 (bpp 4) file of a photograph or a screenshot;
+// runsOnly: RLE8 of encoded runs only.
+inline Bytes RunLength(uint32_t w, uint32_t h, uint32_t bpp, bool photo, bool runsOnly = false) {
   const uint32_t levels = bpp == 8 ? 256 : 16;
   Bytes b = Headers(w, h, bpp, bpp == 8 ? 1 : 2, levels);
   std::vector<uint8_t> row(w);
   Noise n;
   for (uint32_t y = 0; y < h; ++y) {
     for (uint32_t x = 0; x < w; ++x) row[x] = photo ? PhotoPixel(x, y, levels, n) : ScreenPixel(x, y, levels);
-    if (bpp == 8) {
+    if (runsOnly) {
+      EncodeRunsOnlyRow(b, row.data(), w);
+    } else if (bpp == 8) {
       EncodeRle8Row(b, row.data(), w);
     } else {
       EncodeRle4Row(b, row.data(), w);

@@ -64,6 +64,10 @@ void BM_RowReader_Rle8Photo(benchmark::State& state) {
   const uint32_t w = static_cast<uint32_t>(state.range(0)), h = static_cast<uint32_t>(state.range(1));
   RowReader(state, RunLength(w, h, 8, true), w, h, 8);
 }
+void BM_RowReader_Rle8PhotoRuns(benchmark::State& state) {
+  const uint32_t w = static_cast<uint32_t>(state.range(0)), h = static_cast<uint32_t>(state.range(1));
+  RowReader(state, RunLength(w, h, 8, true, true), w, h, 8);
+}
 void BM_RowReader_Rle8Screen(benchmark::State& state) {
   const uint32_t w = static_cast<uint32_t>(state.range(0)), h = static_cast<uint32_t>(state.range(1));
   RowReader(state, RunLength(w, h, 8, false), w, h, 8);
@@ -90,6 +94,7 @@ void BM_Load_Stored24(benchmark::State& state) {
 
 BENCHMARK(BM_RowReader_Stored24)->Name("RowReader/Stored24/2000x1500")->Args({2000, 1500})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowReader_Rle8Photo)->Name("RowReader/RLE8photo/2000x1500")->Args({2000, 1500})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowReader_Rle8PhotoRuns)->Name("RowReader/RLE8photoRuns/2000x1500")->Args({2000, 1500})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowReader_Rle8Screen)->Name("RowReader/RLE8screen/2000x1500")->Args({2000, 1500})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowReader_Rle4Screen)->Name("RowReader/RLE4screen/2000x1500")->Args({2000, 1500})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load_Stored24)->Name("Load/Stored24/2000x1500")->Args({2000, 1500})->Unit(benchmark::kMillisecond);

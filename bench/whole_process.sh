@@ -20,7 +20,7 @@ time_us() {
 }
 
 printf '%-14s %6s %10s %10s %7s\n' file MB floor_us load_us ratio
-for f in stored24 stored8 rle8-photo rle8-screen rle4-screen; do
+for f in stored24 stored8 rle8-photo rle8-photo-runs rle8-screen rle4-screen; do
   path=$dir/$f.bmp
   cat "$path" >/dev/null  # in the page cache for both
   floor="" load="" i=0

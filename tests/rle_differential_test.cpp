@@ -108,16 +108,17 @@ std::vector<uint8_t> ReferenceRow4(Stream& in, State& st, uint32_t stride) {
   }
 }
 
-// A random stream of packets of every kind, cut at a random length.
-std::vector<uint8_t> RandomStream(std::mt19937& rng, uint32_t width, uint32_t height) {
+// A random stream of packets of every kind, cut at a random length. Runs
+// and absolute runs are up to `spread` + 20 pixels long.
+std::vector<uint8_t> RandomStream(std::mt19937& rng, uint32_t width, uint32_t height, uint32_t spread) {
   std::vector<uint8_t> s;
   auto r = [&](uint32_t n) { return static_cast<uint8_t>(rng() % n); };
   const uint32_t packets = 4 + rng() % (8 * height + 8);
   for (uint32_t p = 0; p < packets; ++p) {
     switch (r(10)) {
-      case 0: case 1: case 2: s.push_back(1 + r(width + 20)); s.push_back(r(255)); break;
+      case 0: case 1: case 2: s.push_back(1 + r(spread + 20)); s.push_back(r(255)); break;
       case 3: {
-        const uint8_t c = 3 + r(width + 12);
+        const uint8_t c = 3 + r(spread + 12);
         s.push_back(0);
         s.push_back(c);
         for (uint32_t i = 0; i < c; ++i) s.push_back(r(255));
@@ -149,13 +150,16 @@ int32_t BMPF_CALL CollectAndScribble(FileInfoRecord*, BitmapRecord* bitmap, cons
   return 1;
 }
 
-TEST(RleDifferential, DecodersAgreeWithTheReferenceOnRandomStreams) {
+// Decodes `rounds` random streams at 8 and 4 bits with both the module and
+// the reference, rows of up to maxWidth pixels, runs as RandomStream's
+// spread says (0: by the width), read-ahead buffers of up to maxBuffer bytes.
+void CheckRandomStreams(uint32_t seed, int rounds, uint32_t maxWidth, uint32_t spread, uint32_t maxBuffer) {
   TempDir dir;
-  std::mt19937 rng(20261222);
-  for (int round = 0; round < 600; ++round) {
+  std::mt19937 rng(seed);
+  for (int round = 0; round < rounds; ++round) {
     const int bits = round % 2 ? 4 : 8;
-    const uint32_t width = 1 + rng() % 40, height = 1 + rng() % 10;
-    const std::vector<uint8_t> stream = RandomStream(rng, width, height);
+    const uint32_t width = 1 + rng() % maxWidth, height = 1 + rng() % 10;
+    const std::vector<uint8_t> stream = RandomStream(rng, width, height, spread ? spread : width);
     Bytes file;
     for (uint8_t b : stream) file.U8(b);
     const std::string path = dir.Write("rle.bin", file);
@@ -177,7 +181,7 @@ TEST(RleDifferential, DecodersAgreeWithTheReferenceOnRandomStreams) {
     request.bitmap = &bitmap;
     request.rowCallback = CollectAndScribble;
     request.callbackData = &got;
-    request.readBufferSize = 7 + rng() % 64;  // refills land anywhere in the packets
+    request.readBufferSize = 7 + rng() % maxBuffer;  // refills land anywhere in the packets
     request.fileInfo = &info;
     ASSERT_EQ(fltLoad(&request), 1);
 
@@ -190,6 +194,16 @@ TEST(RleDifferential, DecodersAgreeWithTheReferenceOnRandomStreams) {
       ASSERT_EQ(got.rows[y], want) << "row " << y;
     }
   }
+}
+
+TEST(RleDifferential, DecodersAgreeWithTheReferenceOnRandomStreams) {
+  CheckRandomStreams(20261222, 600, 40, 0, 64);
+}
+
+// Wide rows of mostly short packets, as photographs have: long stretches of
+// them go by the decoders' fast paths, cut by refills and row ends.
+TEST(RleDifferential, DecodersAgreeOnWideRowsOfShortPackets) {
+  CheckRandomStreams(20261223, 1000, 300, 4, 200);
 }
 
 }  // namespace

@@ -113,10 +113,19 @@ class StreamCursor {
     Copy(dst, n);
   }
 
+  // For a caller that takes many bytes at once: the bytes ready in the
+  // buffer (Ready of them from Next on), of which Advance takes n.
+  const uint8_t* Next() const { return buffer_ + position_; }
+  uint32_t Ready() const { return position_ < fill_ ? fill_ - position_ : 0; }
+  void Advance(uint32_t n) { position_ += n; }
+
+  // 1 when the stream offset of the next byte is odd.
+  uint32_t NextIsOdd() const { return (base_ + position_) & 1; }
+
   // Takes and drops one byte when the offset is odd (the pad after an
   // absolute run).
   void DropPad() {
-    const uint32_t odd = (base_ + position_) & 1;
+    const uint32_t odd = NextIsOdd();
     if (position_ + odd <= fill_) {
       position_ += odd;
     } else {

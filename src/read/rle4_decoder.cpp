@@ -62,6 +62,8 @@ class Rle4Row {
 
   uint32_t Column() const { return x_; }
 
+  void ShortPackets(StreamCursor&) {}
+
   // An encoded run: n pixels of the halves of v in turn, high first.
   void Run(uint32_t n, uint8_t v) {
     if (roomy_ && n <= 32 && x_ + n <= end_) {

@@ -28,6 +28,44 @@ class Rle8Row {
 
   uint32_t Column() const { return x_; }
 
+  // Short packets, the bulk of a photograph's data, taken straight from the
+  // buffer: encoded runs of 1 to 16 bytes in batches of as many as the
+  // buffer holds and as leave room in the row for a 16-byte fill after
+  // each, so that they cost no bounds test; and between batches absolute
+  // runs of 3 to 16 bytes, with their pad, where the buffer holds them.
+  // Returns at the first other packet, or where the buffer or the row runs
+  // short; the general path goes on from there.
+  void ShortPackets(StreamCursor& in) {
+    const uint32_t inBuffer = in.Ready();
+    if (inBuffer < 2) return;
+    const uint8_t* const first = in.Next();
+    const uint8_t* const bufferEnd = first + inBuffer;
+    const uint32_t firstOdd = in.NextIsOdd();
+    const uint8_t* p = first;
+    uint8_t* dst = row_ + x_;
+    uint8_t* const rowEnd = row_ + stride_;
+    for (;;) {
+      const uint32_t fit = static_cast<uint32_t>(rowEnd - dst) / 16;
+      const uint32_t ready = static_cast<uint32_t>(bufferEnd - p) / 2;
+      const uint8_t* const end = p + 2 * (fit < ready ? fit : ready);
+      for (; p < end; p += 2) {
+        const uint32_t n = p[0];
+        if (n - 1 >= 16) break;
+        FillUpTo16(dst, p[1], n);
+        dst += n;
+      }
+      // An absolute run: the batch left room for a 16-byte move at dst.
+      if (p == end || p[0] != 0 || p[1] - 3u > 13u || bufferEnd - p < 19) break;
+      const uint32_t c = p[1];
+      Move16(dst, p + 2);
+      dst += c;
+      p += 2 + c;
+      p += (firstOdd + static_cast<uint32_t>(p - first)) & 1;  // the pad
+    }
+    in.Advance(static_cast<uint32_t>(p - first));
+    x_ = static_cast<uint32_t>(dst - row_);
+  }
+
   // An encoded run: n copies of v.
   void Run(uint32_t n, uint8_t v) {
     if (roomy_ && n <= 16 && x_ + n <= stride_) {

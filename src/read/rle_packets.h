@@ -11,7 +11,8 @@ namespace bmpf {
 // Decodes one row. Row is the decoder's row (Rle8Row, Rle4Row): built on
 // the row buffer with the start column, it stores encoded runs (Run),
 // absolute runs (Absolute) and deltas within the row (Skip), and clears
-// what is left when the row is done (Finish).
+// what is left when the row is done (Finish). Before each packet it may
+// take a stretch of short packets by a fast path of its own (ShortPackets).
 template <class Row>
 void DecodeRleRow(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32_t stride, uint32_t capacity) {
   if (TakeBlankRow(state)) {
@@ -22,6 +23,7 @@ void DecodeRleRow(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32
   state->startColumn = 0;
   StreamCursor in(stream);
   for (;;) {
+    out.ShortPackets(in);
     uint8_t n, code;
     in.Pair(&n, &code);
     if (n != 0) {

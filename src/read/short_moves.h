@@ -68,4 +68,16 @@ inline void Fill16(uint8_t* dst, uint8_t v) {
   memcpy(dst + 12, &pattern, 4);
 }
 
+// n copies of v (n at most 16) and whatever bytes up to 16 it takes: one
+// 32-bit store for the runs of 1 to 4 that make up most photographs.
+inline void FillUpTo16(uint8_t* dst, uint8_t v, uint32_t n) {
+  const uint32_t pattern = v * 0x01010101u;
+  memcpy(dst, &pattern, 4);
+  if (n > 4) {
+    memcpy(dst + 4, &pattern, 4);
+    memcpy(dst + 8, &pattern, 4);
+    memcpy(dst + 12, &pattern, 4);
+  }
+}
+
 }  // namespace bmpf
