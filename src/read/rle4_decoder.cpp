@@ -43,11 +43,12 @@ void PutRun(uint8_t* row, uint32_t x, uint32_t n, uint8_t v) {
 //
 // The row is not cleared first: packets store from left to right, and every
 // byte that none stores is cleared when it is passed over, the byte of an
-// odd start column included (its pixel is added into its low half). Short
-// runs are stored 16 bytes at a time from byte columns below fastLimit_.
-// The bytes past such a run hold what the move left until the next packet
-// stores there or they are cleared as passed over, except that a run ending
-// in a high half leaves its low half 0 for the next pixel to be added into.
+// odd start column included (its pixel is added into its low half). Runs
+// and short absolute runs are stored 16 bytes at a time where the row
+// buffer has room. Up to 16 bytes past such a run hold what the moves left
+// until the next packet stores there or they are cleared as passed over,
+// except that a run ending in a high half leaves its low half 0 for the
+// next pixel to be added into.
 class Rle4Row {
  public:
   Rle4Row(uint8_t* row, uint32_t stride, uint32_t capacity, uint32_t start)
@@ -66,8 +67,8 @@ class Rle4Row {
 
   // An encoded run: n pixels of the halves of v in turn, high first.
   void Run(uint32_t n, uint8_t v) {
-    if (roomy_ && n <= 32 && x_ + n <= end_) {
-      RunUpTo32(n, v);
+    if (roomy_ && x_ + n <= end_) {
+      RunInRoom(n, v);
       return;
     }
     const uint32_t cut = Fit(n);
@@ -112,19 +113,20 @@ class Rle4Row {
   // n pixels cut at the row's end.
   uint32_t Fit(uint32_t n) const { return end_ - x_ < n ? end_ - x_ : n; }
 
-  // A run of at most 32 pixels that ends within the row, by one 16-byte
-  // fill: the pixel pairs from an even column are v itself, from an odd one
-  // v with its halves swapped.
-  void RunUpTo32(uint32_t n, uint8_t v) {
+  // A run that ends within the row, by 16-byte fills (the row buffer has
+  // room for 16 bytes past the row): the pixel pairs from an even column
+  // are v itself, from an odd one v with its halves swapped. Runs are at
+  // most 127 bytes, where the start-up of memset would cost more.
+  void RunInRoom(uint32_t n, uint8_t v) {
     const uint32_t b = x_ / 2;
     const uint8_t hi = v >> 4;
     const uint8_t lo = v & 0x0F;
     if ((x_ & 1) == 0) {
-      Fill16(row_ + b, v);
+      FillBy16(row_ + b, v, n / 2);
       if (n & 1) row_[b + n / 2] = static_cast<uint8_t>(hi << 4);
     } else {
       row_[b] |= hi;
-      Fill16(row_ + b + 1, static_cast<uint8_t>((lo << 4) | hi));
+      FillBy16(row_ + b + 1, static_cast<uint8_t>((lo << 4) | hi), (n - 1) / 2);
       if ((n & 1) == 0) row_[b + n / 2] = static_cast<uint8_t>(lo << 4);
     }
     x_ += n;

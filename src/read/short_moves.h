@@ -68,6 +68,16 @@ inline void Fill16(uint8_t* dst, uint8_t v) {
   memcpy(dst + 12, &pattern, 4);
 }
 
+// n copies of v and whatever bytes up to the next multiple of 16 it takes,
+// at least 16.
+inline void FillBy16(uint8_t* dst, uint8_t v, uint32_t n) {
+  uint8_t* const end = dst + n;
+  do {
+    Fill16(dst, v);
+    dst += 16;
+  } while (dst < end);
+}
+
 // n copies of v (n at most 16) and whatever bytes up to 16 it takes: one
 // 32-bit store for the runs of 1 to 4 that make up most photographs.
 inline void FillUpTo16(uint8_t* dst, uint8_t v, uint32_t n) {
