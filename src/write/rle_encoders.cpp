@@ -45,10 +45,18 @@ inline uint32_t FirstMarked(uint64_t mask) {
   return low ? static_cast<uint32_t>(__builtin_ctz(low)) / 8 : 4 + static_cast<uint32_t>(__builtin_ctz(static_cast<uint32_t>(mask >> 32))) / 8;
 }
 
+// Whether the four bytes at p are equal.
+inline bool StartsRun4(const uint8_t* p) {
+  uint32_t x;
+  memcpy(&x, p, sizeof x);
+  return x == (x & 0xFF) * 0x01010101u;
+}
+
 // The first position at or after p where four equal bytes begin, or end when
 // no such position leaves four bytes in the row. Eight bytes at a time while
 // they last: starts 0 to 4 of each eight are tested at once.
 const uint8_t* FindRun8(const uint8_t* p, const uint8_t* end) {
+  if (end - p >= 4 && StartsRun4(p)) return p;  // the usual case after a run
   while (end - p >= 8) {
     const uint64_t z = EqualNeighbours(p);
     const uint64_t starts = z & (z >> 8) & (z >> 16) & 0x0000008080808080ull;
@@ -64,6 +72,7 @@ const uint8_t* FindRun8(const uint8_t* p, const uint8_t* end) {
 
 // The first position at or after p where two equal bytes begin, or end.
 const uint8_t* FindRun4(const uint8_t* p, const uint8_t* end) {
+  if (end - p >= 2 && p[0] == p[1]) return p;  // the usual case after a run
   while (end - p >= 8) {
     const uint64_t z = EqualNeighbours(p);
     if (z) return p + FirstMarked(z);
@@ -77,16 +86,18 @@ const uint8_t* FindRun4(const uint8_t* p, const uint8_t* end) {
 }
 
 // The end of the run that begins at q and is known to hold `known` equal
-// bytes; eight bytes are compared at a time while they last.
+// bytes: four bytes are compared at a time while they last, and the first
+// unequal one is found in the word that holds it.
 const uint8_t* RunEnd(const uint8_t* q, uint32_t known, const uint8_t* end) {
   const uint8_t* r = q + known;
   const uint8_t v = *q;
-  const uint64_t all = 0x0101010101010101ull * v;
-  while (end - r >= 8) {
-    uint64_t x;
+  const uint32_t all = 0x01010101u * v;
+  while (end - r >= 4) {
+    uint32_t x;
     memcpy(&x, r, sizeof x);
-    if (x != all) break;
-    r += 8;
+    const uint32_t differ = x ^ all;  // little-endian: the lowest set byte is the first unequal one
+    if (differ) return r + static_cast<uint32_t>(__builtin_ctz(differ)) / 8;
+    r += 4;
   }
   while (r < end && *r == v) ++r;
   return r;
