@@ -63,7 +63,30 @@ class Rle4Row {
 
   uint32_t Column() const { return x_; }
 
-  void ShortPackets(StreamCursor&) {}
+  // Encoded runs of 1 to 32 pixels, the bulk of a screenshot's data, taken
+  // straight from the buffer in batches of as many as the buffer holds and
+  // as end within the row however long each is, so that they cost no
+  // bounds test. Returns at the first other packet; the general path goes
+  // on from there.
+  void ShortPackets(StreamCursor& in) {
+    if (!roomy_) return;
+    for (;;) {
+      const uint32_t fit = (end_ - x_) / 32;
+      const uint32_t ready = in.Ready() / 2;
+      const uint32_t packets = fit < ready ? fit : ready;
+      if (packets == 0) return;
+      const uint8_t* const first = in.Next();
+      const uint8_t* const end = first + 2 * packets;
+      const uint8_t* p = first;
+      for (; p < end; p += 2) {
+        const uint32_t n = p[0];
+        if (n - 1 >= 32) break;
+        RunInRoom(n, p[1]);
+      }
+      in.Advance(static_cast<uint32_t>(p - first));
+      if (p < end) return;
+    }
+  }
 
   // An encoded run: n pixels of the halves of v in turn, high first.
   void Run(uint32_t n, uint8_t v) {
