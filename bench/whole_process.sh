@@ -3,6 +3,8 @@
 # the whole file into one buffer and copies it once), side by side: the two
 # run in turn, and the best wall-clock time of each over the runs counts.
 #   bench/whole_process.sh BUILD_DIR [RUNS]
+# The stand-in asks for huge pages for large bitmaps, which the floor does
+# not; BMPF_NO_HUGEPAGES=1 in the environment turns that off.
 set -eu
 build=$1
 runs=${2:-9}
@@ -19,6 +21,7 @@ time_us() {
   echo $(( (end - start) / 1000 ))
 }
 
+if [ "${BMPF_NO_HUGEPAGES:-}" = 1 ]; then echo "huge pages: off"; else echo "huge pages: asked for"; fi
 printf '%-14s %6s %10s %10s %7s\n' file MB floor_us load_us ratio
 for f in stored24 stored8 rle8-photo rle8-photo-runs rle8-screen rle4-screen; do
   path=$dir/$f.bmp
