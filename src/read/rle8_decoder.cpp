@@ -54,7 +54,9 @@ class Rle8Row {
         FillUpTo16(dst, p[1], n);
         dst += n;
       }
-      // An absolute run: the batch left room for a 16-byte move at dst.
+      // An absolute run of 3 to 16 bytes: the batch left room in the row
+      // for a 16-byte move at dst, and the buffer must hold the packet with
+      // its pad (19 bytes at most).
       if (p == end || p[0] != 0 || p[1] - 3u > 13u || bufferEnd - p < 19) break;
       const uint32_t c = p[1];
       Move16(dst, p + 2);
