@@ -54,6 +54,7 @@ TEST(LoadMemory, TheReadAheadBufferShrinksIn1KiBSteps) {
       {"1024: one try", 1024, 100, 100000, {8, 1024}},
       {"2048 and 1024", 2048, 100, 100000, {8, 2048, 1024}},
       {"at once", 5000, 100000, 100000, {8, 5000}},
+      {"0: no buffer asked for, direct reads", 0, 100000, 100000, {8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,15 +72,18 @@ TEST(LoadMemory, TheReadAheadBufferShrinksIn1KiBSteps) {
 }
 
 TEST(LoadMemory, RunLengthRowsNeedTheBuffer) {
-  Refuse(500, 100000);
-  LoadOptions o;
-  o.readBufferSize = 5000;
-  const LoadOutcome out = RunLoad(Windows40(4, 2, 8, 1, GreyPalette(256), Bytes{4, 1, 0, 0, 4, 2, 0, 1}), o);
-  Refuse(0xFFFFFFFF, 0xFFFFFFFF);
-  EXPECT_EQ(out.result, BMPF_ERR_NO_MEMORY);
-  EXPECT_TRUE(out.rows.empty());
-  EXPECT_EQ(g_live, 0);
-  EXPECT_EQ(out.afterRelease.openFiles, 0);
+  for (uint32_t wanted : {5000u, 0u}) {  // every size refused, or none asked for
+    SCOPED_TRACE(wanted);
+    Refuse(500, 100000);
+    LoadOptions o;
+    o.readBufferSize = wanted;
+    const LoadOutcome out = RunLoad(Windows40(4, 2, 8, 1, GreyPalette(256), Bytes{4, 1, 0, 0, 4, 2, 0, 1}), o);
+    Refuse(0xFFFFFFFF, 0xFFFFFFFF);
+    EXPECT_EQ(out.result, BMPF_ERR_NO_MEMORY);
+    EXPECT_TRUE(out.rows.empty());
+    EXPECT_EQ(g_live, 0);
+    EXPECT_EQ(out.afterRelease.openFiles, 0);
+  }
 }
 
 TEST(LoadMemory, AnIconMaskIsReadDirectlyWithoutTheBuffer) {

@@ -31,8 +31,11 @@ RowKind ChooseRowKind(uint32_t compression, uint32_t bitsPerPixel) {
 }
 
 // Takes the biggest read-ahead buffer it can, from `wanted` down in 1 KiB
-// steps; sets *size, or holds nothing when even the last try failed.
+// steps; sets *size, or holds nothing when even the last try failed. A
+// buffer of 0 bytes would end the stream at once and blank every row, so
+// asking for none means reading without one.
 KernelBlock TakeReadAheadBuffer(uint32_t wanted, uint32_t* size) {
+  if (wanted == 0) return KernelBlock();
   uint32_t tryBytes = wanted;
   for (;;) {
     KernelBlock block(tryBytes);
