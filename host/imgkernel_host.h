@@ -94,8 +94,9 @@ IMGK_API const uint8_t* HostBitmapMask(const BitmapRecord* bitmap);
 /* The save side. HostSaveStart, HostSaveRow and HostSaveEnd are the save
  * callbacks of a SaveRequest: they hand the module rows of the asked depth
  * from any bitmap the stand-in holds, as stored when the depth is the
- * source's, otherwise expanded to 16 (5-5-5), 24 or 32 bits, or reduced to
- * 2, 16 or 256 palette entries (exactly when the colours fit). The end
+ * source's, a palette source's indices repacked at a larger palette depth,
+ * otherwise expanded to 16 (5-5-5), 24 or 32 bits, or reduced to 2, 16 or
+ * 256 palette entries (exactly when the colours fit). The end
  * callback releases what the start took, also after a refused start. */
 IMGK_API int32_t BMPF_CALL HostSaveStart(BitmapRecord* bitmap, BitmapRecord** outBitmap, int32_t bitsPerPixel,
                                          uint32_t* saveFlags, uint8_t** rowBuffer, int32_t one, void* callbackData1,
@@ -105,6 +106,13 @@ IMGK_API int32_t BMPF_CALL HostSaveRow(BitmapRecord* bitmap, BitmapRecord* outBi
                                        uint8_t* paletteBlock);
 IMGK_API int32_t BMPF_CALL HostSaveEnd(BitmapRecord* bitmap, BitmapRecord** outBitmap, uint32_t* saveFlags,
                                        uint8_t** rowBuffer, uint8_t** paletteBlock);
+
+/* The save side's palette reduction, for RGBA the caller holds: at most
+ * `colors` (2, 16 or 256) entries, exactly when the colours fit, otherwise
+ * through the quantizer. Writes one index a pixel and `colors` entries (blue,
+ * green, red, 0). Alpha is not looked at, and may be overwritten. 1 on success. */
+IMGK_API int32_t HostReduceToPalette(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
+                                     uint8_t* entries);
 
 /* Saves started and not yet ended. */
 IMGK_API int32_t HostLiveSaves(void);

@@ -37,6 +37,7 @@ struct SaveState {
   uint8_t* rowBuffer = nullptr;     // from KernelMemAlloc, like a real kernel's
   uint8_t* paletteBlock = nullptr;  // from KernelMemAlloc
   bool direct = false;              // rows copied as the source stores them
+  bool widen = false;               // palette indices unpacked to a larger palette depth
   std::vector<uint8_t> rgba;        // the source, top row first, when expanding
   std::vector<uint8_t> indices;     // palette indices, top row first, when reducing
 };
@@ -72,6 +73,20 @@ bool PrepareDirect(SaveState* s, int32_t bits) {
   return true;
 }
 
+// A palette source written at a larger palette depth keeps its palette and
+// its indices, each row unpacked as it is asked for.
+bool PrepareWidened(SaveState* s, int32_t bits) {
+  const BitmapRecord* src = s->source;
+  const int32_t own = src->bitsPerPixel;
+  if (!(own == 1 || own == 4) || bits > 8 || bits <= own || !HostBitmapPixels(src)) return false;
+  int32_t count = 0;
+  const uint8_t* entries = HostPaletteEntries(src->paletteHandle, &count);
+  if (!entries) return false;
+  memcpy(s->paletteBlock + kPaletteAt, entries, 4 * static_cast<size_t>(count < (1 << own) ? count : 1 << own));
+  s->widen = true;
+  return true;
+}
+
 // The whole source as RGBA, and for palette depths its reduction.
 bool PrepareConverted(SaveState* s, int32_t bits) {
   const BitmapRecord* src = s->source;
@@ -95,6 +110,15 @@ void PackIndices(const uint8_t* indices, uint32_t width, int32_t bits, uint8_t* 
   for (uint32_t x = 0; x < width; ++x) {
     const uint32_t shift = 8 - static_cast<uint32_t>(bits) * (x % perByte + 1);
     out[x / perByte] = static_cast<uint8_t>(out[x / perByte] | (indices[x] << shift));
+  }
+}
+
+// One stored row of 1- or 4-bit indices repacked at 4 or 8 bits.
+void WidenIndices(const uint8_t* in, uint32_t width, int32_t from, int32_t to, uint8_t* out) {
+  const uint32_t inPerByte = 8 / static_cast<uint32_t>(from), outPerByte = 8 / static_cast<uint32_t>(to);
+  for (uint32_t x = 0; x < width; ++x) {
+    const uint32_t index = (in[x / inPerByte] >> (8 - static_cast<uint32_t>(from) * (x % inPerByte + 1))) & ((1u << from) - 1);
+    out[x / outPerByte] = static_cast<uint8_t>(out[x / outPerByte] | (index << (8 - static_cast<uint32_t>(to) * (x % outPerByte + 1))));
   }
 }
 
@@ -142,7 +166,9 @@ IMGK_API int32_t BMPF_CALL HostSaveStart(BitmapRecord* bitmap, BitmapRecord** ou
   // Nothing may throw past this callback: any failure to get memory, or a
   // copy too large to hold, is an answer of no memory.
   try {
-    if (!(PrepareDirect(s.get(), bitsPerPixel) || PrepareConverted(s.get(), bitsPerPixel))) return 0;
+    if (!(PrepareDirect(s.get(), bitsPerPixel) || PrepareWidened(s.get(), bitsPerPixel) ||
+          PrepareConverted(s.get(), bitsPerPixel)))
+      return 0;
     std::lock_guard<std::mutex> lock(g_saves_mutex);
     g_saves.insert(s.get());
   } catch (...) {
@@ -170,10 +196,15 @@ IMGK_API int32_t BMPF_CALL HostSaveRow(BitmapRecord* bitmap, BitmapRecord* outBi
     memcpy(rowBuffer, HostBitmapPixels(bitmap) + size_t{static_cast<uint32_t>(row)} * rowBytes, rowBytes);
     return 1;
   }
-  // The module names source rows as stored; the converted copy is top row first.
   const uint32_t w = static_cast<uint32_t>(bitmap->width);
-  const uint32_t y = static_cast<uint32_t>(bitmap->rowOrder == BMPF_ROWS_BOTTOM_FIRST ? h - 1 - row : row);
   memset(rowBuffer, 0, rowBytes);
+  if (s->widen) {
+    const uint8_t* in = HostBitmapPixels(bitmap) + size_t{static_cast<uint32_t>(row)} * static_cast<uint32_t>(bitmap->bytesPerRow);
+    WidenIndices(in, w, bitmap->bitsPerPixel, s->out.bitsPerPixel, rowBuffer);
+    return 1;
+  }
+  // The module names source rows as stored; the converted copy is top row first.
+  const uint32_t y = static_cast<uint32_t>(bitmap->rowOrder == BMPF_ROWS_BOTTOM_FIRST ? h - 1 - row : row);
   if (s->out.bitsPerPixel <= 8) {
     PackIndices(s->indices.data() + size_t{y} * w, w, s->out.bitsPerPixel, rowBuffer);
   } else {

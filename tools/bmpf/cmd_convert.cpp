@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "icon_output.h"
 #include "load_image.h"
+#include "own_form.h"
 #include "png_read.h"
 #include "png_write.h"
 #include "safe_edit.h"
@@ -158,19 +159,21 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   if (a.format == 0 && !EndsWith(out, ".png")) {
     return out + ": cannot tell the format from the name (end it in .png, .bmp, .rle, .ico or .cur, or give --format)";
   }
-  RgbaImage image;
-  std::string error = LooksLikePng(in) ? ReadPngRgba(in, &image) : LoadRgba(in, editing ? a.inPage : a.page, &image);
+  SourceImage image;
+  std::string error = LooksLikePng(in) ? ReadPngRgba(in, &image.Rgba()) : LoadSource(in, editing ? a.inPage : a.page, &image);
   if (!error.empty()) return in + ": " + error;
   IconPageOptions icon = a.icon;
   icon.inheritedGiven = CursorHotSpot(in, editing ? a.inPage : a.page, &icon.inherited);
   const auto write = [&](const std::string& work) -> std::string {
-    if (a.format == 0) return WritePngRgba(work, image);
+    if (a.format == 0) return WritePng(work, image);
     WrittenPage written;
     if (a.format == FMT_ICO || a.format == FMT_CUR) {
-      return WriteIconPage(work, a.format, image, icon, a.pageOptions, editing && a.pageGiven ? a.page : -1, &written);
+      const std::string made = image.ToRgba();
+      if (!made.empty()) return made;
+      return WriteIconPage(work, a.format, image.Rgba(), icon, a.pageOptions, editing && a.pageGiven ? a.page : -1, &written);
     }
     const int32_t depth = a.depth ? a.depth : DefaultDepth(a.format, image);
-    return SaveRgba(work, image, a.format, depth, a.pageOptions, editing && a.pageGiven ? a.page : -1);
+    return SaveImage(work, image, a.format, depth, a.pageOptions, editing && a.pageGiven ? a.page : -1);
   };
   // An icon being edited is edited in a copy and written back in place; a
   // new output appears under its name only when complete.

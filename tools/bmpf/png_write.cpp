@@ -2,17 +2,68 @@
 
 #include <spng.h>
 #include <stdio.h>
+#include <string.h>
+
+#include <functional>
+#include <vector>
 
 namespace bmpf_tool {
 namespace {
 
 uint32_t PixelsPerMetre(int32_t dpi) { return static_cast<uint32_t>((static_cast<uint64_t>(dpi) * 10000 + 127) / 254); }
 
-}  // namespace
+// What one PNG holds: its header fields, palette, and a way to fetch each row
+// top first as the PNG stores it.
+struct PngRows {
+  uint32_t width = 0, height = 0;
+  int32_t xDpi = 0, yDpi = 0;
+  uint8_t colorType = SPNG_COLOR_TYPE_TRUECOLOR;
+  uint8_t bitDepth = 8;
+  std::vector<uint8_t> palette;  // red, green, blue per entry (indexed only)
+  size_t rowBytes = 0;
+  std::function<const uint8_t*(uint32_t y, uint8_t* scratch)> row;
+};
 
-std::string WritePngRgba(const std::string& path, const RgbaImage& image) {
-  const uint32_t width = image.width, height = image.height;
-  if (width == 0 || height == 0) return "PNG cannot hold an image of no pixels";
+// The deflate settings of each effort. Filters are the writer's own choice
+// for indexed rows (none); for colour rows the adaptive choice of all five,
+// by the sum of each filtered row, pays for itself in size.
+void SetEffort(spng_ctx* ctx, PngEffort effort) {
+  const int level = effort == kPngFast ? 1 : effort == kPngSmall ? 9 : 3;
+  spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, level);
+  if (effort == kPngFast) spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
+}
+
+std::string Encode(spng_ctx* ctx, const PngRows& rows, PngEffort effort) {
+  spng_ihdr ihdr = {};
+  ihdr.width = rows.width;
+  ihdr.height = rows.height;
+  ihdr.bit_depth = rows.bitDepth;
+  ihdr.color_type = rows.colorType;
+  int rc = spng_set_ihdr(ctx, &ihdr);
+  if (rc == 0 && !rows.palette.empty()) {
+    spng_plte plte = {};
+    plte.n_entries = static_cast<uint32_t>(rows.palette.size() / 3);
+    for (uint32_t i = 0; i < plte.n_entries; ++i) {
+      plte.entries[i] = {rows.palette[3 * i], rows.palette[3 * i + 1], rows.palette[3 * i + 2], 255};
+    }
+    rc = spng_set_plte(ctx, &plte);
+  }
+  if (rc == 0 && rows.xDpi > 0 && rows.yDpi > 0) {
+    spng_phys phys = {PixelsPerMetre(rows.xDpi), PixelsPerMetre(rows.yDpi), 1};  // unit 1: metre
+    rc = spng_set_phys(ctx, &phys);
+  }
+  SetEffort(ctx, effort);
+  if (rc == 0) rc = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+  std::vector<uint8_t> scratch(rows.rowBytes);
+  for (uint32_t y = 0; rc == 0 && y < rows.height; ++y) {
+    rc = spng_encode_row(ctx, rows.row(y, scratch.data()), rows.rowBytes);
+  }
+  if (rc == SPNG_EOI) rc = 0;
+  return rc == 0 ? "" : spng_strerror(rc);
+}
+
+std::string WriteRows(const std::string& path, const PngRows& rows, PngEffort effort) {
+  if (rows.width == 0 || rows.height == 0) return "PNG cannot hold an image of no pixels";
   FILE* out = fopen(path.c_str(), "wb");
   if (!out) return "cannot create the file";
   spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
@@ -20,27 +71,116 @@ std::string WritePngRgba(const std::string& path, const RgbaImage& image) {
   if (!ctx) {
     error = "out of memory";
   } else {
-    spng_ihdr ihdr = {};
-    ihdr.width = width;
-    ihdr.height = height;
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    int rc = spng_set_png_file(ctx, out);
-    if (rc == 0) rc = spng_set_ihdr(ctx, &ihdr);
-    if (rc == 0 && image.xDpi > 0 && image.yDpi > 0) {
-      spng_phys phys = {PixelsPerMetre(image.xDpi), PixelsPerMetre(image.yDpi), 1};  // unit 1: metre
-      rc = spng_set_phys(ctx, &phys);
-    }
-    if (rc == 0) {
-      const size_t bytes = static_cast<size_t>(width) * height * 4;
-      rc = spng_encode_image(ctx, image.pixels.data(), bytes, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    }
-    if (rc != 0) error = spng_strerror(rc);
+    error = spng_set_png_file(ctx, out) == 0 ? Encode(ctx, rows, effort) : "cannot create the file";
     spng_ctx_free(ctx);
   }
   if (fclose(out) != 0 && error.empty()) error = "write failed (disk full?)";
   if (!error.empty()) remove(path.c_str());
   return error;
+}
+
+bool Opaque(const RgbaImage& image) {
+  for (size_t i = 3; i < image.pixels.size(); i += 4) {
+    if (image.pixels[i] != 255) return false;
+  }
+  return true;
+}
+
+// A bitmap's stored row for the PNG row y (top first).
+const uint8_t* StoredRow(const BitmapRecord& b, uint32_t y) {
+  const uint32_t h = static_cast<uint32_t>(b.height);
+  const uint32_t stored = b.rowOrder == BMPF_ROWS_BOTTOM_FIRST ? h - 1 - y : y;
+  return HostBitmapPixels(&b) + size_t{stored} * static_cast<uint32_t>(b.bytesPerRow);
+}
+
+// Rows common to both bitmap layouts.
+PngRows BitmapRows(const BitmapRecord& b) {
+  PngRows rows;
+  rows.width = static_cast<uint32_t>(b.width);
+  rows.height = static_cast<uint32_t>(b.height);
+  rows.xDpi = b.xResolution;
+  rows.yDpi = b.yResolution;
+  return rows;
+}
+
+// A palette bitmap as stored: PNG packs indices as the bitmap does, first
+// pixel in the high bits. The palette reaches the highest index used, with
+// black past the bitmap's own entries, as those pixels show.
+std::string WriteIndexed(const std::string& path, SourceImage& image, const uint8_t* entries, int32_t count,
+                         PngEffort effort) {
+  const BitmapRecord& b = image.Bitmap();
+  const std::array<bool, 256>& used = image.UsedIndices();
+  size_t n = 1;
+  for (size_t i = 0; i < used.size(); ++i) {
+    if (used[i]) n = i + 1;
+  }
+  PngRows rows = BitmapRows(b);
+  rows.colorType = SPNG_COLOR_TYPE_INDEXED;
+  rows.bitDepth = static_cast<uint8_t>(b.bitsPerPixel);
+  rows.palette.assign(3 * n, 0);
+  for (size_t i = 0; i < n && i < static_cast<size_t>(count); ++i) {
+    rows.palette[3 * i] = entries[4 * i + 2];
+    rows.palette[3 * i + 1] = entries[4 * i + 1];
+    rows.palette[3 * i + 2] = entries[4 * i];
+  }
+  rows.rowBytes = (size_t{rows.width} * static_cast<uint32_t>(b.bitsPerPixel) + 7) / 8;
+  rows.row = [&b](uint32_t y, uint8_t*) { return StoredRow(b, y); };
+  return WriteRows(path, rows, effort);
+}
+
+// A 24-bit bitmap's blue, green, red rows turned to red, green, blue.
+std::string WriteTrueColour(const std::string& path, const BitmapRecord& b, PngEffort effort) {
+  PngRows rows = BitmapRows(b);
+  rows.rowBytes = size_t{rows.width} * 3;
+  rows.row = [&b, &rows](uint32_t y, uint8_t* out) {
+    const uint8_t* in = StoredRow(b, y);
+    for (size_t i = 0; i < rows.rowBytes; i += 3) {
+      out[i] = in[i + 2];
+      out[i + 1] = in[i + 1];
+      out[i + 2] = in[i];
+    }
+    return static_cast<const uint8_t*>(out);
+  };
+  return WriteRows(path, rows, effort);
+}
+
+}  // namespace
+
+std::string WritePngRgba(const std::string& path, const RgbaImage& image, PngEffort effort) {
+  PngRows rows;
+  rows.width = image.width;
+  rows.height = image.height;
+  rows.xDpi = image.xDpi;
+  rows.yDpi = image.yDpi;
+  const uint8_t* pixels = image.pixels.data();
+  const size_t rgbaRow = size_t{image.width} * 4;
+  if (Opaque(image)) {
+    rows.rowBytes = size_t{image.width} * 3;
+    rows.row = [pixels, rgbaRow, &rows](uint32_t y, uint8_t* out) {
+      const uint8_t* in = pixels + y * rgbaRow;
+      for (size_t i = 0, o = 0; o < rows.rowBytes; i += 4, o += 3) memcpy(out + o, in + i, 3);
+      return static_cast<const uint8_t*>(out);
+    };
+  } else {
+    rows.colorType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    rows.rowBytes = rgbaRow;
+    rows.row = [pixels, rgbaRow](uint32_t y, uint8_t*) { return pixels + y * rgbaRow; };
+  }
+  return WriteRows(path, rows, effort);
+}
+
+std::string WritePng(const std::string& path, SourceImage& image, PngEffort effort) {
+  if (image.HasBitmap() && !HostBitmapMask(&image.Bitmap())) {
+    const BitmapRecord& b = image.Bitmap();
+    int32_t count = 0;
+    const bool indexed = b.bitsPerPixel == 1 || b.bitsPerPixel == 4 || b.bitsPerPixel == 8;
+    const uint8_t* entries = indexed ? HostPaletteEntries(b.paletteHandle, &count) : nullptr;
+    if (entries) return WriteIndexed(path, image, entries, count, effort);
+    if (b.bitsPerPixel == 24) return WriteTrueColour(path, b, effort);
+  }
+  const std::string error = image.ToRgba();
+  if (!error.empty()) return error;
+  return WritePngRgba(path, image.Rgba(), effort);
 }
 
 }  // namespace bmpf_tool

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "load_image.h"
+#include "own_form.h"
 
 namespace bmpf_tool {
 
@@ -23,6 +24,7 @@ bool FormatTakesDepth(int32_t format, int32_t bitsPerPixel);
 // The smallest palette depth (1, 4, 8) that holds the image's colours
 // exactly, else 24; RLE takes 4 or 8.
 int32_t DefaultDepth(int32_t format, const RgbaImage& image);
+int32_t DefaultDepth(int32_t format, SourceImage& image);
 
 // Saves the image to `path` in `format` at `bitsPerPixel`. pageOptions 0
 // writes a new file over any old one; PAGEOPT_INSERT or PAGEOPT_REPLACE put
@@ -30,5 +32,12 @@ int32_t DefaultDepth(int32_t format, const RgbaImage& image);
 // Returns "" on success, else what went wrong.
 std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t format, int32_t bitsPerPixel,
                      uint32_t pageOptions, int32_t page);
+
+// The same for an image in its own form. A bitmap goes to the module as it
+// was loaded, so a same-depth save copies its rows and a larger palette depth
+// keeps its palette; an RGBA copy is made only where the depth goes down or
+// the output needs it. May turn the image into RGBA on the way.
+std::string SaveImage(const std::string& path, SourceImage& image, int32_t format, int32_t bitsPerPixel,
+                      uint32_t pageOptions, int32_t page);
 
 }  // namespace bmpf_tool
