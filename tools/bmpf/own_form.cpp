@@ -28,8 +28,9 @@ std::string LoadPngPage(const std::string& path, const IconEntry& entry, RgbaIma
   return DecodePngRgba(bytes.data(), bytes.size(), image);
 }
 
-// Marks the indices one stored row of 1, 4 or 8 bits uses.
-void MarkRow(const uint8_t* row, uint32_t width, int32_t bits, bool* used) {
+}  // namespace
+
+void MarkUsedIndices(const uint8_t* row, uint32_t width, int32_t bits, bool* used) {
   if (bits == 8) {
     for (uint32_t x = 0; x < width; ++x) used[row[x]] = true;
     return;
@@ -48,8 +49,6 @@ void MarkRow(const uint8_t* row, uint32_t width, int32_t bits, bool* used) {
     used[(row[x / perByte] >> shift) & ((1u << bits) - 1)] = true;
   }
 }
-
-}  // namespace
 
 SourceImage::SourceImage() { memset(&bitmap_, 0, sizeof bitmap_); }
 
@@ -85,7 +84,7 @@ const std::array<bool, 256>& SourceImage::UsedIndices() {
     const int32_t bits = bitmap_.bitsPerPixel;
     if (pixels && (bits == 1 || bits == 4 || bits == 8)) {
       for (int32_t y = 0; y < bitmap_.height; ++y) {
-        MarkRow(pixels + size_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(bitmap_.bytesPerRow),
+        MarkUsedIndices(pixels + size_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(bitmap_.bytesPerRow),
                 static_cast<uint32_t>(bitmap_.width), bits, used_.data());
       }
     }

@@ -30,6 +30,7 @@ class SourceImage {
   // the first call. "" on success, else why it could not be made.
   std::string ToRgba();
   RgbaImage& Rgba() { return rgba_; }
+  const RgbaImage& Rgba() const { return rgba_; }
 
   // For a palette bitmap: which indices the pixels use (counted once).
   const std::array<bool, 256>& UsedIndices();
@@ -44,6 +45,9 @@ class SourceImage {
   std::array<bool, 256> used_{};
   bool usedCounted_ = false;
 };
+
+// Marks in used[] the indices one stored row of 1, 4 or 8 bits uses.
+void MarkUsedIndices(const uint8_t* row, uint32_t width, int32_t bits, bool* used);
 
 // Loads page `page` (from 1) of a bitmap, icon or cursor file through the
 // module: its bitmap as loaded, or RGBA for a PNG-stored icon page. Returns

@@ -2,10 +2,13 @@
 
 #include <spng.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <functional>
 #include <vector>
+
+#include "colour_count.h"
 
 namespace bmpf_tool {
 namespace {
@@ -24,16 +27,54 @@ struct PngRows {
   std::function<const uint8_t*(uint32_t y, uint8_t* scratch)> row;
 };
 
-// The deflate settings of each effort. Filters are the writer's own choice
-// for indexed rows (none); for colour rows the adaptive choice of all five,
-// by the sum of each filtered row, pays for itself in size.
-void SetEffort(spng_ctx* ctx, PngEffort effort) {
-  const int level = effort == kPngFast ? 1 : effort == kPngSmall ? 9 : 3;
-  spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, level);
-  if (effort == kPngFast) spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
+// Rows of colour pass through all five filters, each row taking the one
+// whose bytes sum least, then deflate. On photographs, whose detail defeats
+// long matches, run-length matching (Z_RLE) is smaller than the default
+// search and costs a fraction of it; on drawn pictures the search wins by
+// far. A band of rows is compressed both ways to choose.
+constexpr int kDeflateDefault = 0, kDeflateRle = 3;  // zlib's strategy numbers
+constexpr int kDeflateLevel = 6;
+constexpr uint32_t kTrialRows = 48;
+
+void SetDeflate(spng_ctx* ctx, int strategy) {
+  spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, kDeflateLevel);
+  spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, strategy);
 }
 
-std::string Encode(spng_ctx* ctx, const PngRows& rows, PngEffort effort) {
+// Bytes of the PNG that rows [first, first + count) alone make with a
+// strategy, or 0 when it could not be made.
+size_t TrialSize(const PngRows& rows, uint32_t first, uint32_t count, int strategy) {
+  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+  if (!ctx) return 0;
+  spng_ihdr ihdr = {};
+  ihdr.width = rows.width;
+  ihdr.height = count;
+  ihdr.bit_depth = rows.bitDepth;
+  ihdr.color_type = rows.colorType;
+  spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+  SetDeflate(ctx, strategy);
+  int rc = spng_set_ihdr(ctx, &ihdr);
+  if (rc == 0) rc = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+  std::vector<uint8_t> scratch(rows.rowBytes);
+  for (uint32_t y = first; rc == 0 && y < first + count; ++y) rc = spng_encode_row(ctx, rows.row(y, scratch.data()), rows.rowBytes);
+  size_t size = 0;
+  void* png = rc == SPNG_EOI ? spng_get_png_buffer(ctx, &size, &rc) : nullptr;
+  free(png);
+  spng_ctx_free(ctx);
+  return png ? size : 0;
+}
+
+// The strategy for colour rows: run-length unless the search is smaller on
+// a band from the middle of the picture.
+int ChooseStrategy(const PngRows& rows) {
+  if (rows.colorType == SPNG_COLOR_TYPE_INDEXED || rows.height < 2 * kTrialRows) return kDeflateDefault;
+  const uint32_t first = rows.height / 2 - kTrialRows / 2;
+  const size_t rle = TrialSize(rows, first, kTrialRows, kDeflateRle);
+  const size_t search = TrialSize(rows, first, kTrialRows, kDeflateDefault);
+  return rle != 0 && rle <= search ? kDeflateRle : kDeflateDefault;
+}
+
+std::string Encode(spng_ctx* ctx, const PngRows& rows) {
   spng_ihdr ihdr = {};
   ihdr.width = rows.width;
   ihdr.height = rows.height;
@@ -52,7 +93,7 @@ std::string Encode(spng_ctx* ctx, const PngRows& rows, PngEffort effort) {
     spng_phys phys = {PixelsPerMetre(rows.xDpi), PixelsPerMetre(rows.yDpi), 1};  // unit 1: metre
     rc = spng_set_phys(ctx, &phys);
   }
-  SetEffort(ctx, effort);
+  SetDeflate(ctx, ChooseStrategy(rows));
   if (rc == 0) rc = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
   std::vector<uint8_t> scratch(rows.rowBytes);
   for (uint32_t y = 0; rc == 0 && y < rows.height; ++y) {
@@ -62,7 +103,7 @@ std::string Encode(spng_ctx* ctx, const PngRows& rows, PngEffort effort) {
   return rc == 0 ? "" : spng_strerror(rc);
 }
 
-std::string WriteRows(const std::string& path, const PngRows& rows, PngEffort effort) {
+std::string WriteRows(const std::string& path, const PngRows& rows) {
   if (rows.width == 0 || rows.height == 0) return "PNG cannot hold an image of no pixels";
   FILE* out = fopen(path.c_str(), "wb");
   if (!out) return "cannot create the file";
@@ -71,7 +112,7 @@ std::string WriteRows(const std::string& path, const PngRows& rows, PngEffort ef
   if (!ctx) {
     error = "out of memory";
   } else {
-    error = spng_set_png_file(ctx, out) == 0 ? Encode(ctx, rows, effort) : "cannot create the file";
+    error = spng_set_png_file(ctx, out) == 0 ? Encode(ctx, rows) : "cannot create the file";
     spng_ctx_free(ctx);
   }
   if (fclose(out) != 0 && error.empty()) error = "write failed (disk full?)";
@@ -103,17 +144,24 @@ PngRows BitmapRows(const BitmapRecord& b) {
   return rows;
 }
 
-// A palette bitmap as stored: PNG packs indices as the bitmap does, first
-// pixel in the high bits. The palette reaches the highest index used, with
-// black past the bitmap's own entries, as those pixels show.
-std::string WriteIndexed(const std::string& path, SourceImage& image, const uint8_t* entries, int32_t count,
-                         PngEffort effort) {
-  const BitmapRecord& b = image.Bitmap();
+// Entries the PNG palette needs: the bitmap's own, and when the pixels use
+// indices past them, up to the highest one (black, as those pixels show).
+size_t PaletteEntriesNeeded(SourceImage& image, int32_t count) {
+  const size_t full = size_t{1} << image.Bitmap().bitsPerPixel;
+  size_t n = count < 1 ? 1 : static_cast<size_t>(count);
+  if (n >= full) return full;
   const std::array<bool, 256>& used = image.UsedIndices();
-  size_t n = 1;
-  for (size_t i = 0; i < used.size(); ++i) {
+  for (size_t i = n; i < full; ++i) {
     if (used[i]) n = i + 1;
   }
+  return n;
+}
+
+// A palette bitmap as stored: PNG packs indices as the bitmap does, first
+// pixel in the high bits.
+std::string WriteIndexed(const std::string& path, SourceImage& image, const uint8_t* entries, int32_t count) {
+  const BitmapRecord& b = image.Bitmap();
+  const size_t n = PaletteEntriesNeeded(image, count);
   PngRows rows = BitmapRows(b);
   rows.colorType = SPNG_COLOR_TYPE_INDEXED;
   rows.bitDepth = static_cast<uint8_t>(b.bitsPerPixel);
@@ -125,11 +173,37 @@ std::string WriteIndexed(const std::string& path, SourceImage& image, const uint
   }
   rows.rowBytes = (size_t{rows.width} * static_cast<uint32_t>(b.bitsPerPixel) + 7) / 8;
   rows.row = [&b](uint32_t y, uint8_t*) { return StoredRow(b, y); };
-  return WriteRows(path, rows, effort);
+  return WriteRows(path, rows);
+}
+
+// A 24-bit bitmap of at most 256 colours as an indexed PNG of those colours
+// at the smallest depth that holds them: the same pixels in far fewer bytes.
+std::string WriteFewColours(const std::string& path, const BitmapRecord& b, const ColourSet& set) {
+  PngRows rows = BitmapRows(b);
+  const size_t n = set.Size();
+  const uint32_t depth = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8, perByte = 8 / depth;
+  rows.colorType = SPNG_COLOR_TYPE_INDEXED;
+  rows.bitDepth = static_cast<uint8_t>(depth);
+  for (uint32_t c : set.Colours()) {
+    rows.palette.insert(rows.palette.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+  }
+  rows.rowBytes = (size_t{rows.width} * depth + 7) / 8;
+  rows.row = [&b, &set, &rows, depth, perByte](uint32_t y, uint8_t* out) {
+    const uint8_t* in = StoredRow(b, y);
+    memset(out, 0, rows.rowBytes);
+    uint32_t last = 0xFFFFFFFF, index = 0;
+    for (uint32_t x = 0; x < rows.width; ++x, in += 3) {
+      const uint32_t c = uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
+      if (c != last) last = c, index = set.IndexOf(c);
+      out[x / perByte] = static_cast<uint8_t>(out[x / perByte] | index << (8 - depth * (x % perByte + 1)));
+    }
+    return static_cast<const uint8_t*>(out);
+  };
+  return WriteRows(path, rows);
 }
 
 // A 24-bit bitmap's blue, green, red rows turned to red, green, blue.
-std::string WriteTrueColour(const std::string& path, const BitmapRecord& b, PngEffort effort) {
+std::string WriteTrueColour(const std::string& path, const BitmapRecord& b) {
   PngRows rows = BitmapRows(b);
   rows.rowBytes = size_t{rows.width} * 3;
   rows.row = [&b, &rows](uint32_t y, uint8_t* out) {
@@ -141,12 +215,12 @@ std::string WriteTrueColour(const std::string& path, const BitmapRecord& b, PngE
     }
     return static_cast<const uint8_t*>(out);
   };
-  return WriteRows(path, rows, effort);
+  return WriteRows(path, rows);
 }
 
 }  // namespace
 
-std::string WritePngRgba(const std::string& path, const RgbaImage& image, PngEffort effort) {
+std::string WritePngRgba(const std::string& path, const RgbaImage& image) {
   PngRows rows;
   rows.width = image.width;
   rows.height = image.height;
@@ -166,21 +240,24 @@ std::string WritePngRgba(const std::string& path, const RgbaImage& image, PngEff
     rows.rowBytes = rgbaRow;
     rows.row = [pixels, rgbaRow](uint32_t y, uint8_t*) { return pixels + y * rgbaRow; };
   }
-  return WriteRows(path, rows, effort);
+  return WriteRows(path, rows);
 }
 
-std::string WritePng(const std::string& path, SourceImage& image, PngEffort effort) {
+std::string WritePng(const std::string& path, SourceImage& image) {
   if (image.HasBitmap() && !HostBitmapMask(&image.Bitmap())) {
     const BitmapRecord& b = image.Bitmap();
     int32_t count = 0;
     const bool indexed = b.bitsPerPixel == 1 || b.bitsPerPixel == 4 || b.bitsPerPixel == 8;
     const uint8_t* entries = indexed ? HostPaletteEntries(b.paletteHandle, &count) : nullptr;
-    if (entries) return WriteIndexed(path, image, entries, count, effort);
-    if (b.bitsPerPixel == 24) return WriteTrueColour(path, b, effort);
+    if (entries) return WriteIndexed(path, image, entries, count);
+    if (b.bitsPerPixel == 24) {
+      ColourSet colours(256);
+      return AddBitmapColours(b, &colours) ? WriteFewColours(path, b, colours) : WriteTrueColour(path, b);
+    }
   }
   const std::string error = image.ToRgba();
   if (!error.empty()) return error;
-  return WritePngRgba(path, image.Rgba(), effort);
+  return WritePngRgba(path, image.Rgba());
 }
 
 }  // namespace bmpf_tool

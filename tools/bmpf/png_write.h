@@ -10,19 +10,14 @@
 
 namespace bmpf_tool {
 
-// How hard the deflate stream is worked: kPngDefault is smaller than other
-// common writers' PNGs at less cost; kPngFast trades size for time, kPngSmall
-// time for size.
-enum PngEffort { kPngDefault, kPngFast, kPngSmall };
-
 // Writes the image as an 8-bit PNG with its resolution when known: RGB when
 // every pixel is opaque, else RGBA. Returns "" on success, else what went
 // wrong.
-std::string WritePngRgba(const std::string& path, const RgbaImage& image, PngEffort effort = kPngDefault);
+std::string WritePngRgba(const std::string& path, const RgbaImage& image);
 
 // Writes an image in its own form: a palette bitmap as an indexed PNG of its
 // depth with its palette, a 24-bit one as RGB, row by row; anything else (an
 // icon's mask, 16 and 32 bits) through RGBA as above.
-std::string WritePng(const std::string& path, SourceImage& image, PngEffort effort = kPngDefault);
+std::string WritePng(const std::string& path, SourceImage& image);
 
 }  // namespace bmpf_tool

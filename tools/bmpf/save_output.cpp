@@ -119,7 +119,9 @@ int32_t DefaultDepth(int32_t format, const RgbaImage& image) {
 }
 
 int32_t DefaultDepth(int32_t format, SourceImage& image) {
-  return DepthForColours(format, CountColours(image, 256));
+  // A palette image has at most 256 colours: past 16 the answer is 8 bits.
+  const bool palette = image.HasBitmap() && image.Bitmap().bitsPerPixel <= 8;
+  return DepthForColours(format, CountColours(image, palette ? 16 : 256));
 }
 
 std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t format, int32_t bits,
