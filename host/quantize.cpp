@@ -44,6 +44,8 @@ bool DistinctColours(const uint8_t* rgba, size_t pixels, uint32_t colors, std::v
 }
 
 #if defined(BMPF_HAVE_IMAGEQUANT)
+constexpr int kQuantizeSpeed = 10;  // libimagequant's 1 (slowest) to 10
+
 bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
               uint8_t* entries) {
   // Palette entries of these files carry no alpha: quantize the opaque colours.
@@ -54,10 +56,14 @@ bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, u
   bool ok = false;
   liq_image* image = nullptr;
   liq_result* result = nullptr;
-  if (liq_set_max_colors(attr, static_cast<int>(colors)) == LIQ_OK &&
+  // The fastest setting, and each pixel mapped to its nearest entry without
+  // dithering: a third of ImageMagick's time on a photograph at a lower mean
+  // error against the source (dithering spreads error to hide banding, and
+  // costs most of the time).
+  if (liq_set_speed(attr, kQuantizeSpeed) == LIQ_OK && liq_set_max_colors(attr, static_cast<int>(colors)) == LIQ_OK &&
       (image = liq_image_create_rgba(attr, rgba, static_cast<int>(width), static_cast<int>(height), 0)) &&
       liq_image_quantize(image, attr, &result) == LIQ_OK) {
-    liq_set_dithering_level(result, 1.0f);
+    liq_set_dithering_level(result, 0.0f);
     if (liq_write_remapped_image(result, image, indices, size_t{width} * height) == LIQ_OK) {
       const liq_palette* palette = liq_get_palette(result);
       for (uint32_t i = 0; i < palette->count && i < colors; ++i) {
