@@ -177,6 +177,83 @@ class ConvertTest(unittest.TestCase):
         self.assertIn("only page", run.stderr)
 
 
+class OwnFormTest(unittest.TestCase):
+    """Conversions that keep the loaded bitmap's own form: its palette and
+    indices where the depth allows, and PNG of the bitmap's own layout."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def out(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def palette_bmp(self, name, colours, entries):
+        """An 8-bit BMP whose palette is in no sorted order and has `entries`
+        entries, of which the pixels use the first `colours`."""
+        im = Image.new("P", (37, 11))
+        palette = []
+        for i in range(entries):
+            palette += [(i * 97 + 13) & 255, (i * 31) & 255, 255 - i]
+        im.putpalette(palette)
+        im.putdata([(x * 3 + y * 5) % colours for y in range(11) for x in range(37)])
+        path = self.out(name)
+        im.save(path)
+        return path, im
+
+    def assert_indexed_as(self, path, want):
+        with Image.open(path) as got:
+            self.assertEqual(got.mode, "P")
+            self.assertEqual(got.tobytes(), want.tobytes())
+            n = len(want.getpalette()) // 3
+            self.assertEqual(got.getpalette()[:3 * n], want.getpalette()[:3 * n])
+
+    def test_palette_kept_at_its_own_and_a_larger_depth(self):
+        src, im = self.palette_bmp("p8.bmp", 200, 256)
+        same = self.out("same.bmp")
+        self.assertEqual(bmpf("convert", src, same, "--depth", "8").returncode, 0)
+        self.assert_indexed_as(same, im)
+        # 4 bits to 8: the 4-bit file's palette and indices, not a new order.
+        src4, _ = self.palette_bmp("p4src.bmp", 16, 16)
+        four = self.out("four.bmp")
+        self.assertEqual(bmpf("convert", src4, four, "--depth", "4").returncode, 0)
+        self.assertEqual(bits_of(four), 4)
+        wide = self.out("wide.bmp")
+        self.assertEqual(bmpf("convert", four, wide, "--depth", "8").returncode, 0)
+        self.assertEqual(bits_of(wide), 8)
+        with Image.open(four) as narrow:
+            self.assert_indexed_as(wide, narrow.copy())
+
+    def test_default_depth_counts_the_colours_a_palette_image_uses(self):
+        for used, entries, depth in ((2, 256, 1), (16, 256, 4), (17, 40, 8), (200, 256, 8)):
+            with self.subTest(used=used):
+                src, im = self.palette_bmp(f"u{used}.bmp", used, entries)
+                out = self.out(f"u{used}-out.bmp")
+                self.assertEqual(bmpf("convert", src, out).returncode, 0)
+                self.assertEqual(bits_of(out), depth)
+                with Image.open(out) as got:
+                    self.assertEqual(got.convert("RGB").tobytes(), im.convert("RGB").tobytes())
+
+    def test_png_output_in_the_bitmap_s_layout(self):
+        src, im = self.palette_bmp("p.bmp", 100, 120)
+        png = self.out("p.png")
+        self.assertEqual(bmpf("convert", src, png).returncode, 0)
+        self.assert_indexed_as(png, im)
+        cases = [(12, "P"), (300, "RGB")]  # colours of a 24-bit bitmap, PNG mode
+        for colours, mode in cases:
+            with self.subTest(colours=colours):
+                rgb = Image.new("RGB", (64, 40))
+                rgb.putdata([((i * 7 % colours) & 255, (i * 7 % colours) >> 8 << 6, 9) for i in range(64 * 40)])
+                bmp, png = self.out(f"c{colours}.bmp"), self.out(f"c{colours}.png")
+                rgb.save(bmp)
+                self.assertEqual(bmpf("convert", bmp, png).returncode, 0)
+                with Image.open(png) as got:
+                    self.assertEqual(got.mode, mode)
+                    self.assertEqual(got.convert("RGB").tobytes(), rgb.tobytes())
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
