@@ -45,6 +45,27 @@ bool DistinctColours(const uint8_t* rgba, size_t pixels, uint32_t colors, std::v
 
 #if defined(BMPF_HAVE_IMAGEQUANT)
 constexpr int kQuantizeSpeed = 10;  // libimagequant's 1 (slowest) to 10
+constexpr uint64_t kSampleFromPixels = 1u << 20;  // images this large quantize a sample
+
+// The palette of a large image comes from every second pixel of every second
+// row: a quarter of the pixels, from which a photograph's palette comes out
+// much the same at a fraction of the histogram's cost. Every pixel is mapped.
+bool QuantizeFromSample(liq_attr* attr, liq_image* image, const uint8_t* rgba, uint32_t width, uint32_t height,
+                        liq_result** result) {
+  if (uint64_t{width} * height < kSampleFromPixels) return liq_image_quantize(image, attr, result) == LIQ_OK;
+  const uint32_t w = width / 2, h = height / 2;
+  std::vector<uint8_t> sample(size_t{w} * h * 4);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* in = rgba + size_t{2 * y} * width * 4;
+    uint8_t* out = sample.data() + size_t{y} * w * 4;
+    for (uint32_t x = 0; x < w; ++x) memcpy(out + 4 * x, in + 8 * x, 4);
+  }
+  liq_image* small = liq_image_create_rgba(attr, sample.data(), static_cast<int>(w), static_cast<int>(h), 0);
+  if (!small) return false;
+  const bool ok = liq_image_quantize(small, attr, result) == LIQ_OK;
+  liq_image_destroy(small);
+  return ok;
+}
 
 bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
               uint8_t* entries) {
@@ -62,7 +83,7 @@ bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, u
   // costs most of the time).
   if (liq_set_speed(attr, kQuantizeSpeed) == LIQ_OK && liq_set_max_colors(attr, static_cast<int>(colors)) == LIQ_OK &&
       (image = liq_image_create_rgba(attr, rgba, static_cast<int>(width), static_cast<int>(height), 0)) &&
-      liq_image_quantize(image, attr, &result) == LIQ_OK) {
+      QuantizeFromSample(attr, image, rgba, width, height, &result)) {
     liq_set_dithering_level(result, 0.0f);
     if (liq_write_remapped_image(result, image, indices, size_t{width} * height) == LIQ_OK) {
       const liq_palette* palette = liq_get_palette(result);
