@@ -160,7 +160,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
     return out + ": cannot tell the format from the name (end it in .png, .bmp, .rle, .ico or .cur, or give --format)";
   }
   SourceImage image;
-  std::string error = LooksLikePng(in) ? ReadPngRgba(in, &image.Rgba()) : LoadSource(in, editing ? a.inPage : a.page, &image);
+  std::string error = LooksLikePng(in) ? ReadPng(in, &image) : LoadSource(in, editing ? a.inPage : a.page, &image);
   if (!error.empty()) return in + ": " + error;
   IconPageOptions icon = a.icon;
   icon.inheritedGiven = CursorHotSpot(in, editing ? a.inPage : a.page, &icon.inherited);

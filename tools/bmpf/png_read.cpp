@@ -34,6 +34,44 @@ std::string Decode(spng_ctx* ctx, RgbaImage* image) {
   return rc == 0 ? "" : std::string("not a readable PNG: ") + spng_strerror(rc);
 }
 
+// An opaque PNG of 8-bit samples, not interlaced, decodes row by row as
+// red, green, blue straight into a 24-bit bitmap, turned to blue, green, red:
+// the form every conversion of it reads without a copy.
+bool DecodesToBitmap(spng_ctx* ctx, const spng_ihdr& ihdr) {
+  spng_trns trns;
+  const bool alpha = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+                     ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA || spng_get_trns(ctx, &trns) == 0;
+  return !alpha && ihdr.bit_depth <= 8 && ihdr.interlace_method == 0;
+}
+
+std::string DecodeBitmap(spng_ctx* ctx, const spng_ihdr& ihdr, SourceImage* image) {
+  BitmapRecord bitmap;
+  memset(&bitmap, 0, sizeof bitmap);
+  if (KernelBitmapCreate(&bitmap, 1, static_cast<int32_t>(ihdr.width), static_cast<int32_t>(ihdr.height), 24, 0,
+                         nullptr, BMPF_ROWS_TOP_FIRST, 0, 0) != 1) {
+    return "out of memory";
+  }
+  spng_phys phys = {};
+  if (spng_get_phys(ctx, &phys) == 0 && phys.unit_specifier == 1) {  // pixels per metre
+    bitmap.xResolution = static_cast<int32_t>((static_cast<uint64_t>(phys.ppu_x) * 254 + 5000) / 10000);
+    bitmap.yResolution = static_cast<int32_t>((static_cast<uint64_t>(phys.ppu_y) * 254 + 5000) / 10000);
+  }
+  image->AdoptBitmap(bitmap);
+  const size_t rowBytes = size_t{ihdr.width} * 3;
+  int rc = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGB8, SPNG_DECODE_PROGRESSIVE);
+  uint8_t* pixels = HostBitmapPixels(&bitmap);
+  for (uint32_t y = 0; rc == 0 && y < ihdr.height; ++y) {
+    uint8_t* row = pixels + size_t{y} * static_cast<uint32_t>(bitmap.bytesPerRow);
+    rc = spng_decode_row(ctx, row, rowBytes);
+    for (size_t i = 0; (rc == 0 || rc == SPNG_EOI) && i < rowBytes; i += 3) {
+      const uint8_t red = row[i];
+      row[i] = row[i + 2];
+      row[i + 2] = red;
+    }
+  }
+  return rc == 0 || rc == SPNG_EOI ? "" : std::string("not a readable PNG: ") + spng_strerror(rc);
+}
+
 }  // namespace
 
 bool HasPngSignature(const uint8_t* bytes, size_t size) {
@@ -57,6 +95,28 @@ std::string ReadPngRgba(const std::string& path, RgbaImage* image) {
   std::string error = "out of memory";
   if (ctx) {
     error = spng_set_png_file(ctx, in) == 0 ? Decode(ctx, image) : "not a readable PNG";
+    spng_ctx_free(ctx);
+  }
+  fclose(in);
+  return error;
+}
+
+std::string ReadPng(const std::string& path, SourceImage* image) {
+  FILE* in = fopen(path.c_str(), "rb");
+  if (!in) return "cannot open the file";
+  spng_ctx* ctx = spng_ctx_new(0);
+  std::string error = "out of memory";
+  if (ctx) {
+    spng_ihdr ihdr = {};
+    if (spng_set_png_file(ctx, in) != 0) {
+      error = "not a readable PNG";
+    } else {
+      spng_set_image_limits(ctx, kMaxSide, kMaxSide);
+      spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+      const bool own = spng_get_ihdr(ctx, &ihdr) == 0 && DecodesToBitmap(ctx, ihdr) &&
+                       uint64_t{ihdr.width} * ihdr.height * 4 <= kMaxRgbaBytes;
+      error = own ? DecodeBitmap(ctx, ihdr, image) : Decode(ctx, &image->Rgba());
+    }
     spng_ctx_free(ctx);
   }
   fclose(in);

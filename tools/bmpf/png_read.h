@@ -7,6 +7,7 @@
 #include <string>
 
 #include "load_image.h"
+#include "own_form.h"
 
 namespace bmpf_tool {
 
@@ -20,7 +21,11 @@ bool LooksLikePng(const std::string& path);
 // chunks become alpha). Returns "" on success, else what is wrong.
 std::string ReadPngRgba(const std::string& path, RgbaImage* image);
 
-// The same for a PNG stream held in memory (an icon page stored as PNG).
+// Reads a PNG in the form conversions read best: an opaque PNG of 8-bit
+// samples as a 24-bit bitmap, any other as RGBA as above. "" on success.
+std::string ReadPng(const std::string& path, SourceImage* image);
+
+// ReadPngRgba for a PNG stream held in memory (an icon page stored as PNG).
 std::string DecodePngRgba(const uint8_t* bytes, size_t size, RgbaImage* image);
 
 }  // namespace bmpf_tool
