@@ -44,6 +44,67 @@ bool DistinctColours(const uint8_t* rgba, size_t pixels, uint32_t colors, std::v
 }
 
 #if defined(BMPF_HAVE_IMAGEQUANT)
+// Maps colours to their nearest palette entry: the least squared distance in
+// red, green and blue, the lowest index among equals. The colour cube is cut
+// into cells 8 values wide; each cell lists the entries that can be nearest
+// to some colour in it (those whose nearest point of the cell is no farther
+// than every entry's farthest), so a colour is compared with a few entries.
+class NearestEntry {
+ public:
+  NearestEntry(const uint8_t* entries, uint32_t count) {
+    // Per axis and cell position: each entry's squared distance to the
+    // cell's nearest and farthest value on that axis.
+    std::vector<uint32_t> near(3 * 32 * 256), far(3 * 32 * 256);
+    for (uint32_t axis = 0; axis < 3; ++axis) {
+      for (uint32_t at = 0; at < 32; ++at) {
+        const int lo = static_cast<int>(at) * 8, hi = lo + 7;
+        for (uint32_t e = 0; e < count; ++e) {
+          const int v = entries[4 * e + 2 - axis];  // red, green, blue
+          const int gap = v < lo ? lo - v : v > hi ? v - hi : 0;
+          const int reach = std::max(v - lo, hi - v);
+          near[(axis * 32 + at) * 256 + e] = static_cast<uint32_t>(gap * gap);
+          far[(axis * 32 + at) * 256 + e] = static_cast<uint32_t>(reach * reach);
+        }
+      }
+    }
+    uint32_t nearest[256];
+    for (uint32_t cell = 0; cell < kCells; ++cell) {
+      const size_t r = (cell >> 10) * 256, g = (32 + ((cell >> 5) & 31)) * 256, b = (64 + (cell & 31)) * 256;
+      uint32_t bound = 0xFFFFFFFF;
+      for (uint32_t e = 0; e < count; ++e) {
+        nearest[e] = near[r + e] + near[g + e] + near[b + e];
+        bound = std::min(bound, far[r + e] + far[g + e] + far[b + e]);
+      }
+      first_[cell] = static_cast<uint32_t>(candidates_.size());
+      for (uint32_t e = 0; e < count; ++e) {
+        if (nearest[e] <= bound) candidates_.push_back(Candidate{entries[4 * e + 2], entries[4 * e + 1], entries[4 * e], static_cast<uint8_t>(e)});
+      }
+    }
+    first_[kCells] = static_cast<uint32_t>(candidates_.size());
+  }
+
+  uint8_t Of(uint8_t r, uint8_t g, uint8_t b) const {
+    const uint32_t cell = (uint32_t{r} >> 3) << 10 | (uint32_t{g} >> 3) << 5 | b >> 3;
+    uint32_t best = 0xFFFFFFFF;
+    uint8_t index = 0;
+    for (uint32_t k = first_[cell]; k < first_[cell + 1]; ++k) {
+      const Candidate& c = candidates_[k];
+      const int dr = r - c.r, dg = g - c.g, db = b - c.b;
+      const uint32_t d = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
+      if (d < best) best = d, index = c.index;
+    }
+    return index;
+  }
+
+ private:
+  static constexpr uint32_t kCells = 32 * 32 * 32;
+  struct Candidate {
+    uint8_t r, g, b, index;
+  };
+  std::vector<Candidate> candidates_;
+  uint32_t first_[kCells + 1];
+};
+
 constexpr int kQuantizeSpeed = 10;  // libimagequant's 1 (slowest) to 10
 constexpr uint64_t kSampleFromPixels = 1u << 20;  // images this large quantize a sample
 
@@ -77,22 +138,22 @@ bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, u
   bool ok = false;
   liq_image* image = nullptr;
   liq_result* result = nullptr;
-  // The fastest setting, and each pixel mapped to its nearest entry without
-  // dithering: a third of ImageMagick's time on a photograph at a lower mean
-  // error against the source (dithering spreads error to hide banding, and
-  // costs most of the time).
+  // libimagequant's fastest setting chooses the palette; each pixel is then
+  // mapped to its nearest entry, without dithering: a third of ImageMagick's
+  // time on a photograph at a lower mean error against the source
+  // (dithering spreads error to hide banding, and costs most of the time).
   if (liq_set_speed(attr, kQuantizeSpeed) == LIQ_OK && liq_set_max_colors(attr, static_cast<int>(colors)) == LIQ_OK &&
       (image = liq_image_create_rgba(attr, rgba, static_cast<int>(width), static_cast<int>(height), 0)) &&
       QuantizeFromSample(attr, image, rgba, width, height, &result)) {
-    liq_set_dithering_level(result, 0.0f);
-    if (liq_write_remapped_image(result, image, indices, size_t{width} * height) == LIQ_OK) {
-      const liq_palette* palette = liq_get_palette(result);
-      for (uint32_t i = 0; i < palette->count && i < colors; ++i) {
-        const liq_color& c = palette->entries[i];
-        PutEntry(entries, i, (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b);
-      }
-      ok = true;
+    const liq_palette* palette = liq_get_palette(result);
+    for (uint32_t i = 0; i < palette->count && i < colors; ++i) {
+      const liq_color& c = palette->entries[i];
+      PutEntry(entries, i, (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b);
     }
+    const NearestEntry nearest(entries, palette->count < colors ? palette->count : colors);
+    const size_t pixels = size_t{width} * height;
+    for (size_t i = 0; i < pixels; ++i) indices[i] = nearest.Of(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
+    ok = true;
   }
   if (result) liq_result_destroy(result);
   if (image) liq_image_destroy(image);
