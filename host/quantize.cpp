@@ -215,5 +215,9 @@ bool ReduceToPalette(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t co
 extern "C" IMGK_API int32_t HostReduceToPalette(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors,
                                                 uint8_t* indices, uint8_t* entries) {
   if (colors != 2 && colors != 16 && colors != 256) return 0;
-  return imgk::ReduceToPalette(rgba, width, height, colors, indices, entries) ? 1 : 0;
+  try {  // no exception leaves the stand-in: no memory is a failed reduction
+    return imgk::ReduceToPalette(rgba, width, height, colors, indices, entries) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
 }
