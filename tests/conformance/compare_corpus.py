@@ -9,8 +9,9 @@ expectations file:
     PATH PAGE equal-im   # why      same as ImageMagick, Pillow differs
     PATH PAGE differs    # why      neither agrees (the reason says why)
     PATH PAGE refused CODE # why    refused with the module's CODE (0: fltInfo
-                                    does not know the file; tool: too large
-                                    for the tool's RGBA buffer)
+                                    does not know the file; tool: refused by
+                                    bmpf itself, e.g. too large for its RGBA
+                                    buffer or a compression it does not read)
 A file without a line, a line without a file, or an outcome other than the
 expected one fails the run. --write prints the lines for the present outcomes.
 """

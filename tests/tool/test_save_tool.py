@@ -156,7 +156,7 @@ class ConvertTest(unittest.TestCase):
             (["convert", self.png, self.out("x.bmp"), "--format", "gif"], 2, "convert", "gif"),
             (["convert", self.png, self.out("x.bmp"), "--insert"], 2, "convert", "icon or cursor"),
             (["convert", self.png, self.out("x.ico"), "--insert", "--replace"], 2, "convert", "not both"),
-            (["delete-page", self.png, "1"], 1, "in.png", "no such page"),
+            (["delete-page", self.png, "1"], 1, "in.png", "not an icon or cursor"),
             (["delete-page", self.out("missing.ico"), "1"], 1, "missing.ico", "cannot"),
             (["delete-page", self.png], 2, "delete-page", "page number"),
             (["delete-page", self.png, "two"], 2, "delete-page", "two"),

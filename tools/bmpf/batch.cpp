@@ -1,12 +1,17 @@
 #include "batch.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <thread>
+
+#include "messages.h"
 
 namespace bmpf_tool {
 namespace {
@@ -16,7 +21,7 @@ constexpr int kBarWidth = 30;
 // Draws "[#####.....] done/total, failed" over the previous bar.
 class ProgressBar {
  public:
-  explicit ProgressBar(size_t total) : total_(total), shown_(isatty(STDERR_FILENO) && total > 1) {}
+  explicit ProgressBar(size_t total) : total_(total), shown_(isatty(STDERR_FILENO) && total > 1 && !Quiet()) {}
   ~ProgressBar() {
     if (shown_) fputs("\r\033[K", stderr);
   }
@@ -49,9 +54,30 @@ std::string Stem(const std::string& path) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-bool MakeFolder(const std::string& dir) {
+std::string MakeFolders(const std::string& dir) {
   struct stat st;
-  return (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) || mkdir(dir.c_str(), 0777) == 0;
+  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? "" : "exists and is not a folder";
+  const size_t slash = dir.find_last_of('/', dir.size() > 1 ? dir.size() - 2 : 0);
+  if (slash != std::string::npos && slash > 0) {
+    const std::string error = MakeFolders(dir.substr(0, slash));
+    if (!error.empty()) return error;
+  }
+  if (mkdir(dir.c_str(), 0777) == 0 || (errno == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    return "";
+  }
+  return std::string("cannot make the folder: ") + strerror(errno);
+}
+
+std::string FindCollision(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+  std::map<std::string, size_t> first;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const auto seen = first.emplace(outputs[i], i);
+    if (!seen.second) {
+      return inputs[seen.first->second] + " and " + inputs[i] + " would both be written as " + outputs[i] +
+             "; nothing was converted (convert them into different folders)";
+    }
+  }
+  return "";
 }
 
 int AllCores() {

@@ -22,8 +22,14 @@ std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int thre
 // The file name without folders and without its last extension.
 std::string Stem(const std::string& path);
 
-// Makes the output folder unless it exists; false when it cannot.
-bool MakeFolder(const std::string& dir);
+// Makes the output folder and any missing folders above it; "" when it
+// exists afterwards, else why not.
+std::string MakeFolders(const std::string& dir);
+
+// When two inputs would be written to the same output (outputs[i] is the
+// output of inputs[i]), the words naming them; "" when every output is
+// distinct. Batches with a collision are refused before anything is written.
+std::string FindCollision(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
 
 // The number of threads to use when none is asked for: every core.
 int AllCores();

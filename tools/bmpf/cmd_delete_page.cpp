@@ -5,6 +5,9 @@
 
 #include "commands.h"
 #include "describe.h"
+#include "file_kind.h"
+#include "messages.h"
+#include "page_numbers.h"
 #include "safe_edit.h"
 
 namespace bmpf_tool {
@@ -14,22 +17,24 @@ const char kDeletePageHelp[] =
     "\n"
     "Deletes page N (counted from 1) of an icon or cursor file in place. The\n"
     "only page of a file cannot be deleted. The page's image bytes stay in the\n"
-    "file, belonging to no page.\n"
+    "file, belonging to no page. The file is edited in place as 'Safe outputs\n"
+    "and edits' in the README describes: on any failure it is left as it was.\n"
     "\n"
     "example:\n"
     "  bmpf delete-page app.ico 2\n";
 
 int RunDeletePage(const Args& args) {
-  if (args.size() != 2) return UsageError("delete-page", "give a file and a page number");
+  const Args files = FilesOnly(args);
+  if (files.size() != 2) return UsageError("delete-page", "give a file and a page number");
+  const std::string& path = files[0];
   int32_t page = 0;
-  if (!ParseNumber(args[1], &page)) return UsageError("delete-page", "the page must be a number, not '" + args[1] + "'");
-  FILE* exists = fopen(args[0].c_str(), "rb");
-  if (!exists) {
-    fprintf(stderr, "bmpf: %s: cannot open the file (it is missing)\n", args[0].c_str());
-    return kExitFailed;
-  }
-  fclose(exists);
-  const std::string error = EditInPlace(args[0], [&](const std::string& work) -> std::string {
+  if (!ParseNumber(files[1], &page)) return UsageError("delete-page", "the page must be a number, not '" + files[1] + "'");
+  int32_t pages = 0;
+  std::string error = CheckEditTarget(path, false, &pages);
+  if (error.empty()) error = CheckPage(page, pages, false);
+  if (error.empty() && pages == 1) error = ResultText(BMPF_ERR_ONLY_PAGE);
+  if (!error.empty()) return ReportError(path, error);
+  error = EditInPlace(path, [&](const std::string& work) -> std::string {
     DeletePageRequest request;
     request.fileName = work.c_str();
     request.pageNumber = page;
@@ -37,11 +42,7 @@ int RunDeletePage(const Args& args) {
     if (result == BMPF_OK) return "";
     return "page " + std::to_string(page) + ": " + ResultText(result) + " (code " + std::to_string(result) + ")";
   });
-  if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s: %s\n", args[0].c_str(), error.c_str());
-    return kExitFailed;
-  }
-  return kExitOk;
+  return error.empty() ? kExitOk : ReportError(path, error);
 }
 
 }  // namespace bmpf_tool

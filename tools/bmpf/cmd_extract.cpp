@@ -7,8 +7,12 @@
 #include "batch.h"
 #include "commands.h"
 #include "icon_directory.h"
-#include "load_image.h"
+#include "input_image.h"
+#include "messages.h"
+#include "page_numbers.h"
 #include "png_write.h"
+#include "safe_edit.h"
+#include "spooled_input.h"
 
 namespace bmpf_tool {
 
@@ -21,7 +25,8 @@ const char kExtractHelp[] =
     "--page N writes only page N, --size N only the pages of N pixels (their\n"
     "longer side), --depth D only the pages of D bits (PNG-stored pages count\n"
     "their PNG's bits, 32 for RGBA); given together, a page must match all.\n"
-    "DIR is made when it does not exist.\n"
+    "DIR and any missing folders above it are made. IN may be - for standard\n"
+    "input (pages named stdin-N-WxH.png).\n"
     "\n"
     "examples:\n"
     "  bmpf extract app.ico pages/\n"
@@ -39,7 +44,10 @@ std::string ParseExtractArgs(const Args& args, std::string* in, std::string* dir
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--page" || a == "--size" || a == "--depth") {
+    if (a == "--") {
+      files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    } else if (a == "--page" || a == "--size" || a == "--depth") {
       int32_t* value = a == "--page" ? &filter->page : a == "--size" ? &filter->size : &filter->depth;
       if (i + 1 >= args.size() || !ParseNumber(args[i + 1], value) || *value < 1) return a + " needs a number, 1 or more";
       ++i;
@@ -70,52 +78,49 @@ int RunExtract(const Args& args) {
   const std::string usage = ParseExtractArgs(args, &in, &dir, &filter);
   if (!usage.empty()) return UsageError("extract", usage);
   std::string why;
-  const int32_t pages = CountPages(in, &why);
-  if (pages == 0) {
-    fprintf(stderr, "bmpf: %s: %s\n", in.c_str(), why.c_str());
-    return kExitFailed;
+  const int32_t pages = CountInputPages(in, &why);
+  if (pages == 0) return ReportError(InputName(in), why);
+  if (filter.page != 0) {
+    const std::string missing = CheckPage(filter.page, pages, false);
+    if (!missing.empty()) return ReportError(InputName(in), missing);
   }
-  const IconDirectory icon = ReadIconDirectory(in);
+  const IconDirectory icon = ReadIconDirectory(InputPath(in, &why));
+  const std::string stem = in == "-" ? "stdin" : Stem(in);
   bool allOk = true, madeFolder = false;
   int32_t written = 0;
   for (int32_t page = 1; page <= pages; ++page) {
     if (filter.page != 0 && filter.page != page) continue;
     RgbaImage image;
     FileInfoRecord info;
-    std::string error = LoadRgba(in, page, &image, &info);
+    std::string error = LoadInputPage(in, page, &image, &info);
     if (!error.empty()) {
-      fprintf(stderr, "bmpf: %s: page %d: %s\n", in.c_str(), page, error.c_str());
+      ReportError(InputName(in), "page " + std::to_string(page) + ": " + error);
       allOk = false;
       continue;
     }
     const IconEntry* entry = icon.entries.empty() ? nullptr : &icon.entries[static_cast<size_t>(page - 1)];
     const int32_t depth = entry ? static_cast<int32_t>(entry->bitsPerPixel) : info.bitsPerPixel;
     if (!Matches(filter, page, image, depth)) continue;
-    if (!madeFolder && !MakeFolder(dir)) {
-      fprintf(stderr, "bmpf: %s: cannot make the folder\n", dir.c_str());
-      return kExitFailed;
-    }
+    const std::string folderError = madeFolder ? "" : MakeFolders(dir);
+    if (!folderError.empty()) return ReportError(dir, folderError);
     madeFolder = true;
-    std::string out = dir + "/" + Stem(in) + "-" + std::to_string(page) + "-" + std::to_string(image.width) + "x" +
+    std::string out = dir + "/" + stem + "-" + std::to_string(page) + "-" + std::to_string(image.width) + "x" +
                       std::to_string(image.height);
     if (entry && icon.type == kIconTypeCursor) {
       const HotSpot h = EntryHotSpot(*entry);
       out += "-hotspot" + std::to_string(h.x) + "," + std::to_string(h.y);
     }
     out += ".png";
-    error = WritePngRgba(out, image);
+    error = WriteNewFile(out, [&](const std::string& work) { return WritePngRgba(work, image); });
     if (!error.empty()) {
-      fprintf(stderr, "bmpf: %s: %s\n", out.c_str(), error.c_str());
+      ReportError(out, error);
       allOk = false;
       continue;
     }
     printf("%s\n", out.c_str());
     ++written;
   }
-  if (written == 0 && allOk) {
-    fprintf(stderr, "bmpf: %s: no page matches\n", in.c_str());
-    return kExitFailed;
-  }
+  if (written == 0 && allOk) return ReportError(InputName(in), "no page matches");
   return allOk ? kExitOk : kExitFailed;
 }
 

@@ -10,9 +10,11 @@
 #include "commands.h"
 #include "icon_output.h"
 #include "icon_sizes.h"
-#include "load_image.h"
-#include "png_read.h"
+#include "input_image.h"
+#include "messages.h"
+#include "output_names.h"
 #include "safe_edit.h"
+#include "spooled_input.h"
 
 namespace bmpf_tool {
 
@@ -109,7 +111,10 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
-    if (a == "--cursor") {
+    if (a == "--") {
+      files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    } else if (a == "--cursor") {
       out->format = FMT_CUR;
     } else if (a == "--depth") {
       if (!hasValue || !ParseList(args[++i], &out->depths)) return "--depth needs D or D1,D2,...";
@@ -171,10 +176,6 @@ IconPageOptions PageOptions(const IconArgs& a, size_t index, uint32_t side) {
   return o;
 }
 
-std::string LoadInput(const std::string& in, RgbaImage* image) {
-  return LooksLikePng(in) ? ReadPngRgba(in, image) : LoadRgba(in, 1, image);
-}
-
 std::string Describe(const WrittenPage& w, const std::string& source) {
   std::string line = std::to_string(w.width) + " x " + std::to_string(w.height) + ", " + std::to_string(w.depth) +
                      " bits" + (w.png ? ", PNG-stored" : "");
@@ -186,8 +187,8 @@ std::string Describe(const WrittenPage& w, const std::string& source) {
 std::string BuildIcon(const IconArgs& a, const std::string& path, std::vector<std::string>* pages) {
   std::vector<RgbaImage> images(a.inputs.size());
   for (size_t i = 0; i < a.inputs.size(); ++i) {
-    const std::string error = LoadInput(a.inputs[i], &images[i]);
-    if (!error.empty()) return a.inputs[i] + ": " + error;
+    const std::string error = LoadInputPage(a.inputs[i], 1, &images[i]);
+    if (!error.empty()) return About(InputName(a.inputs[i]), error);
   }
   const size_t count = a.sizes.empty() ? images.size() : a.sizes.size();
   for (size_t i = 0; i < count; ++i) {
@@ -203,7 +204,7 @@ std::string BuildIcon(const IconArgs& a, const std::string& path, std::vector<st
     const IconPageOptions options = PageOptions(a, i, std::max(image.width, image.height));
     const std::string error =
         WriteIconPage(path, a.format, image, options, i == 0 ? 0 : PAGEOPT_INSERT, -1, &written);
-    if (!error.empty()) return a.inputs[source] + ": " + error;
+    if (!error.empty()) return About(a.out, error);
     pages->push_back(Describe(written, a.inputs[source]));
   }
   return "";
@@ -215,11 +216,17 @@ int RunIcon(const Args& args) {
   IconArgs parsed;
   const std::string usage = ParseIconArgs(args, &parsed);
   if (!usage.empty()) return UsageError("icon", usage);
+  const std::string nameError = CheckOutputName(parsed.out, parsed.format);
+  if (!nameError.empty()) return ReportError(parsed.out, nameError);
   std::vector<std::string> pages;
-  const std::string error =
-      WriteNewFile(parsed.out, [&](const std::string& temporary) { return BuildIcon(parsed, temporary, &pages); });
+  // BuildIcon's errors name their file; the others are about the output.
+  bool built = false;
+  const std::string error = WriteNewFile(parsed.out, [&](const std::string& temporary) {
+    built = true;
+    return BuildIcon(parsed, temporary, &pages);
+  });
   if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    fprintf(stderr, "bmpf: %s\n", built ? error.c_str() : About(parsed.out, error).c_str());
     return kExitFailed;
   }
   printf("%s: %s of %zu page%s\n", parsed.out.c_str(), parsed.format == FMT_CUR ? "cursor" : "icon", pages.size(),

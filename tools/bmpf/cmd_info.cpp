@@ -6,8 +6,12 @@
 
 #include "commands.h"
 #include "describe.h"
+#include "file_kind.h"
 #include "icon_directory.h"
 #include "imgkernel_host.h"
+#include "messages.h"
+#include "png_read.h"
+#include "spooled_input.h"
 
 namespace bmpf_tool {
 
@@ -15,9 +19,11 @@ const char kInfoHelp[] =
     "usage: bmpf info [--json] FILE...\n"
     "\n"
     "Shows the format, size, depth, compression, row order, pages and\n"
-    "resolution of each bitmap, icon or cursor file. Icon pages stored as PNG\n"
-    "streams are listed as such. --json prints one JSON object per file, in an\n"
-    "array, with every field the module describes and every page.\n"
+    "resolution of each PNG, bitmap, icon or cursor file (- for standard\n"
+    "input). Icon pages stored as PNG streams are listed as such. --json\n"
+    "prints one JSON object per file, in an array, each of the same shape:\n"
+    "file, format (the module's code, 0 for PNG), formatName, pageCount and a\n"
+    "pages list (empty, with an error member, when the file cannot be read).\n"
     "\n"
     "example:\n"
     "  $ bmpf info app.ico\n"
@@ -40,23 +46,46 @@ struct Page {
 };
 
 struct FileReport {
-  std::string path;
+  std::string path;   // as messages name it
   std::string error;  // empty when the file was identified
+  std::string formatName;
+  int32_t format = 0;  // the module's code; 0 for a PNG
   std::vector<Page> pages;
   IconDirectory directory;
   bool paged = false;
+  PngHead png;  // for a PNG file
+  bool bitFields = false;  // a bitmap whose colours are bit fields
 };
 
+std::string Compression(const FileReport& r, const FileInfoRecord& info) {
+  return r.bitFields ? "bit fields" : CompressionText(info);
+}
 
-FileReport Examine(const std::string& path) {
+// A PNG file: one page, as its header says.
+void ExaminePng(const std::string& file, FileReport* report) {
+  if (!ReadPngHead(file, &report->png)) {
+    report->error = "a PNG file whose header is cut short or damaged";
+    return;
+  }
+  report->formatName = "PNG image";
+  report->pages.push_back(Page());
+}
+
+FileReport Examine(const std::string& name) {
   FileReport report;
-  report.path = path;
-  const int32_t handle = KernelFileOpen(path.c_str(), KFILE_BINARY, KFILE_PERM_READ);
-  if (handle < 0) {
-    report.error = ResultText(BMPF_ERR_OPEN);
+  report.path = InputName(name);
+  const std::string file = InputPath(name, &report.error);
+  if (!report.error.empty()) return report;
+  if (LooksLikePng(file)) {
+    ExaminePng(file, &report);
     return report;
   }
-  report.directory = ReadIconDirectory(path);
+  const int32_t handle = KernelFileOpen(file.c_str(), KFILE_BINARY, KFILE_PERM_READ);
+  if (handle < 0) {
+    report.error = WhyUnreadable(file, BMPF_ERR_OPEN);
+    return report;
+  }
+  report.directory = ReadIconDirectory(file);
   report.paged = !report.directory.entries.empty();
   const int32_t pages = report.paged ? static_cast<int32_t>(report.directory.entries.size()) : 1;
   for (int32_t number = 1; number <= pages; ++number) {
@@ -69,11 +98,21 @@ FileReport Examine(const std::string& path) {
   }
   KernelFileClose(handle);
   const Page& first = report.pages.front();
-  if (!report.paged && first.result != BMPF_OK) report.error = ResultText(BMPF_NOT_MINE);
+  if (report.paged) {
+    const bool cursor = report.directory.type == kIconTypeCursor;
+    report.format = cursor ? FMT_CUR : FMT_ICO;
+    report.formatName = cursor ? "Windows cursor" : "Windows icon";
+  } else if (first.result != BMPF_OK || !UnreadableBitmap(file).empty()) {
+    // The module takes some bitmaps of kinds it does not read for others.
+    report.error = first.result != BMPF_OK ? WhyUnreadable(file, first.result) : UnreadableBitmap(file);
+    report.pages.clear();
+  } else {
+    report.format = first.info.format;
+    report.formatName = BitmapFormatName(file, first.info.format);
+    report.bitFields = HasBitFields(file);
+  }
   return report;
 }
-
-bool PageReadable(const Page& p) { return p.result == BMPF_OK || (p.entry && p.entry->png); }
 
 // An icon page's palette size, as words.
 std::string PaletteText(const IconEntry& entry) {
@@ -87,7 +126,13 @@ std::string HotSpotText(const Page& page) {
   return ", hot spot " + std::to_string(h.x) + "," + std::to_string(h.y);
 }
 
-std::string ImageLine(const Page& page) {
+bool PageReadable(const Page& p) { return p.result == BMPF_OK || (p.entry && p.entry->png); }
+
+std::string ImageLine(const FileReport& r, const Page& page) {
+  if (!r.paged && r.format == 0) {
+    return std::to_string(r.png.width) + " x " + std::to_string(r.png.height) + ", " +
+           std::to_string(r.png.bitsPerPixel) + " bits";
+  }
   if (page.entry && page.entry->png) {
     return std::to_string(page.entry->pngWidth) + " x " + std::to_string(page.entry->pngHeight) + ", PNG-stored, " +
            std::to_string(page.entry->pngBitsPerPixel) + " bits, " + PaletteText(*page.entry) + HotSpotText(page);
@@ -97,7 +142,7 @@ std::string ImageLine(const Page& page) {
   std::string line = std::to_string(info.width) + " x " + std::to_string(info.height) + ", " +
                      std::to_string(info.bitsPerPixel) + " bits, " +
                      (page.entry ? PaletteText(*page.entry) + ", bitmap, " : "") + "compression " +
-                     CompressionText(info) + ", " +
+                     Compression(r, info) + ", " +
                      (info.rowOrder == BMPF_ROWS_TOP_FIRST ? "top row first" : "bottom row first");
   if (info.xResolution || info.yResolution) {
     line += ", " + std::to_string(info.xResolution) + " x " + std::to_string(info.yResolution) + " dpi";
@@ -108,21 +153,19 @@ std::string ImageLine(const Page& page) {
 // Prints the text form; false when the file or one of its pages failed.
 bool PrintText(const FileReport& r) {
   if (!r.error.empty()) {
-    fprintf(stderr, "bmpf: %s: %s\n", r.path.c_str(), r.error.c_str());
+    ReportError(r.path, r.error);
     return false;
   }
+  const std::string code = r.format ? " (" + std::to_string(r.format) + ")" : "";
   if (!r.paged) {
-    const Page& p = r.pages.front();
-    printf("%s: %s (%d), %s\n", r.path.c_str(), FormatName(p.info.format), p.info.format, ImageLine(p).c_str());
+    printf("%s: %s%s, %s\n", r.path.c_str(), r.formatName.c_str(), code.c_str(), ImageLine(r, r.pages.front()).c_str());
     return true;
   }
-  const bool cursor = r.directory.type == 2;
   const size_t n = r.pages.size();
-  printf("%s: %s (%d), %zu page%s\n", r.path.c_str(), cursor ? "Windows cursor" : "Windows icon",
-         cursor ? FMT_CUR : FMT_ICO, n, n == 1 ? "" : "s");
+  printf("%s: %s%s, %zu page%s\n", r.path.c_str(), r.formatName.c_str(), code.c_str(), n, n == 1 ? "" : "s");
   bool ok = true;
   for (const Page& p : r.pages) {
-    printf("  page %d: %s\n", p.number, ImageLine(p).c_str());
+    printf("  page %d: %s\n", p.number, ImageLine(r, p).c_str());
     ok = ok && PageReadable(p);
   }
   return ok;
@@ -147,14 +190,14 @@ std::string Quote(const std::string& s) {
 }
 
 // Every field fltInfo fills, as JSON members.
-std::string InfoMembers(const FileInfoRecord& i) {
+std::string InfoMembers(const FileReport& r, const FileInfoRecord& i) {
   char buf[512];
   snprintf(buf, sizeof buf,
-           "\"format\": %d, \"formatName\": %s, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, "
+           "\"format\": %d, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, "
            "\"imageSize\": %d, \"compression\": %s, \"rowOrder\": %d, \"colorOrder\": %d, "
            "\"xResolution\": %d, \"yResolution\": %d",
-           i.format, Quote(FormatName(i.format)).c_str(), i.width, i.height, i.bitsPerPixel, i.imageSize,
-           Quote(CompressionText(i)).c_str(), i.rowOrder, i.colorOrder, i.xResolution, i.yResolution);
+           i.format, i.width, i.height, i.bitsPerPixel, i.imageSize, Quote(Compression(r, i)).c_str(), i.rowOrder,
+           i.colorOrder, i.xResolution, i.yResolution);
   return buf;
 }
 
@@ -168,37 +211,38 @@ std::string EntryMembers(const Page& p) {
   return out;
 }
 
-std::string PageJson(const Page& p) {
+std::string StoredImage(const char* storedAs, uint32_t width, uint32_t height, uint32_t bits) {
+  return std::string(", \"storedAs\": \"") + storedAs + "\", \"width\": " + std::to_string(width) +
+         ", \"height\": " + std::to_string(height) + ", \"bitsPerPixel\": " + std::to_string(bits);
+}
+
+std::string PageJson(const FileReport& r, const Page& p) {
   std::string out = "{\"page\": " + std::to_string(p.number);
-  if (p.entry && p.entry->png) {
-    out += ", \"storedAs\": \"png\", \"width\": " + std::to_string(p.entry->pngWidth) +
-           ", \"height\": " + std::to_string(p.entry->pngHeight) +
-           ", \"bitsPerPixel\": " + std::to_string(p.entry->pngBitsPerPixel) + EntryMembers(p);
+  if (!r.paged && r.format == 0) {
+    out += StoredImage("png", r.png.width, r.png.height, r.png.bitsPerPixel);
+  } else if (p.entry && p.entry->png) {
+    out += StoredImage("png", p.entry->pngWidth, p.entry->pngHeight, p.entry->pngBitsPerPixel) + EntryMembers(p);
   } else if (p.result == BMPF_OK) {
-    out += ", \"storedAs\": \"bitmap\", " + InfoMembers(p.info) + (p.entry ? EntryMembers(p) : "");
+    out += ", \"storedAs\": \"bitmap\", " + InfoMembers(r, p.info) + (p.entry ? EntryMembers(p) : "");
   } else {
     out += ", \"error\": \"unreadable image\"";
   }
   return out + "}";
 }
 
-// Prints the JSON object of one file; false when the file or a page failed.
+// Prints the JSON object of one file, of one shape for every file (the
+// pages list is empty when the file failed); false when it or a page failed.
 bool PrintJson(const FileReport& r, bool first) {
   std::string out = std::string(first ? "" : ",\n") + "  {\"file\": " + Quote(r.path);
   bool ok = r.error.empty();
-  if (!ok) {
-    out += ", \"error\": " + Quote(r.error) + "}";
-  } else if (!r.paged) {
-    out += ", " + InfoMembers(r.pages.front().info) + "}";
-  } else {
-    out += ", \"format\": " + std::to_string(r.directory.type == 2 ? FMT_CUR : FMT_ICO) +
-           ", \"pageCount\": " + std::to_string(r.pages.size()) + ", \"pages\": [";
-    for (size_t i = 0; i < r.pages.size(); ++i) {
-      out += (i ? ", " : "") + PageJson(r.pages[i]);
-      ok = ok && PageReadable(r.pages[i]);
-    }
-    out += "]}";
+  if (!ok) out += ", \"error\": " + Quote(r.error);
+  out += ", \"format\": " + std::to_string(r.format) + ", \"formatName\": " + Quote(r.formatName) +
+         ", \"pageCount\": " + std::to_string(r.pages.size()) + ", \"pages\": [";
+  for (size_t i = 0; i < r.pages.size(); ++i) {
+    out += (i ? ", " : "") + PageJson(r, r.pages[i]);
+    ok = ok && PageReadable(r.pages[i]);
   }
+  out += "]}";
   fputs(out.c_str(), stdout);
   return ok;
 }
@@ -208,10 +252,14 @@ bool PrintJson(const FileReport& r, bool first) {
 int RunInfo(const Args& args) {
   bool json = false;
   std::vector<std::string> paths;
-  for (const std::string& a : args) {
-    if (a == "--json") {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      paths.insert(paths.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    } else if (a == "--json") {
       json = true;
-    } else if (!a.empty() && a[0] == '-') {
+    } else if (a.size() > 1 && a[0] == '-') {
       return UsageError("info", "unknown option '" + a + "'");
     } else {
       paths.push_back(a);
@@ -223,7 +271,7 @@ int RunInfo(const Args& args) {
   for (size_t i = 0; i < paths.size(); ++i) {
     const FileReport report = Examine(paths[i]);
     const bool ok = json ? PrintJson(report, i == 0) : PrintText(report);
-    if (json && !report.error.empty()) fprintf(stderr, "bmpf: %s: %s\n", report.path.c_str(), report.error.c_str());
+    if (json && !report.error.empty()) ReportError(report.path, report.error);
     allOk = allOk && ok;
   }
   if (json) fputs("\n]\n", stdout);

@@ -3,8 +3,12 @@
 
 #include "commands.h"
 #include "contact_sheet.h"
-#include "load_image.h"
+#include "input_image.h"
+#include "messages.h"
+#include "output_names.h"
 #include "png_write.h"
+#include "safe_edit.h"
+#include "spooled_input.h"
 
 namespace bmpf_tool {
 
@@ -12,31 +16,31 @@ const char kSheetHelp[] =
     "usage: bmpf sheet IN OUT.png\n"
     "\n"
     "Draws every page of an icon or cursor file (or the one image of a\n"
-    "bitmap) side by side over a checkerboard, each labelled with its size\n"
-    "and depth, so that transparency shows.\n"
+    "bitmap or PNG) side by side over a checkerboard, each labelled with its\n"
+    "size and depth, so that transparency shows. IN may be - for standard\n"
+    "input and OUT - for standard output.\n"
     "\n"
     "example:\n"
     "  bmpf sheet app.ico app-sheet.png\n";
 
 int RunSheet(const Args& args) {
-  if (args.size() != 2) {
-    return UsageError("sheet", "give one input file and one output PNG");
-  }
-  const std::string& in = args[0];
+  const Args files = FilesOnly(args);
+  if (files.size() != 2) return UsageError("sheet", "give one input file and one output PNG");
+  const std::string& in = files[0];
+  const std::string& out = files[1];
+  const std::string nameError = CheckOutputName(out, 0);
+  if (!nameError.empty()) return ReportError(out, nameError);
   std::string why;
-  const int32_t pages = CountPages(in, &why);
-  if (pages == 0) {
-    fprintf(stderr, "bmpf: %s: %s\n", in.c_str(), why.c_str());
-    return kExitFailed;
-  }
+  const int32_t pages = CountInputPages(in, &why);
+  if (pages == 0) return ReportError(InputName(in), why);
   std::vector<SheetCell> cells;
   bool allOk = true;
   for (int32_t page = 1; page <= pages; ++page) {
     SheetCell cell;
     FileInfoRecord info{};
-    const std::string error = LoadRgba(in, page, &cell.image, &info);
+    const std::string error = LoadInputPage(in, page, &cell.image, &info);
     if (!error.empty()) {
-      fprintf(stderr, "bmpf: %s: page %d: %s\n", in.c_str(), page, error.c_str());
+      ReportError(InputName(in), "page " + std::to_string(page) + ": " + error);
       allOk = false;
       continue;
     }
@@ -46,12 +50,11 @@ int RunSheet(const Args& args) {
   }
   if (cells.empty()) return kExitFailed;
   const RgbaImage sheet = DrawSheet(cells);
-  const std::string error = WritePngRgba(args[1], sheet);
-  if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s: %s\n", args[1].c_str(), error.c_str());
-    return kExitFailed;
-  }
-  printf("%s: %zu page%s, %u x %u\n", args[1].c_str(), cells.size(), cells.size() == 1 ? "" : "s", sheet.width, sheet.height);
+  const std::string error = WriteNewFile(out, [&](const std::string& work) { return WritePngRgba(work, sheet); });
+  if (!error.empty()) return ReportError(out == "-" ? "standard output" : out, error);
+  // The summary goes to standard error when the sheet itself goes to standard output.
+  fprintf(out == "-" ? stderr : stdout, "%s: %zu page%s, %u x %u\n", out.c_str(), cells.size(),
+          cells.size() == 1 ? "" : "s", sheet.width, sheet.height);
   return allOk ? kExitOk : kExitFailed;
 }
 

@@ -1,5 +1,6 @@
 // The bmpf subcommands. Each takes its own arguments (after the command
-// name) and returns the exit status: 0 done, 1 some files failed, 2 usage.
+// name) and returns the exit status: 0 done, 1 some files failed, 2 usage;
+// an interrupt exits 128 + the signal (130 for Ctrl-C, 143 for SIGTERM).
 #pragma once
 
 #include <stdint.h>
@@ -37,6 +38,10 @@ constexpr int kExitUsage = 2;
 // Prints "bmpf COMMAND: message (try 'bmpf COMMAND --help')" and returns
 // the usage exit status.
 int UsageError(const char* command, const std::string& message);
+
+// The arguments of a command that takes only files: all of them, with the
+// first "--" (which ends options) left out.
+Args FilesOnly(const Args& args);
 
 // Reads a whole 32-bit number; false when the text is not one.
 bool ParseNumber(const std::string& text, int32_t* value);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "describe.h"
+#include "file_kind.h"
 #include "host_load.h"
 #include "icon_directory.h"
 #include "own_form.h"
@@ -23,14 +24,14 @@ int32_t CountPages(const std::string& path, std::string* why) {
   if (!dir.entries.empty()) return static_cast<int32_t>(dir.entries.size());
   const int32_t handle = KernelFileOpen(path.c_str(), KFILE_BINARY, KFILE_PERM_READ);
   if (handle < 0) {
-    *why = ResultText(BMPF_ERR_OPEN);
+    *why = WhyUnreadable(path, BMPF_ERR_OPEN);
     return 0;
   }
   FileInfoRecord info;
   const int32_t known = DescribePage(handle, 1, &info);
   KernelFileClose(handle);
   if (known != BMPF_OK) {
-    *why = ResultText(BMPF_NOT_MINE);
+    *why = WhyUnreadable(path, known);
     return 0;
   }
   return 1;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "commands.h"
+#include "messages.h"
 #include "temporary_files.h"
 
 namespace bmpf_tool {
@@ -25,6 +26,17 @@ int UsageError(const char* command, const std::string& message) {
   return kExitUsage;
 }
 
+Args FilesOnly(const Args& args) {
+  Args files = args;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i] == "--") {
+      files.erase(files.begin() + static_cast<long>(i));
+      break;
+    }
+  }
+  return files;
+}
+
 bool ParseNumber(const std::string& text, int32_t* value) {
   char* end = nullptr;
   const long n = strtol(text.c_str(), &end, 10);
@@ -35,18 +47,42 @@ bool ParseNumber(const std::string& text, int32_t* value) {
 
 namespace {
 
-// True when args ask for help (-h or --help).
+// True when args ask for help (-h or --help) before any "--".
 bool WantsHelp(const Args& args) {
   for (const std::string& a : args) {
+    if (a == "--") return false;
     if (a == "-h" || a == "--help") return true;
   }
   return false;
 }
 
+// Takes the options every command has (-q, --quiet, --strict) out of args,
+// before any "--".
+Args TakeCommonOptions(const Args& args) {
+  Args rest;
+  bool filesOnly = false;
+  for (const std::string& a : args) {
+    filesOnly = filesOnly || a == "--";
+    if (!filesOnly && (a == "-q" || a == "--quiet")) {
+      SetQuiet(true);
+    } else if (!filesOnly && a == "--strict") {
+      SetStrict(true);
+    } else {
+      rest.push_back(a);
+    }
+  }
+  return rest;
+}
+
 void PrintUsage(FILE* out) {
-  fprintf(out, "usage: bmpf COMMAND [ARGS...]\n\ncommands:\n");
+  fprintf(out, "usage: bmpf [-q] [--strict] COMMAND [ARGS...]\n       bmpf --version\n\ncommands:\n");
   for (const Command& c : Commands()) fprintf(out, "  %-12s %s\n", c.name, c.summary);
-  fprintf(out, "\nRun 'bmpf COMMAND --help' for the options of one command.\n");
+  fprintf(out,
+          "\n-q (--quiet) silences progress and warnings; --strict makes a warning\n"
+          "(pixel data or an icon mask cut short) an error. Both may also follow\n"
+          "the command. -- ends the options; - stands for standard input or output.\n"
+          "Exit status: 0 done, 1 a file failed, 2 usage error, 130/143 interrupted.\n"
+          "\nRun 'bmpf COMMAND --help' for the options of one command.\n");
 }
 
 }  // namespace
@@ -55,18 +91,23 @@ void PrintUsage(FILE* out) {
 int main(int argc, char** argv) {
   using namespace bmpf_tool;
   StartInterruptCleanup();
-  if (argc < 2) {
+  const Args all = TakeCommonOptions(Args(argv + 1, argv + argc));
+  if (all.empty()) {
     PrintUsage(stderr);
     return kExitUsage;
   }
-  const std::string name = argv[1];
+  const std::string& name = all[0];
   if (name == "-h" || name == "--help" || name == "help") {
     PrintUsage(stdout);
     return kExitOk;
   }
+  if (name == "-V" || name == "--version") {
+    printf("bmpf %s\n", BMPF_VERSION);
+    return kExitOk;
+  }
   for (const Command& c : Commands()) {
     if (name != c.name) continue;
-    const Args args(argv + 2, argv + argc);
+    const Args args(all.begin() + 1, all.end());
     if (WantsHelp(args)) {
       fputs(c.help, stdout);
       return kExitOk;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "describe.h"
+#include "file_kind.h"
 #include "host_load.h"
 #include "icon_directory.h"
 #include "png_read.h"
@@ -110,7 +111,7 @@ std::string LoadSource(const std::string& path, int32_t page, SourceImage* image
   FileInfoRecord described;
   const int32_t result = HostLoadFile(path.c_str(), page, &bitmap, &described);
   if (info) *info = described;
-  if (result != BMPF_OK) return ResultText(result) + " (code " + std::to_string(result) + ")";
+  if (result != BMPF_OK) return WhyUnreadable(path, result);
   const uint64_t bytes = static_cast<uint64_t>(bitmap.width) * static_cast<uint32_t>(bitmap.height) * 4;
   const char* error = bitmap.width <= 0 || bitmap.height <= 0 ? "the image has no pixels"
                       : bytes > kMaxRgbaBytes                 ? "the image is too large to convert"

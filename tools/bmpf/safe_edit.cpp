@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "imgkernel_host.h"
 #include "temporary_files.h"
 
 namespace bmpf_tool {
@@ -87,14 +88,17 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 }
 
 // Makes the file hold exactly `bytes`, in place, and syncs it. Space is
-// taken before anything is overwritten, so that a full disk fails first.
-bool Overwrite(int fd, const std::vector<uint8_t>& bytes, off_t oldSize) {
+// taken before anything is overwritten, so that a full disk fails first,
+// with the file as it was (space taken in part is given back).
+bool Overwrite(int fd, const std::vector<uint8_t>& bytes) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
   const off_t size = static_cast<off_t>(bytes.size());
-  if (size > oldSize) {
+  if (size > st.st_size) {
     const int rc = posix_fallocate(fd, 0, size);
     if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) {
-      if (ftruncate(fd, oldSize) != 0) {
-      }
+      const int givenBack = ftruncate(fd, st.st_size);
+      static_cast<void>(givenBack);  // the allocation's error is the one to tell
       errno = rc;
       return false;
     }
@@ -107,12 +111,13 @@ bool Overwrite(int fd, const std::vector<uint8_t>& bytes, off_t oldSize) {
 bool WriteSynced(const std::string& path, const std::vector<uint8_t>& bytes) {
   const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-  const int saved = errno;
-  if (close(fd) != 0 || !ok) {
-    errno = ok ? errno : saved;
+  if (!WriteAll(fd, bytes.data(), bytes.size()) || fsync(fd) != 0) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
     return false;
   }
+  if (close(fd) != 0) return false;
   const int dir = open(Folder(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
@@ -139,18 +144,19 @@ std::string WriteBack(const std::string& target, const std::vector<uint8_t>& old
     ForgetTemporary(backup, true);
     return error;
   }
+  // Should the write-back fail and the old bytes not go back either, the
+  // backup holds the only good copy and stays.
   std::string error;
-  if (!Overwrite(fd, edited, st.st_size)) {
+  bool keepBackup = false;
+  if (!Overwrite(fd, edited)) {
     error = SystemError("cannot write the edit back");
-    if (Overwrite(fd, old, static_cast<off_t>(edited.size()))) {
-      error += "; the file is unchanged";
-    } else {
-      error += "; the old file is kept as " + backup;
-    }
+    keepBackup = !Overwrite(fd, old);
   }
-  if (close(fd) != 0 && error.empty()) error = SystemError("cannot write the edit back");
-  // A backup that holds the only good copy stays.
-  const bool keepBackup = error.find(backup) != std::string::npos;
+  if (close(fd) != 0 && error.empty()) {
+    error = SystemError("cannot write the edit back");
+    keepBackup = true;
+  }
+  if (!error.empty()) error += keepBackup ? "; the old file is kept as " + backup : "; the file is unchanged";
   ForgetTemporary(backup, !keepBackup);
   return error;
 }
@@ -171,6 +177,17 @@ std::string CopyInto(const std::string& path, const std::string& from) {
   return "";
 }
 
+// Runs a write or edit on `work` and answers its error, or the first write,
+// flush or close failure the stand-in's files met meanwhile, which a close
+// cannot answer itself.
+std::string RunChecked(const std::function<std::string(const std::string& workPath)>& write, const std::string& work) {
+  HostTakeFileError();
+  std::string error = write(work);
+  const int32_t fileError = HostTakeFileError();
+  if (error.empty() && fileError != 0) error = "a write to the file failed (disk full?)";
+  return error;
+}
+
 std::string TemporaryFolder() {
   const char* dir = getenv("TMPDIR");
   return dir && *dir ? dir : "/tmp";
@@ -183,8 +200,11 @@ std::string WriteNewFile(const std::string& path, const std::function<std::strin
   const std::string target = into ? path : FollowLinks(path);
   const std::string temporary =
       into ? MakeTemporary(TemporaryFolder() + "/bmpf-output", "part", 0600) : MakeTemporary(target, "part", 0666);
-  if (temporary.empty()) return SystemError("cannot make a temporary file next to it");
-  std::string error = write(temporary);
+  if (temporary.empty()) {
+    if (errno == ENOENT) return "cannot create the file: the folder " + Folder(target) + " does not exist";
+    return SystemError("cannot create a temporary file next to it");
+  }
+  std::string error = RunChecked(write, temporary);
   if (error.empty()) {
     const std::unique_lock<std::recursive_mutex> hold = HoldInterrupts();
     if (into) {
@@ -214,7 +234,7 @@ std::string EditInPlace(const std::string& path, const std::function<std::string
   if (work.empty()) return SystemError("cannot make a working copy next to the file");
   std::string error;
   if (!WriteSynced(work, old)) error = SystemError("cannot make a working copy next to the file");
-  if (error.empty()) error = edit(work);
+  if (error.empty()) error = RunChecked(edit, work);
   std::vector<uint8_t> edited;
   if (error.empty() && !ReadWhole(work, &edited)) error = SystemError("cannot read the edited copy");
   if (error.empty() && edited != old) error = WriteBack(target, old, edited, st);

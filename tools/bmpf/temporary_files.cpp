@@ -14,14 +14,16 @@
 namespace bmpf_tool {
 namespace {
 
+// Never destroyed: exit handlers and the interrupt thread may use them
+// while static objects are destroyed.
 std::recursive_mutex& RegistryLock() {
-  static std::recursive_mutex lock;
-  return lock;
+  static std::recursive_mutex* lock = new std::recursive_mutex;
+  return *lock;
 }
 
 std::set<std::string>& Registry() {
-  static std::set<std::string> names;
-  return names;
+  static std::set<std::string>* names = new std::set<std::string>;
+  return *names;
 }
 
 sigset_t InterruptSignals() {
@@ -40,12 +42,13 @@ void WaitForInterrupt() {
   const sigset_t set = InterruptSignals();
   int signal = 0;
   while (sigwait(&set, &signal) != 0) {
+    // only an interrupted wait fails: wait again
   }
   RegistryLock().lock();
   for (const std::string& name : Registry()) unlink(name.c_str());
   static const char message[] = "\nbmpf: interrupted\n";
-  if (write(STDERR_FILENO, message, sizeof message - 1) < 0) {
-  }
+  const ssize_t told = write(STDERR_FILENO, message, sizeof message - 1);
+  static_cast<void>(told);  // exiting either way
   _exit(128 + signal);
 }
 

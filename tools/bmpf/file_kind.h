@@ -1,0 +1,46 @@
+// What a file is, in the words of bmpf's messages, for the files the module
+// refuses and for the targets of edits.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+namespace bmpf_tool {
+
+// Why the module refused to read `path` (its answer `result`), in words: the
+// file is missing, a folder, empty, an image of another format (and which
+// inputs bmpf reads), a bitmap of a kind bmpf cannot read (and which), or
+// what the module's code says; words about the module's answer end in
+// "(code N)".
+std::string WhyUnreadable(const std::string& path, int32_t result);
+
+// "a bitmap of a kind bmpf cannot read: ..." when the file is a Windows
+// bitmap whose depth or compression bmpf does not read (the module takes
+// some of them for another kind), else "".
+std::string UnreadableBitmap(const std::string& path);
+
+// Checks that an edit may change `path`: a well-formed icon or cursor file,
+// or (when `missingAllowed`) no file at all. Returns "" when it may, with
+// the number of pages in *pages (0 for a missing file), else what the file
+// is, in words.
+std::string CheckEditTarget(const std::string& path, bool missingAllowed, int32_t* pages);
+
+// The name of a bitmap format as users know it, for a file the module
+// identified as `format`: Windows bitmaps with a V2 to V5 header say so (and
+// its size), an OS/2 bitmap array says so.
+std::string BitmapFormatName(const std::string& path, int32_t format);
+
+// True when the file is a bitmap whose colours are given by bit fields.
+bool HasBitFields(const std::string& path);
+
+// What the header of a PNG file says.
+struct PngHead {
+  uint32_t width = 0, height = 0;
+  uint32_t bitsPerPixel = 0;  // bit depth times channels
+};
+
+// Reads the header of a PNG file; false when it has none.
+bool ReadPngHead(const std::string& path, PngHead* head);
+
+}  // namespace bmpf_tool

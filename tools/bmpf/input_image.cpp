@@ -1,0 +1,55 @@
+#include "input_image.h"
+
+#include <string.h>
+
+#include <utility>
+
+#include "file_kind.h"
+#include "messages.h"
+#include "missing_rows.h"
+#include "page_numbers.h"
+#include "png_read.h"
+#include "spooled_input.h"
+
+namespace bmpf_tool {
+
+int32_t CountInputPages(const std::string& name, std::string* why) {
+  const std::string path = InputPath(name, why);
+  if (path.empty()) return 0;
+  if (LooksLikePng(path)) return 1;
+  const int32_t pages = CountPages(path, why);
+  // The module takes some bitmaps of kinds it does not read for others.
+  if (pages != 0) *why = UnreadableBitmap(path);
+  return why->empty() ? pages : 0;
+}
+
+std::string LoadInputSource(const std::string& name, int32_t page, SourceImage* image, FileInfoRecord* info) {
+  std::string error;
+  const std::string path = InputPath(name, &error);
+  if (path.empty()) return error;
+  const int32_t count = CountInputPages(name, &error);
+  if (count == 0) return error;
+  error = CheckPage(page, count, false);
+  if (!error.empty()) return error;
+  if (LooksLikePng(path)) {
+    if (info) memset(info, 0, sizeof *info);
+    return ReadPng(path, image);
+  }
+  error = LoadSource(path, page, image, info);
+  if (!error.empty()) return error;
+  const std::string missing = MissingRows(path, page);
+  if (missing.empty()) return "";
+  if (Strict()) return missing + " (--strict)";
+  ReportWarning(InputName(name), missing);
+  return "";
+}
+
+std::string LoadInputPage(const std::string& name, int32_t page, RgbaImage* image, FileInfoRecord* info) {
+  SourceImage source;
+  std::string error = LoadInputSource(name, page, &source, info);
+  if (error.empty()) error = source.ToRgba();
+  if (error.empty()) *image = std::move(source.Rgba());
+  return error;
+}
+
+}  // namespace bmpf_tool

@@ -1,0 +1,29 @@
+// bmpf's messages on standard error, all of one shape:
+//   bmpf: FILE: what is wrong, in words
+//   bmpf: FILE: warning: what is not quite right
+// Words that report an answer of the module end in its "(code N)".
+// Usage errors are "bmpf COMMAND: ... (try 'bmpf COMMAND --help')".
+#pragma once
+
+#include <string>
+
+namespace bmpf_tool {
+
+// -q: warnings and progress are not shown.
+void SetQuiet(bool quiet);
+bool Quiet();
+
+// --strict: a warning (data cut short) is an error instead.
+void SetStrict(bool strict);
+bool Strict();
+
+// Prints an error about `file` and returns the exit status for it (1).
+int ReportError(const std::string& file, const std::string& words);
+
+// Prints a warning about `file`, unless quiet.
+void ReportWarning(const std::string& file, const std::string& words);
+
+// Joins a file and words into "FILE: words", the form job failures travel in.
+std::string About(const std::string& file, const std::string& words);
+
+}  // namespace bmpf_tool
