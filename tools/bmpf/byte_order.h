@@ -1,5 +1,5 @@
 // Little- and big-endian numbers in file bytes, for the tool's own reading
-// and writing of icon files.
+// of file headers and writing of icon files.
 #pragma once
 
 #include <stdint.h>

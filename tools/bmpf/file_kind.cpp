@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "bytes.h"
+#include "byte_order.h"
 #include "describe.h"
 #include "icon_directory.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "bytes.h"
+#include "byte_order.h"
 #include "icon_directory.h"
 
 namespace bmpf_tool {
