@@ -1,6 +1,7 @@
 #!/bin/sh
 # The DLL under wine saves the same bytes as the Linux build: an RLE8
-# bitmap and a two-page icon. Arguments: the Linux build dir, the .exe.
+# bitmap and a two-page icon, and answers edits whose reads fail as the
+# Linux build does. Arguments: the Linux build dir, the .exe.
 set -eu
 linux=$1
 exe=$2
@@ -9,10 +10,10 @@ have=$(mktemp -d)
 trap 'rm -rf "$want" "$have"' EXIT
 "$linux"/tests/save_check "$want"
 wine "$exe" "$have"
-for f in rle8.bmp pages.ico; do
+for f in rle8.bmp pages.ico edits.txt; do
   if ! cmp "$want/$f" "$have/$f"; then
     echo "the DLL saves $f differently from the Linux build" >&2
     exit 1
   fi
 done
-echo "rle8.bmp ($(wc -c <"$want/rle8.bmp") bytes) and pages.ico ($(wc -c <"$want/pages.ico") bytes) agree"
+echo "rle8.bmp ($(wc -c <"$want/rle8.bmp") bytes), pages.ico ($(wc -c <"$want/pages.ico") bytes) and $(wc -l <"$want/edits.txt") edits with a failing read agree"
