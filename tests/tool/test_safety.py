@@ -188,6 +188,8 @@ def table():
          "x.jpg: a JPEG image; bmpf reads PNG, BMP/DIB, ICO and CUR files", {"x.png": None}),
         ("a GIF input", ["info", "x.gif"], {"x.gif": b"GIF89a" + bytes(60)}, 1, "a GIF image", {}),
         ("a folder input", ["convert", "d", "x.png"], {"d/": None}, 1, "d: a folder", {"x.png": None}),
+        ("a folder output", ["convert", "in.png", "d", "--format", "png"], {"d/": None, "in.png": f.png16}, 1,
+         "d: a folder, not a file", {}),
         ("a 2-bit bitmap", ["convert", "two.bmp", "x.png"], {"two.bmp": bitmap(8, 4, 2)}, 1,
          "a bitmap of a kind bmpf cannot read: 2 bits per pixel", {"x.png": None}),
         ("a 64-bit bitmap", ["info", "wide.bmp"], {"wide.bmp": bitmap(2, 2, 64)}, 1,
