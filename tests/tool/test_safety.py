@@ -172,6 +172,10 @@ def table():
         ("delete a page", ["delete-page", "app.ico", "2"], app, 0, "", {"app.ico": page_widths([16, 24])}),
         ("convert a page past the last", ["convert", "app.ico", "x.png", "--page", "4"], app, 1,
          "page 4 does not exist", {"x.png": None}),
+        ("extract page 0", ["extract", "app.ico", "p", "--page", "0"], app, 1, "app.ico: page 0 does not exist",
+         {"p/app-1-16x16.png": None}),
+        ("extract a page past the last", ["extract", "app.ico", "p", "--page", "4"], app, 1, "page 4 does not exist",
+         {"p/app-1-16x16.png": None}),
         ("convert page 2 of a PNG", ["convert", "in.png", "x.png", "--page", "2"], app, 1, "page 2 does not exist",
          {"x.png": None}),
         # Batches lose nothing.

@@ -37,7 +37,8 @@ const char kExtractHelp[] =
 namespace {
 
 struct PageFilter {
-  int32_t page = 0, size = 0, depth = 0;  // 0: any
+  bool pageGiven = false;  // else any page
+  int32_t page = 0, size = 0, depth = 0;  // size and depth 0: any
 };
 
 std::string ParseExtractArgs(const Args& args, std::string* in, std::string* dir, PageFilter* filter) {
@@ -47,8 +48,13 @@ std::string ParseExtractArgs(const Args& args, std::string* in, std::string* dir
     if (a == "--") {
       files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;
-    } else if (a == "--page" || a == "--size" || a == "--depth") {
-      int32_t* value = a == "--page" ? &filter->page : a == "--size" ? &filter->size : &filter->depth;
+    } else if (a == "--page") {
+      // Any number: a page that does not exist is the file's error, as elsewhere.
+      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], &filter->page)) return a + " needs a number";
+      filter->pageGiven = true;
+      ++i;
+    } else if (a == "--size" || a == "--depth") {
+      int32_t* value = a == "--size" ? &filter->size : &filter->depth;
       if (i + 1 >= args.size() || !ParseNumber(args[i + 1], value) || *value < 1) return a + " needs a number, 1 or more";
       ++i;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -67,7 +73,7 @@ std::string ParseExtractArgs(const Args& args, std::string* in, std::string* dir
 // True when the page passes the filter; its depth is what the page stores.
 bool Matches(const PageFilter& f, int32_t page, const RgbaImage& image, int32_t depth) {
   const int32_t side = static_cast<int32_t>(std::max(image.width, image.height));
-  return (f.page == 0 || f.page == page) && (f.size == 0 || f.size == side) && (f.depth == 0 || f.depth == depth);
+  return (!f.pageGiven || f.page == page) && (f.size == 0 || f.size == side) && (f.depth == 0 || f.depth == depth);
 }
 
 }  // namespace
@@ -80,7 +86,7 @@ int RunExtract(const Args& args) {
   std::string why;
   const int32_t pages = CountInputPages(in, &why);
   if (pages == 0) return ReportError(InputName(in), why);
-  if (filter.page != 0) {
+  if (filter.pageGiven) {
     const std::string missing = CheckPage(filter.page, pages, false);
     if (!missing.empty()) return ReportError(InputName(in), missing);
   }
@@ -89,7 +95,7 @@ int RunExtract(const Args& args) {
   bool allOk = true, madeFolder = false;
   int32_t written = 0;
   for (int32_t page = 1; page <= pages; ++page) {
-    if (filter.page != 0 && filter.page != page) continue;
+    if (filter.pageGiven && filter.page != page) continue;
     RgbaImage image;
     FileInfoRecord info;
     std::string error = LoadInputPage(in, page, &image, &info);
