@@ -83,6 +83,7 @@ class FullDiskTest(unittest.TestCase):
             with self.subTest(out=out):
                 run = bmpf("convert", self.big, os.path.join(MOUNT, out), *([] if out == "big.png" else ["--depth", "24"]))
                 self.assert_untouched(run, out)
+                self.assertIn("(disk full?)", run.stderr)
         folder = os.path.join(MOUNT, "out")
         run = bmpf("convert", self.big, self.icon, "-o", folder, "--format", "bmp", "--depth", "24")
         self.assertIn("converted 1, failed 1", run.stdout)

@@ -115,6 +115,9 @@ std::string WriteRows(const std::string& path, const PngRows& rows) {
     error = spng_set_png_file(ctx, out) == 0 ? Encode(ctx, rows) : "cannot create the file";
     spng_ctx_free(ctx);
   }
+  // A failed write leaves libspng in a state it only calls non-recoverable:
+  // the stream's error says what happened.
+  if (ferror(out)) error = "write failed (disk full?)";
   if (fclose(out) != 0 && error.empty()) error = "write failed (disk full?)";
   if (!error.empty()) remove(path.c_str());
   return error;
