@@ -161,6 +161,7 @@ def table():
          "", {"new.ico": page_widths([16])}),
         ("delete from a missing file", ["delete-page", "gone.ico", "1"], {}, 1, "gone.ico: cannot open the file: it is missing",
          {"gone.ico": None}),
+        ("delete from standard input", ["delete-page", "-", "1"], {}, 2, "not in standard input", {}),
         ("delete from a folder", ["delete-page", "d", "1"], {"d/": None}, 1, "a folder", {}),
         ("delete from a text file", ["delete-page", "t.ico", "1"], {"t.ico": b"x" * 40}, 1, "a text file",
          {"t.ico": SAME}),

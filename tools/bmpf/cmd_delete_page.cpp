@@ -27,6 +27,7 @@ int RunDeletePage(const Args& args) {
   const Args files = FilesOnly(args);
   if (files.size() != 2) return UsageError("delete-page", "give a file and a page number");
   const std::string& path = files[0];
+  if (path == "-") return UsageError("delete-page", "a page is deleted in a file, not in standard input");
   int32_t page = 0;
   if (!ParseNumber(files[1], &page)) return UsageError("delete-page", "the page must be a number, not '" + files[1] + "'");
   int32_t pages = 0;
