@@ -422,6 +422,24 @@ class StreamsTest(unittest.TestCase):
         self.assertEqual(run.stdout[:2], b"BM")
         self.assertEqual(len(run.stdout), 54 + 16 * 48)
 
+    def test_a_closed_standard_output_leaves_no_temporary_file(self):
+        # 768 KB of bitmap is more than a pipe holds, so the write meets the
+        # closed pipe whatever the timing.
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "in.png"), "wb") as f:
+                f.write(png_bytes(512, 512))
+            spool = os.path.join(d, "spool")
+            os.mkdir(spool)
+            process = subprocess.Popen([ARGS.bmpf, "convert", "in.png", "-", "--format", "bmp", "--depth", "24"],
+                                       cwd=d, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                       env=dict(os.environ, TMPDIR=spool))
+            process.stdout.close()
+            err = process.stderr.read().decode()
+            process.wait(timeout=30)
+            self.assertEqual(process.returncode, 1, err)
+            self.assertIn("bmpf: standard output: cannot write", err)
+            self.assertEqual(os.listdir(spool), [])
+
     def test_a_fifo_is_written_into(self):
         with tempfile.TemporaryDirectory() as d:
             fifo = os.path.join(d, "pipe.png")

@@ -55,6 +55,10 @@ void WaitForInterrupt() {
 }  // namespace
 
 void StartInterruptCleanup() {
+  // A reader that closes the pipe of standard output makes a write fail
+  // (EPIPE) like any other, so the output's temporary file is removed; by
+  // default the signal would end the process and leave that file behind.
+  signal(SIGPIPE, SIG_IGN);
   const sigset_t set = InterruptSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   std::thread(WaitForInterrupt).detach();

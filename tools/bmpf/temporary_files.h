@@ -8,7 +8,8 @@
 namespace bmpf_tool {
 
 // Blocks the interrupt signals in the calling thread (and the threads it
-// starts later) and starts the thread that waits for them. Call first in main.
+// starts later) and starts the thread that waits for them; a closed pipe
+// (SIGPIPE) is a failed write instead. Call first in main.
 void StartInterruptCleanup();
 
 // Creates a new empty file named after `near` (same folder, so that a rename
