@@ -224,6 +224,8 @@ def table():
         ("sheet into a .bmp name", ["sheet", "app.ico", "s.bmp"], app, 1, "s.bmp: the name ends in .bmp", {"s.bmp": None}),
         ("a bitmap into a .png name", ["convert", "in.png", "x.png", "--format", "bmp"], {"in.png": f.png16}, 1,
          "x.png: the name ends in .png", {"x.png": None}),
+        ("an unknown option before the command", ["--bogus", "info", "in.png"], {"in.png": f.png16}, 2,
+         "bmpf: unknown option '--bogus'", {}),
         ("-- ends the options", ["convert", "--", "-in.png", "-out.png"], {"-in.png": f.png16}, 0, "",
          {"-out.png": png_of(16, 16)}),
         ("a file the module does not know", ["convert", "junk.bmp", "x.png"], {"junk.bmp": b"BMjunk" + bytes(10)}, 1,

@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
     }
     return c.run(args);
   }
-  fprintf(stderr, "bmpf: unknown command '%s' (try 'bmpf --help')\n", name.c_str());
+  const char* what = name.size() > 1 && name[0] == '-' ? "option" : "command";
+  fprintf(stderr, "bmpf: unknown %s '%s' (try 'bmpf --help')\n", what, name.c_str());
   return kExitUsage;
 }
