@@ -204,7 +204,9 @@ std::string BuildIcon(const IconArgs& a, const std::string& path, std::vector<st
     const IconPageOptions options = PageOptions(a, i, std::max(image.width, image.height));
     const std::string error =
         WriteIconPage(path, a.format, image, options, i == 0 ? 0 : PAGEOPT_INSERT, -1, &written);
-    if (!error.empty()) return About(a.out, error);
+    if (!error.empty()) {
+      return About(a.out, "page " + std::to_string(i + 1) + " (" + InputName(a.inputs[source]) + "): " + error);
+    }
     pages->push_back(Describe(written, a.inputs[source]));
   }
   return "";
