@@ -40,7 +40,8 @@ std::string LoadInputSource(const std::string& name, int32_t page, SourceImage* 
   const std::string missing = MissingRows(path, page);
   if (missing.empty()) return "";
   if (Strict()) return missing + " (--strict)";
-  ReportWarning(InputName(name), missing);
+  // In a file of many pages the warning says which one.
+  ReportWarning(InputName(name), count > 1 ? "page " + std::to_string(page) + ": " + missing : missing);
   return "";
 }
 
