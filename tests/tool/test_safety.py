@@ -97,6 +97,10 @@ class Fixtures:
         # The last page's mask loses its last rows: 24 x 24 at 8 bits has
         # 24 mask rows of 4 bytes after its colour rows.
         self.cut_mask = self.app[:-4 * 10]
+        # Page 1's header says 124 bytes, a size the module does not take in an icon.
+        self.odd_page = bytearray(self.app)
+        struct.pack_into("<I", self.odd_page, struct.unpack_from("<I", self.app, 6 + 12)[0], 124)
+        self.odd_page = bytes(self.odd_page)
         one = os.path.join(folder, "one.ico")
         run = bmpf("convert", names[0], one)
         assert run.returncode == 0, run.stderr
@@ -233,6 +237,10 @@ def table():
          "bmpf: unknown option '--bogus'", {}),
         ("-- ends the options", ["convert", "--", "-in.png", "-out.png"], {"-in.png": f.png16}, 0, "",
          {"-out.png": png_of(16, 16)}),
+        ("an icon page the module does not take", ["convert", "o.ico", "x.png"], {"o.ico": f.odd_page}, 1,
+         "o.ico: an icon page of a kind bmpf cannot read (code 0)", {"x.png": None}),
+        ("extract names the page it cannot read", ["extract", "o.ico", "p"], {"o.ico": f.odd_page}, 1,
+         "o.ico: page 1: an icon page of a kind bmpf cannot read", {"p/o-2-32x32.png": png_of(32, 32)}),
         ("a file the module does not know", ["convert", "junk.bmp", "x.png"], {"junk.bmp": b"BMjunk" + bytes(10)}, 1,
          "junk.bmp: not a bitmap, icon or cursor file; bmpf reads PNG, BMP/DIB, ICO and CUR files (code 0)",
          {"x.png": None}),

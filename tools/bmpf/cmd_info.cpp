@@ -43,6 +43,7 @@ struct Page {
   FileInfoRecord info{};
   const IconEntry* entry = nullptr;
   bool cursor = false;
+  std::string error;  // why the module does not read the page, when it does not
 };
 
 struct FileReport {
@@ -94,6 +95,7 @@ FileReport Examine(const std::string& name) {
     page.result = DescribePage(handle, number, &page.info);
     if (report.paged) page.entry = &report.directory.entries[static_cast<size_t>(number - 1)];
     page.cursor = report.directory.type == kIconTypeCursor;
+    if (page.result != BMPF_OK) page.error = WhyUnreadable(file, page.result);
     report.pages.push_back(page);
   }
   KernelFileClose(handle);
@@ -137,7 +139,7 @@ std::string ImageLine(const FileReport& r, const Page& page) {
     return std::to_string(page.entry->pngWidth) + " x " + std::to_string(page.entry->pngHeight) + ", PNG-stored, " +
            std::to_string(page.entry->pngBitsPerPixel) + " bits, " + PaletteText(*page.entry) + HotSpotText(page);
   }
-  if (page.result != BMPF_OK) return "unreadable image";
+  if (page.result != BMPF_OK) return page.error;
   const FileInfoRecord& info = page.info;
   std::string line = std::to_string(info.width) + " x " + std::to_string(info.height) + ", " +
                      std::to_string(info.bitsPerPixel) + " bits, " +
@@ -225,7 +227,7 @@ std::string PageJson(const FileReport& r, const Page& p) {
   } else if (p.result == BMPF_OK) {
     out += ", \"storedAs\": \"bitmap\", " + InfoMembers(r, p.info) + (p.entry ? EntryMembers(p) : "");
   } else {
-    out += ", \"error\": \"unreadable image\"";
+    out += ", \"error\": " + Quote(p.error);
   }
   return out + "}";
 }

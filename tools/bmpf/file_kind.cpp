@@ -158,6 +158,13 @@ std::string WhyUnreadable(const std::string& path, int32_t result) {
   const std::string code = " (code " + std::to_string(result) + ")";
   const std::string kind = UnreadableBitmapKind(head);
   if (!kind.empty()) return "a bitmap of a kind bmpf cannot read: " + kind + code;
+  if (result == BMPF_NOT_MINE) {
+    // A well-formed icon or cursor whose page the module does not take.
+    const IconDirectory dir = ReadIconDirectory(path);
+    if (!dir.entries.empty()) {
+      return std::string(dir.type == kIconTypeCursor ? "a cursor" : "an icon") + " page of a kind bmpf cannot read" + code;
+    }
+  }
   if (result == BMPF_NOT_MINE) return "not a bitmap, icon or cursor file; " + std::string(kReadableInputs) + code;
   return ResultText(result) + code;
 }
