@@ -437,6 +437,21 @@ class StreamsTest(unittest.TestCase):
         self.assertEqual(run.stdout[:2], b"BM")
         self.assertEqual(len(run.stdout), 54 + 16 * 48)
 
+    def test_icon_and_sheet_on_standard_output_are_the_file_alone(self):
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "in.png"), "wb") as f:
+                f.write(FIX.png16)
+            for args, named in ((["icon", "OUT", "in.png"], "x.ico"), (["icon", "OUT", "in.png", "--cursor"], "x.cur"),
+                                (["sheet", "in.png", "OUT"], "x.png")):
+                with self.subTest(args=args):
+                    self.assertEqual(bmpf(*[named if a == "OUT" else a for a in args], cwd=d).returncode, 0)
+                    with open(os.path.join(d, named), "rb") as f:
+                        want = f.read()
+                    run = bmpf(*["-" if a == "OUT" else a for a in args], cwd=d)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    self.assertEqual(run.stdout, want, "the summary goes to standard error")
+                    self.assertTrue(run.stderr.startswith(b"standard output: "), run.stderr)
+
     def test_a_closed_standard_output_leaves_no_temporary_file(self):
         # 768 KB of bitmap is more than a pipe holds, so the write meets the
         # closed pipe whatever the timing.

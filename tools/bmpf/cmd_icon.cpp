@@ -231,9 +231,12 @@ int RunIcon(const Args& args) {
     fprintf(stderr, "bmpf: %s\n", built ? error.c_str() : About(parsed.out, error).c_str());
     return kExitFailed;
   }
-  printf("%s: %s of %zu page%s\n", parsed.out.c_str(), parsed.format == FMT_CUR ? "cursor" : "icon", pages.size(),
-         pages.size() == 1 ? "" : "s");
-  for (size_t i = 0; i < pages.size(); ++i) printf("  page %zu: %s\n", i + 1, pages[i].c_str());
+  // The summary goes to standard error when the file itself goes to standard output.
+  const bool toStdout = parsed.out == "-";
+  FILE* summary = toStdout ? stderr : stdout;
+  fprintf(summary, "%s: %s of %zu page%s\n", toStdout ? "standard output" : parsed.out.c_str(),
+          parsed.format == FMT_CUR ? "cursor" : "icon", pages.size(), pages.size() == 1 ? "" : "s");
+  for (size_t i = 0; i < pages.size(); ++i) fprintf(summary, "  page %zu: %s\n", i + 1, pages[i].c_str());
   return kExitOk;
 }
 

@@ -53,7 +53,8 @@ int RunSheet(const Args& args) {
   const std::string error = WriteNewFile(out, [&](const std::string& work) { return WritePngRgba(work, sheet); });
   if (!error.empty()) return ReportError(out == "-" ? "standard output" : out, error);
   // The summary goes to standard error when the sheet itself goes to standard output.
-  fprintf(out == "-" ? stderr : stdout, "%s: %zu page%s, %u x %u\n", out.c_str(), cells.size(),
+  fprintf(out == "-" ? stderr : stdout, "%s: %zu page%s, %u x %u\n", out == "-" ? "standard output" : out.c_str(),
+          cells.size(),
           cells.size() == 1 ? "" : "s", sheet.width, sheet.height);
   return allOk ? kExitOk : kExitFailed;
 }
