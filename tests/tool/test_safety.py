@@ -190,6 +190,10 @@ def table():
         ("same base names are refused", ["convert", "a/x.png", "b/x.png", "-o", "out"],
          {"a/x.png": f.png16, "b/x.png": f.png32}, 1, "would both be written as out/x.png", {"out/x.png": None}),
         ("-j 0", ["convert", "in.png", "-o", "out", "-j", "0"], {"in.png": f.png16}, 2, "-j", {"out/in.png": None}),
+        ("-o - is not a folder", ["convert", "in.png", "-o", "-"], {"in.png": f.png16}, 2, "-o needs a folder",
+         {"-/in.png": None}),
+        ("extract into - is not a folder", ["extract", "app.ico", "-"], app, 2, "not standard output",
+         {"-/app-1-16x16.png": None}),
         ("extract makes missing parents", ["extract", "app.ico", "p/q"], app, 0, "",
          {"p/q/app-1-16x16.png": png_of(16, 16), "p/q/app-3-24x24.png": png_of(24, 24)}),
         # Answers that tell the truth.

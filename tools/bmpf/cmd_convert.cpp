@@ -127,7 +127,9 @@ std::string ReadConvertOptions(const Args& args, ConvertArgs* out, std::vector<s
       out->icon.alphaThreshold = static_cast<uint32_t>(n);
       out->thresholdGiven = true;
     } else if (a == "-o") {
-      if (i + 1 >= args.size()) return "-o needs a folder";
+      if (i + 1 >= args.size() || args[i + 1] == "-") {
+        return "-o needs a folder (many outputs cannot share standard output)";
+      }
       out->outDir = args[++i];
     } else if (a == "--format") {
       if (i + 1 >= args.size()) return "--format needs png, bmp, rle, os2, os2v2, ico or cur";

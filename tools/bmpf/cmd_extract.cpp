@@ -64,6 +64,7 @@ std::string ParseExtractArgs(const Args& args, std::string* in, std::string* dir
     }
   }
   if (files.size() != 2) return "give one input file and one folder";
+  if (files[1] == "-") return "the pages go into a folder, not standard output";
   *in = files[0];
   *dir = files[1];
   while (dir->size() > 1 && dir->back() == '/') dir->pop_back();

@@ -162,7 +162,8 @@ std::string WhyUnreadable(const std::string& path, int32_t result) {
     // A well-formed icon or cursor whose page the module does not take.
     const IconDirectory dir = ReadIconDirectory(path);
     if (!dir.entries.empty()) {
-      return std::string(dir.type == kIconTypeCursor ? "a cursor" : "an icon") + " page of a kind bmpf cannot read" + code;
+      const char* kind = dir.type == kIconTypeCursor ? "a cursor" : "an icon";
+      return std::string(kind) + " page of a kind bmpf cannot read" + code;
     }
   }
   if (result == BMPF_NOT_MINE) return "not a bitmap, icon or cursor file; " + std::string(kReadableInputs) + code;
