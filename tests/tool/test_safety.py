@@ -319,6 +319,19 @@ class EditInPlaceTest(unittest.TestCase):
         self.assertEqual(widths(open(self.icon, "rb").read()), [16, 24, 16])
         self.assertEqual(sorted(os.listdir(self.d)), ["app.ico", "hard.ico", "in.png", "link.ico"])
 
+    def test_a_read_only_file_is_refused_as_it_is(self):
+        # Root writes any file: as root the edit runs as nobody.
+        user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if os.geteuid() == 0 else []
+        os.chmod(self.d, 0o777)
+        os.chmod(self.icon, 0o444)
+        for args in (["delete-page", self.icon, "2"], ["convert", self.png, self.icon, "--insert"]):
+            with self.subTest(args[0]):
+                run = subprocess.run([*user, ARGS.bmpf, *args], capture_output=True, text=True)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertEqual(run.stderr, f"bmpf: {self.icon}: cannot write to the file: Permission denied\n")
+                self.assertEqual(open(self.icon, "rb").read(), FIX.app)
+                self.assertEqual(sorted(os.listdir(self.d)), ["app.ico", "in.png"])
+
     def test_a_crash_at_any_moment_leaves_the_old_or_new_file_or_a_backup(self):
         # Big pages make the edit long enough to be killed in every phase.
         big = os.path.join(self.d, "big.png")

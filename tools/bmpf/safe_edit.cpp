@@ -230,6 +230,8 @@ std::string EditInPlace(const std::string& path, const std::function<std::string
     return SystemError("cannot look at the file");
   }
   if (!S_ISREG(st.st_mode)) return "not a regular file, so it cannot be edited";
+  // A file that may not be written is refused before the copies are made.
+  if (access(target.c_str(), W_OK) != 0) return SystemError("cannot write to the file");
   std::vector<uint8_t> old;
   if (!ReadWhole(target, &old)) return SystemError("cannot read the file");
   const std::string work = MakeTemporary(target, "bmpf-edit", 0600);
