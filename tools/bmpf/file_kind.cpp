@@ -167,6 +167,9 @@ std::string WhyUnreadable(const std::string& path, int32_t result) {
     }
   }
   if (result == BMPF_NOT_MINE) return "not a bitmap, icon or cursor file; " + std::string(kReadableInputs) + code;
+  if (result == BMPF_ERR_BAD_LAYOUT) {
+    return "a bitmap of a kind bmpf cannot read: a header, depth or colour masks the module does not take" + code;
+  }
   return ResultText(result) + code;
 }
 
