@@ -16,7 +16,6 @@ namespace {
 
 constexpr size_t kHeadBytes = 512;
 constexpr size_t kFileHeader = 14;
-constexpr uint32_t kOs2InfoHeader = 12;
 
 const char kReadableInputs[] = "bmpf reads PNG, BMP/DIB, ICO and CUR files";
 
