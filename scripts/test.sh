@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds everything and runs every test: the Linux i386 build, the same under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows DLLs under
-# wine. Installs what it needs first (Debian 12, as root). Each step lists
+# AddressSanitizer and UndefinedBehaviorSanitizer, the clang fuzz targets,
+# and the Windows DLLs under wine. Installs what it needs first (Debian 12, as root). Each step lists
 # the tests it skipped and why; the last line counts them. BMPF_CORPUS_DIR
 # names another corpus folder (default ../shared/corpus).
 set -eu
@@ -42,6 +42,18 @@ step "Sanitizer build (ASan + UBSan) and tests"
 cmake -S . -B build/asan -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DBMPF_SANITIZE=ON -DBMPF_CORPUS_DIR="$corpus" >/dev/null
 cmake --build build/asan -j "$jobs"
 run_tests build/asan -j "$jobs"
+
+step "clang libFuzzer build; each target runs once over the samples"
+# clang warns where gcc does not, so the fuzz build is kept building here.
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DBMPF_FUZZ=ON >/dev/null
+cmake --build build/fuzz -j "$jobs"
+for target in fuzz_info fuzz_load fuzz_rle fuzz_delete fuzz_save; do
+  if ! build/fuzz/fuzz/$target -runs=0 build/linux/samples >build/fuzz/$target.log 2>&1; then
+    cat build/fuzz/$target.log
+    exit 1
+  fi
+  echo "$target: $(tail -n 1 build/fuzz/$target.log)"
+done
 
 step "Windows 32-bit build, tests under wine"
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DBMPF_LINUX_BUILD="$here/build/linux" \
