@@ -53,10 +53,14 @@ def bitmap(width, height, bits, compression=0, keep=None):
     return data[:keep] if keep else data
 
 
-def rle8_bitmap(width, height, rows_kept):
+def rle8_bitmap(width, height, rows_kept, absolute=0):
     """An RLE8 bitmap of one run and an end of line a row, cut after
-    `rows_kept` rows (with its end-of-bitmap mark when all are kept)."""
-    stream = b"".join(bytes((width, y % 256, 0, 0)) for y in range(rows_kept))
+    `rows_kept` rows (with its end-of-bitmap mark when all are kept); with
+    `absolute` each row starts with an absolute run of that many bytes."""
+    def row(y):
+        lead = bytes((0, absolute)) + bytes(range(absolute)) + bytes(absolute % 2) if absolute else b""
+        return lead + bytes((width - absolute, y % 256, 0, 0))
+    stream = b"".join(row(y) for y in range(rows_kept))
     if rows_kept == height:
         stream += b"\0\1"
     offset = 14 + 40 + 4 * 256
@@ -227,6 +231,13 @@ def table():
          "r.bmp: warning: the run-length pixel data ends early: 5 of 8 rows are missing", {"x.png": png_of(8, 8)}),
         ("whole run-length data does not warn", ["convert", "r.bmp", "x.png"], {"r.bmp": rle8_bitmap(8, 8, 8)}, 0,
          "", {"x.png": png_of(8, 8)}),
+        # Rows of 262 bytes: escapes and odd absolute runs across the reading's chunks.
+        ("long short run-length data warns", ["convert", "r.bmp", "x.png"],
+         {"r.bmp": rle8_bitmap(300, 3000, 2000, absolute=255)}, 0,
+         "r.bmp: warning: the run-length pixel data ends early: 1000 of 3000 rows are missing",
+         {"x.png": png_of(300, 3000)}),
+        ("long whole run-length data does not warn", ["convert", "r.bmp", "x.png"],
+         {"r.bmp": rle8_bitmap(300, 3000, 3000, absolute=255)}, 0, "", {"x.png": png_of(300, 3000)}),
         ("a cut icon mask warns", ["convert", "c.ico", "x.png", "--page", "3"], {"c.ico": f.cut_mask}, 0,
          "c.ico: warning: page 3: the icon mask ends early: 10 of 24 rows are missing", {"x.png": png_of(24, 24)}),
         ("extract names the page of a cut mask", ["extract", "c.ico", "p"], {"c.ico": f.cut_mask}, 0,

@@ -1,6 +1,7 @@
 #include "missing_rows.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include <vector>
 
@@ -56,32 +57,81 @@ std::string Words(uint64_t missing, uint64_t rows, const char* what) {
          " rows are missing (loaded blank)";
 }
 
+// Run-length data read from a file position on, a large chunk at a time,
+// so that a walk over it holds neither the file nor its rows in memory.
+class ChunkedData {
+ public:
+  explicit ChunkedData(FILE* f) : f_(f), bytes_(kChunk) {}
+
+  // True when `n` bytes from the walk's position are in the chunk.
+  bool Have(size_t n) {
+    if (end_ - pos_ >= n) return true;
+    memmove(bytes_.data(), bytes_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    while (end_ < n) {
+      const size_t got = fread(bytes_.data() + end_, 1, bytes_.size() - end_, f_);
+      if (got == 0) return false;
+      end_ += got;
+    }
+    return true;
+  }
+  const uint8_t* Here() const { return bytes_.data() + pos_; }
+  void Skip(size_t n) { pos_ += n; }
+
+  // Moves past the packets of the chunk that hold no escape: every packet
+  // starts at an even offset, and one of count 0 is an escape, so four
+  // packets at a time are passed while none of their count bytes is 0.
+  void SkipRuns() {
+    const uint8_t* p = Here();
+    const uint8_t* last = bytes_.data() + end_;
+    while (last - p >= 8 && NoCountZero(p) && NoCountZero(p + 4)) p += 8;
+    pos_ = static_cast<size_t>(p - bytes_.data());
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 18;
+
+  // True when neither of the two packets in the 4 bytes at `p` has count 0.
+  // Each count sits in the low byte of a 16-bit lane; adding 0x7FFF to a
+  // lane of at most 255 sets its top bit exactly when it is not 0.
+  static bool NoCountZero(const uint8_t* p) {
+    const uint32_t counts = Le32(p) & 0x00FF00FFu;
+    return ((counts + 0x7FFF7FFFu) & 0x80008000u) == 0x80008000u;
+  }
+
+  FILE* f_;
+  std::vector<uint8_t> bytes_;
+  size_t pos_ = 0, end_ = 0;
+};
+
 // Rows that run-length data starting at `at` does not reach before the file
 // ends: its escapes are walked (runs are not expanded) up to the end of the
 // bitmap; a row the data ends inside counts as missing.
 uint64_t RunLengthRowsMissing(FILE* f, long at, uint32_t compression, uint32_t rows) {
-  std::vector<uint8_t> data;
-  uint8_t chunk[65536];
-  size_t got;
   if (fseek(f, at, SEEK_SET) != 0) return 0;
-  while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + got);
+  ChunkedData data(f);
   uint64_t y = 0;
-  size_t pos = 0;
-  while (pos + 2 <= data.size() && y < rows) {
-    const uint8_t count = data[pos], code = data[pos + 1];
-    pos += 2;
+  while (y < rows) {
+    data.SkipRuns();
+    if (!data.Have(2)) break;
+    const uint8_t count = data.Here()[0], code = data.Here()[1];
+    data.Skip(2);
     if (count != 0) continue;  // a run of one value
     if (code == kEndOfBitmap) return 0;
     if (code == kEndOfLine) {
       ++y;
     } else if (code == kDelta) {
-      if (pos + 2 > data.size()) break;
-      y += data[pos + 1];
-      pos += 2;
+      if (!data.Have(2)) break;
+      y += data.Here()[1];
+      data.Skip(2);
     } else {
       const size_t bytes = compression == kRle8 ? code : (code + 1u) / 2;
-      if (pos + bytes > data.size()) break;
-      pos += (bytes + 1) & ~static_cast<size_t>(1);  // absolute runs keep 16-bit alignment
+      // Absolute runs keep 16-bit alignment; data that ends before the
+      // padding byte ends the walk as data that ends inside the run does.
+      const size_t padded = (bytes + 1) & ~static_cast<size_t>(1);
+      if (!data.Have(padded)) break;
+      data.Skip(padded);
     }
   }
   return y < rows ? rows - y : 0;
