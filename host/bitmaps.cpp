@@ -42,6 +42,7 @@ uint8_t* AllocateStorage(uint64_t bytes) {
     void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
     if (HugePagesWanted()) madvise(p, length, MADV_HUGEPAGE);
+    madvise(p, length, MADV_POPULATE_WRITE);
     return static_cast<uint8_t*>(p);
   }
 #endif

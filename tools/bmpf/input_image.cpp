@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <future>
 #include <utility>
 
 #include "file_kind.h"
@@ -35,9 +36,12 @@ std::string LoadInputSource(const std::string& name, int32_t page, SourceImage* 
     if (info) memset(info, 0, sizeof *info);
     return ReadPng(path, image);
   }
+  // The check for rows the file lacks reads the file on its own: for
+  // run-length data it walks every packet, so it runs beside the load.
+  std::future<std::string> check = std::async(std::launch::async, MissingRows, path, page);
   error = LoadSource(path, page, image, info);
+  const std::string missing = check.get();
   if (!error.empty()) return error;
-  const std::string missing = MissingRows(path, page);
   if (missing.empty()) return "";
   if (Strict()) return missing + " (--strict)";
   // In a file of many pages the warning says which one.
