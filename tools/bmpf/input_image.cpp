@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <future>
+#include <system_error>
 #include <utility>
 
 #include "file_kind.h"
@@ -37,10 +38,15 @@ std::string LoadInputSource(const std::string& name, int32_t page, SourceImage* 
     return ReadPng(path, image);
   }
   // The check for rows the file lacks reads the file on its own: for
-  // run-length data it walks every packet, so it runs beside the load.
-  std::future<std::string> check = std::async(std::launch::async, MissingRows, path, page);
+  // run-length data it walks every packet, so it runs beside the load
+  // (after it, when no thread can be started).
+  std::future<std::string> check;
+  try {
+    check = std::async(std::launch::async, MissingRows, path, page);
+  } catch (const std::system_error&) {
+  }
   error = LoadSource(path, page, image, info);
-  const std::string missing = check.get();
+  const std::string missing = check.valid() ? check.get() : error.empty() ? MissingRows(path, page) : "";
   if (!error.empty()) return error;
   if (missing.empty()) return "";
   if (Strict()) return missing + " (--strict)";
