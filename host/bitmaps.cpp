@@ -41,8 +41,14 @@ uint8_t* AllocateStorage(uint64_t bytes) {
     const size_t length = (static_cast<size_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1);
     void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
-    if (HugePagesWanted()) madvise(p, length, MADV_HUGEPAGE);
-    madvise(p, length, MADV_POPULATE_WRITE);
+    // In huge pages a fault a page costs little, and zeroes each page just
+    // before its rows are written; in 4 KiB pages one call that maps them
+    // all costs less than a fault each.
+    if (HugePagesWanted()) {
+      madvise(p, length, MADV_HUGEPAGE);
+    } else {
+      madvise(p, length, MADV_POPULATE_WRITE);
+    }
     return static_cast<uint8_t*>(p);
   }
 #endif
