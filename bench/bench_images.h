@@ -162,7 +162,8 @@ inline void EncodeRle4Row(Bytes& out, const uint8_t* row, uint32_t w) {
     uint32_t lit = 0;
     while (x + lit < w && lit < 252) {
       if (x + lit + 3 < w && row[x + lit] == row[x + lit + 1] && row[x + lit] == row[x + lit + 2] &&
-          row[x + lit] == row[x + lit + 3]) break;
+          row[x + lit] == row[x + lit + 3])
+        break;
       ++lit;
     }
     if (lit < 3) {

@@ -63,8 +63,8 @@ void Encoder(benchmark::State& state, uint32_t bpp, bool photo) {
   const std::string path = TempName("rle");
   int64_t encoded = 0;
   for (auto _ : state) {
-    const int32_t file = KernelFileOpen(path.c_str(), KFILE_BINARY | KFILE_TRUNCATE | KFILE_CREATE | KFILE_RDWR,
-                                        KFILE_PERM_WRITE);
+    const int32_t file =
+        KernelFileOpen(path.c_str(), KFILE_BINARY | KFILE_TRUNCATE | KFILE_CREATE | KFILE_RDWR, KFILE_PERM_WRITE);
     for (uint32_t y = 0; y < h; ++y) {
       const uint8_t* row = rows.data() + static_cast<size_t>(y) * stride;
       const int32_t rc = bpp == 8 ? bmpf::EncodeRowRle8(file, row, static_cast<int32_t>(w))
@@ -141,7 +141,6 @@ void Save(benchmark::State& state, int32_t format, uint32_t bpp, bool photo) {
   }
   unlink(path.c_str());
   state.SetBytesProcessed(state.iterations() * source.Bytes());
-
 }
 
 void BM_Save_Rle8Photo(benchmark::State& state) { Save(state, FMT_BMP_RLE, 8, true); }

@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
   memset(&source, 0, sizeof source);
   std::vector<uint8_t> palette(1024, 0);
   for (uint32_t i = 0; i < 256; ++i) palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = static_cast<uint8_t>(i);
-  if (KernelBitmapCreate(&source, 1, w, h, static_cast<int32_t>(bpp), 0, palette.data(), BMPF_ROWS_BOTTOM_FIRST, 0, 0) != 1) return 1;
+  if (KernelBitmapCreate(&source, 1, w, h, static_cast<int32_t>(bpp), 0, palette.data(), BMPF_ROWS_BOTTOM_FIRST, 0,
+                         0) != 1)
+    return 1;
   uint8_t* px = HostBitmapPixels(&source);
   Noise n;
   for (uint32_t y = 0; y < h; ++y) {

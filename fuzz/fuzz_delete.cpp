@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result == -310 || result == -311) Require(after == before, "a refusal changes nothing");
   if (result == 1) {
     Require(after.size() + 16 == before.size(), "one entry removed");
-    Require(after[4] + 256 * after[5] + 1 == ((before[4] + 256 * before[5]) & 0xFFFF) ||
-                (before[4] == 0 && before[5] == 0),
-            "image count one less");
+    Require(
+        after[4] + 256 * after[5] + 1 == ((before[4] + 256 * before[5]) & 0xFFFF) || (before[4] == 0 && before[5] == 0),
+        "image count one less");
   }
   return 0;
 }

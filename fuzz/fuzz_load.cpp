@@ -15,7 +15,13 @@ constexpr int32_t kMaxHeight = 1 << 16;  // every row is delivered, even of a ze
 
 bool IsLoadResult(int32_t r) {
   switch (r) {
-    case 1: case -1: case -4: case -7: case -9: case -10: case -27: return true;
+    case 1:
+    case -1:
+    case -4:
+    case -7:
+    case -9:
+    case -10:
+    case -27: return true;
     default: return false;
   }
 }
@@ -37,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ask.pageNumber = (options & 7) - 1;
   const int32_t known = fltInfo(&ask);
   KernelFileClose(ask.fileHandle);
-  if (known != 1 || info.width > kMaxWidth || info.height > kMaxHeight || static_cast<int64_t>(info.width) * info.height > kMaxPixels) return 0;
+  if (known != 1 || info.width > kMaxWidth || info.height > kMaxHeight ||
+      static_cast<int64_t>(info.width) * info.height > kMaxPixels)
+    return 0;
 
   BitmapRecord bitmap;
   memset(&bitmap, 0, sizeof bitmap);

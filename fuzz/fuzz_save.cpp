@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int32_t kDepths[4] = {1, 4, 8, 24};
   const int32_t format = options & 1 ? FMT_CUR : FMT_ICO;
   const int32_t depth = kDepths[(options >> 1) & 3];
-  const uint32_t pageOptions = ((options >> 3) & 3) << 10;  // none, replace, insert, both
+  const uint32_t pageOptions = ((options >> 3) & 3) << 10;            // none, replace, insert, both
   const int32_t page = static_cast<int32_t>((options >> 5) & 7) - 1;  // -1 to 6
 
   HostCounters was;
@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t placed = 1;
   if (oldCount != 0 && page != 0) {
     placed = page >= 1 && static_cast<uint32_t>(page) <= oldCount ? static_cast<uint32_t>(page)
-                                                                   : insert ? oldCount + 1 : oldCount;
+             : insert                                             ? oldCount + 1
+                                                                  : oldCount;
   }
   Require(Le32(after, 16 * placed - 10 + 12) + 40 <= after.size(), "the new image inside the file");
   BitmapRecord loaded;

@@ -179,8 +179,7 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapFree(BitmapRecord* b) {
   return 1;
 }
 
-BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapPutRow(BitmapRecord* b, const void* buffer, int32_t row,
-                                                     uint32_t count) {
+BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapPutRow(BitmapRecord* b, const void* buffer, int32_t row, uint32_t count) {
   uint8_t* dst = RowAt(b, row);
   if (!dst) return 0;
   memcpy(dst, buffer, count < static_cast<uint32_t>(b->bytesPerRow) ? count : static_cast<uint32_t>(b->bytesPerRow));

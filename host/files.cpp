@@ -4,8 +4,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -418,7 +418,8 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelFileRead(int32_t handle, void* buffer, u
   ++GlobalCounters().reads;
   BufferedFile* file = g_files.Find(handle);
   if (count > 0 && ReadFault().Hit()) return Journaled('R', handle, static_cast<int32_t>(count), 0, ReadFaultAnswer());
-  return Journaled('R', handle, static_cast<int32_t>(count), 0, file ? file->Read(static_cast<uint8_t*>(buffer), count) : -1);
+  return Journaled('R', handle, static_cast<int32_t>(count), 0,
+                   file ? file->Read(static_cast<uint8_t*>(buffer), count) : -1);
 }
 
 BMPF_KERNEL_API int32_t BMPF_CALL KernelFileWrite(int32_t handle, const void* buffer, uint32_t count) {

@@ -17,10 +17,10 @@ extern "C" {
 #endif
 
 typedef struct HostCounters {
-  int32_t openFiles;     /* files open now */
-  int32_t liveBlocks;    /* KernelMemAlloc blocks not yet freed */
-  int32_t liveBitmaps;   /* bitmaps with pixel storage */
-  int32_t livePalettes;  /* palettes not yet released */
+  int32_t openFiles;    /* files open now */
+  int32_t liveBlocks;   /* KernelMemAlloc blocks not yet freed */
+  int32_t liveBitmaps;  /* bitmaps with pixel storage */
+  int32_t livePalettes; /* palettes not yet released */
   int32_t opens, closes, reads, writes, seeks, allocations, callTableFills;
   int32_t osWrites; /* writes of the stand-in's file buffers (or of large writes) to the OS */
 } HostCounters;
@@ -33,9 +33,9 @@ IMGK_API void HostResetCounters(void);
 IMGK_API void HostFailAllocation(int32_t n); /* KernelMemAlloc answers null */
 /* KernelMemAlloc answers null for every block of exactly this size; 0 disarms. */
 IMGK_API void HostFailAllocationsOfSize(uint32_t size);
-IMGK_API void HostShortWrite(int32_t n);     /* KernelFileWrite writes less than asked */
-IMGK_API void HostFailSeek(int32_t n);       /* KernelFileSeek answers -1 */
-IMGK_API void HostFailOsWrite(int32_t n);    /* the OS refuses a buffer's (or a large) write */
+IMGK_API void HostShortWrite(int32_t n);  /* KernelFileWrite writes less than asked */
+IMGK_API void HostFailSeek(int32_t n);    /* KernelFileSeek answers -1 */
+IMGK_API void HostFailOsWrite(int32_t n); /* the OS refuses a buffer's (or a large) write */
 /* KernelFileRead reads nothing and answers `answer` (0: the file seems to
  * end there, -1: the read fails) */
 IMGK_API void HostFailRead(int32_t n, int32_t answer);

@@ -27,8 +27,7 @@ int64_t FirstStoredRow(const HostLoadTarget* target, const BitmapRecord* b, uint
 extern "C" {
 
 IMGK_API int32_t BMPF_CALL HostRowCallback(FileInfoRecord* /*fileInfo*/, BitmapRecord* b, const uint8_t* row,
-                                           uint32_t flags, int32_t rowIndex, int32_t /*rowCount*/,
-                                           void* callbackData) {
+                                           uint32_t flags, int32_t rowIndex, int32_t /*rowCount*/, void* callbackData) {
   HostLoadTarget* target = static_cast<HostLoadTarget*>(callbackData);
   BitmapPrivate p = LoadPrivate(b);
   if (!p.pixels) {
@@ -55,9 +54,11 @@ IMGK_API int32_t BMPF_CALL HostMaskReceiver(BitmapRecord* image, int32_t /*zero*
   if (bytes > SIZE_MAX) return 0;
   MallocBytes copy(static_cast<uint8_t*>(calloc(static_cast<size_t>(bytes), 1)));
   if (!copy) return 0;
-  const uint32_t n = rowBytes < static_cast<uint32_t>(mask->bytesPerRow) ? rowBytes : static_cast<uint32_t>(mask->bytesPerRow);
+  const uint32_t n =
+      rowBytes < static_cast<uint32_t>(mask->bytesPerRow) ? rowBytes : static_cast<uint32_t>(mask->bytesPerRow);
   for (uint32_t y = 0; y < rows && y < static_cast<uint32_t>(mask->height); ++y) {
-    memcpy(copy.get() + static_cast<size_t>(y) * rowBytes, bits + static_cast<size_t>(y) * static_cast<uint32_t>(mask->bytesPerRow), n);
+    memcpy(copy.get() + static_cast<size_t>(y) * rowBytes,
+           bits + static_cast<size_t>(y) * static_cast<uint32_t>(mask->bytesPerRow), n);
   }
   BitmapPrivate p = LoadPrivate(image);
   MallocBytes old(p.mask);

@@ -56,7 +56,9 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelPaletteDefault(void* out, int32_t bitsPe
       int i = 16;
       for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
-          for (int b = 0; b < 6; ++b) PutEntry(entries, i++, static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 51), static_cast<uint8_t>(b * 51));
+          for (int b = 0; b < 6; ++b)
+            PutEntry(entries, i++, static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 51),
+                     static_cast<uint8_t>(b * 51));
       for (int k = 0; k < 24; ++k) {
         const uint8_t v = static_cast<uint8_t>(8 + k * 10);
         PutEntry(entries, i++, v, v, v);

@@ -77,7 +77,9 @@ class NearestEntry {
       }
       first_[cell] = static_cast<uint32_t>(candidates_.size());
       for (uint32_t e = 0; e < count; ++e) {
-        if (nearest[e] <= bound) candidates_.push_back(Candidate{entries[4 * e + 2], entries[4 * e + 1], entries[4 * e], static_cast<uint8_t>(e)});
+        if (nearest[e] <= bound)
+          candidates_.push_back(
+              Candidate{entries[4 * e + 2], entries[4 * e + 1], entries[4 * e], static_cast<uint8_t>(e)});
       }
     }
     first_[kCells] = static_cast<uint32_t>(candidates_.size());
@@ -105,7 +107,7 @@ class NearestEntry {
   uint32_t first_[kCells + 1];
 };
 
-constexpr int kQuantizeSpeed = 10;  // libimagequant's 1 (slowest) to 10
+constexpr int kQuantizeSpeed = 10;                // libimagequant's 1 (slowest) to 10
 constexpr uint64_t kSampleFromPixels = 1u << 20;  // images this large quantize a sample
 
 // The palette of a large image comes from every second pixel of every second
@@ -128,8 +130,7 @@ bool QuantizeFromSample(liq_attr* attr, liq_image* image, const uint8_t* rgba, u
   return ok;
 }
 
-bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
-              uint8_t* entries) {
+bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices, uint8_t* entries) {
   // Palette entries of these files carry no alpha: quantize the opaque colours.
   const size_t bytes = size_t{width} * height * 4;
   for (size_t i = 3; i < bytes; i += 4) rgba[i] = 255;
@@ -161,8 +162,7 @@ bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, u
   return ok;
 }
 #else
-bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
-              uint8_t* entries) {
+bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices, uint8_t* entries) {
   if (KernelPaletteDefault(entries, colors == 2 ? 1 : colors == 16 ? 4 : 8) != 1) return false;
   const size_t pixels = size_t{width} * height;
   std::unordered_map<uint32_t, uint8_t> nearest;

@@ -117,8 +117,10 @@ void PackIndices(const uint8_t* indices, uint32_t width, int32_t bits, uint8_t* 
 void WidenIndices(const uint8_t* in, uint32_t width, int32_t from, int32_t to, uint8_t* out) {
   const uint32_t inPerByte = 8 / static_cast<uint32_t>(from), outPerByte = 8 / static_cast<uint32_t>(to);
   for (uint32_t x = 0; x < width; ++x) {
-    const uint32_t index = (in[x / inPerByte] >> (8 - static_cast<uint32_t>(from) * (x % inPerByte + 1))) & ((1u << from) - 1);
-    out[x / outPerByte] = static_cast<uint8_t>(out[x / outPerByte] | (index << (8 - static_cast<uint32_t>(to) * (x % outPerByte + 1))));
+    const uint32_t index =
+        (in[x / inPerByte] >> (8 - static_cast<uint32_t>(from) * (x % inPerByte + 1))) & ((1u << from) - 1);
+    out[x / outPerByte] =
+        static_cast<uint8_t>(out[x / outPerByte] | (index << (8 - static_cast<uint32_t>(to) * (x % outPerByte + 1))));
   }
 }
 
@@ -199,7 +201,8 @@ IMGK_API int32_t BMPF_CALL HostSaveRow(BitmapRecord* bitmap, BitmapRecord* outBi
   const uint32_t w = static_cast<uint32_t>(bitmap->width);
   memset(rowBuffer, 0, rowBytes);
   if (s->widen) {
-    const uint8_t* in = HostBitmapPixels(bitmap) + size_t{static_cast<uint32_t>(row)} * static_cast<uint32_t>(bitmap->bytesPerRow);
+    const uint8_t* in =
+        HostBitmapPixels(bitmap) + size_t{static_cast<uint32_t>(row)} * static_cast<uint32_t>(bitmap->bytesPerRow);
     WidenIndices(in, w, bitmap->bitsPerPixel, s->out.bitsPerPixel, rowBuffer);
     return 1;
   }

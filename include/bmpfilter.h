@@ -32,11 +32,11 @@ BMPF_STATIC_ASSERT(sizeof(void*) == 4, "bmpfilter records need a 32-bit ABI (bui
 /* Result codes. Success is 1; a kernel callback's own value passes through. */
 enum {
   BMPF_OK = 1,
-  BMPF_NOT_MINE = 0,           /* fltInfo: not one of the module's files */
+  BMPF_NOT_MINE = 0, /* fltInfo: not one of the module's files */
   BMPF_ERR_NO_MEMORY = -1,
   BMPF_ERR_SEEK = -4,
   BMPF_ERR_WRITE = -5,
-  BMPF_ERR_SHORT_DATA = -7,    /* palette or bit-field masks cut short */
+  BMPF_ERR_SHORT_DATA = -7, /* palette or bit-field masks cut short */
   BMPF_ERR_BAD_LAYOUT = -9,
   BMPF_ERR_OPEN = -10,
   BMPF_ERR_ICON_TOO_BIG = -11,
@@ -62,15 +62,15 @@ enum {
 };
 
 /* Compression codes of the bitmap information header. */
-enum { BMPF_COMPRESSION_NONE = 0, BMPF_COMPRESSION_RLE8 = 1, BMPF_COMPRESSION_RLE4 = 2, BMPF_COMPRESSION_BITFIELDS = 3 };
+enum {
+  BMPF_COMPRESSION_NONE = 0,
+  BMPF_COMPRESSION_RLE8 = 1,
+  BMPF_COMPRESSION_RLE4 = 2,
+  BMPF_COMPRESSION_BITFIELDS = 3
+};
 
 /* Row flags handed to RowCallback. Bits 0x01 and 0x02 are always set. */
-enum {
-  ROWF_ALWAYS = 0x03,
-  ROWF_FIRST = 0x04,
-  ROWF_LAST = 0x08,
-  ROWF_UNCOMPRESSED = 0x20
-};
+enum { ROWF_ALWAYS = 0x03, ROWF_FIRST = 0x04, ROWF_LAST = 0x08, ROWF_UNCOMPRESSED = 0x20 };
 
 /* Row order of FileInfoRecord and BitmapRecord. */
 enum { BMPF_ROWS_TOP_FIRST = 0, BMPF_ROWS_BOTTOM_FIRST = 2 };
@@ -98,15 +98,15 @@ typedef struct BitmapRecord {
   int32_t width;
   int32_t height;
   int32_t bitsPerPixel;
-  int32_t bytesPerRow;   /* 4-byte-padded row length */
+  int32_t bytesPerRow; /* 4-byte-padded row length */
   uint8_t kernelPrivate24[8];
-  uint32_t flags;        /* bit 0: already set up for its size and depth */
+  uint32_t flags; /* bit 0: already set up for its size and depth */
   int32_t colorCount;
   uint32_t paletteHandle;
-  int32_t rowOrder;      /* 2: row 0 is the bottom row; else row 0 is the top row */
+  int32_t rowOrder; /* 2: row 0 is the bottom row; else row 0 is the top row */
   int32_t colorOrder;
   uint8_t kernelPrivate52[16];
-  int32_t xResolution;   /* dots per inch */
+  int32_t xResolution; /* dots per inch */
   int32_t yResolution;
   uint8_t kernelPrivate76[80];
 } BitmapRecord;
@@ -134,13 +134,13 @@ typedef struct InfoRequest {
   int32_t fileHandle;
   FileInfoRecord* fileInfo;
   uint8_t kernelPrivate12[260];
-  int32_t pageNumber;    /* in: page asked for; out: clamped for icons and cursors */
+  int32_t pageNumber; /* in: page asked for; out: clamped for icons and cursors */
 } InfoRequest;
 
 /* Delivers one decoded row: (fileInfo, bitmap, row, flags, rowIndex,
  * rowCount = 1, callbackData). 1 goes on; anything else stops the load. */
 typedef int32_t(BMPF_CALL* RowCallback)(FileInfoRecord* fileInfo, BitmapRecord* bitmap, const uint8_t* row,
-                                         uint32_t flags, int32_t rowIndex, int32_t rowCount, void* callbackData);
+                                        uint32_t flags, int32_t rowIndex, int32_t rowCount, void* callbackData);
 
 typedef struct LoadRequest {
   const char* fileName;
@@ -172,26 +172,26 @@ typedef struct LoadRequest {
 
 /* The save callbacks; every argument is 32 bits. */
 typedef int32_t(BMPF_CALL* SaveStartCallback)(BitmapRecord* bitmap, BitmapRecord** outBitmap, int32_t bitsPerPixel,
-                                               uint32_t* saveFlags, uint8_t** rowBuffer, int32_t one,
-                                               void* callbackData1, void* callbackData2, uint8_t** paletteBlock);
+                                              uint32_t* saveFlags, uint8_t** rowBuffer, int32_t one,
+                                              void* callbackData1, void* callbackData2, uint8_t** paletteBlock);
 typedef int32_t(BMPF_CALL* SaveRowCallback)(BitmapRecord* bitmap, BitmapRecord* outBitmap, uint8_t* rowBuffer,
-                                             int32_t row, int32_t one, uint32_t saveFlags, void* callbackData1,
-                                             void* callbackData2, uint8_t* paletteBlock);
+                                            int32_t row, int32_t one, uint32_t saveFlags, void* callbackData1,
+                                            void* callbackData2, uint8_t* paletteBlock);
 typedef int32_t(BMPF_CALL* SaveEndCallback)(BitmapRecord* bitmap, BitmapRecord** outBitmap, uint32_t* saveFlags,
-                                             uint8_t** rowBuffer, uint8_t** paletteBlock);
+                                            uint8_t** rowBuffer, uint8_t** paletteBlock);
 
 typedef struct SaveRequest {
   const char* fileName;
   BitmapRecord* bitmap;
   int32_t bitsPerPixel;
-  int32_t format;        /* written: FMT_BMP_RLE becomes FMT_BMP below 4 or above 8 bits */
-  uint32_t saveFlags;    /* written: SAVEF_TRUE_COLOR above 8 bits */
+  int32_t format;     /* written: FMT_BMP_RLE becomes FMT_BMP below 4 or above 8 bits */
+  uint32_t saveFlags; /* written: SAVEF_TRUE_COLOR above 8 bits */
   void* callbackData1;
   void* callbackData2;
   uint8_t kernelPrivate28[28];
   uint32_t pageOptions;
   uint8_t kernelPrivate60[4];
-  int32_t pageNumber;    /* -1: none given */
+  int32_t pageNumber; /* -1: none given */
   uint8_t kernelPrivate68[1626];
   SaveStartCallback saveStartCallback;
   SaveEndCallback saveEndCallback;

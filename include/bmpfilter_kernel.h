@@ -47,18 +47,16 @@ BMPF_KERNEL_API void BMPF_CALL KernelMemFree(void* block);
 BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapInit(BitmapRecord* bitmap, int32_t width, int32_t height,
                                                    int32_t bitsPerPixel);
 BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapAllocate(BitmapRecord* bitmap, int32_t one);
-BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapCreate(BitmapRecord* bitmap, int32_t one, int32_t width,
-                                                     int32_t height, int32_t bitsPerPixel, int32_t zero,
-                                                     const void* palette, int32_t rowOrder, int32_t zero2,
-                                                     int32_t zero3);
+BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapCreate(BitmapRecord* bitmap, int32_t one, int32_t width, int32_t height,
+                                                     int32_t bitsPerPixel, int32_t zero, const void* palette,
+                                                     int32_t rowOrder, int32_t zero2, int32_t zero3);
 BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapFill(BitmapRecord* bitmap, uint32_t colorValue);
 BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapAccess(BitmapRecord* bitmap);
 BMPF_KERNEL_API void BMPF_CALL KernelBitmapEndAccess(BitmapRecord* bitmap);
 BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapFree(BitmapRecord* bitmap);
 BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapPutRow(BitmapRecord* bitmap, const void* buffer, int32_t row,
                                                      uint32_t count);
-BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapGetRow(BitmapRecord* bitmap, void* buffer, int32_t row,
-                                                     uint32_t count);
+BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapGetRow(BitmapRecord* bitmap, void* buffer, int32_t row, uint32_t count);
 BMPF_KERNEL_API int32_t BMPF_CALL KernelPaletteDefault(void* entries, int32_t bitsPerPixel);
 BMPF_KERNEL_API uint32_t BMPF_CALL KernelPaletteCreate(const void* entries, int32_t count);
 BMPF_KERNEL_API int32_t BMPF_CALL KernelGetCallTable(void* table);

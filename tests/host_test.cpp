@@ -216,7 +216,8 @@ TEST(HostFiles, FailedWritesAreAnsweredAndTaken) {
 TEST(HostBitmaps, RowsArePaddedAndKept) {
   const struct {
     int32_t width, bits, bytesPerRow;
-  } cases[] = {{1, 1, 4}, {33, 1, 8}, {3, 4, 4}, {9, 4, 8}, {5, 8, 8}, {3, 16, 8}, {1, 24, 4}, {5, 24, 16}, {3, 32, 12}};
+  } cases[] = {{1, 1, 4},  {33, 1, 8}, {3, 4, 4},   {9, 4, 8},  {5, 8, 8},
+               {3, 16, 8}, {1, 24, 4}, {5, 24, 16}, {3, 32, 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " px at " << c.bits << " bits");
     BitmapRecord b;

@@ -11,13 +11,15 @@ namespace {
 
 constexpr int32_t kUntouched = 0x7F7F7F7F;
 
-InfoFields Fields(uint32_t size, int32_t w, int32_t h, uint16_t bpp, uint32_t compression = 0, uint32_t colorsUsed = 0) {
+InfoFields Fields(uint32_t size, int32_t w, int32_t h, uint16_t bpp, uint32_t compression = 0,
+                  uint32_t colorsUsed = 0) {
   return InfoFields{size, w, h, bpp, compression, 0, 0, 0, colorsUsed};
 }
 
 // Entry i of a palette as (blue, green, red).
 std::vector<uint8_t> Entry(const LoadOutcome& out, size_t i) {
-  return std::vector<uint8_t>(out.palette.begin() + static_cast<long>(4 * i), out.palette.begin() + static_cast<long>(4 * i + 3));
+  return std::vector<uint8_t>(out.palette.begin() + static_cast<long>(4 * i),
+                              out.palette.begin() + static_cast<long>(4 * i + 3));
 }
 
 TEST(LoadDriver, RefusesBeforeOrAtTheHeaders) {
@@ -38,25 +40,30 @@ TEST(LoadDriver, RefusesBeforeOrAtTheHeaders) {
     Bytes file;
     int32_t result;
   } cases[] = {
-      {"signature neither BM nor BA nor 0", Bytes{'B', 'X'}.Append(Windows40(2, 2, 24, 0, Bytes(), Bytes().Zeros(16))), -9},
+      {"signature neither BM nor BA nor 0", Bytes{'B', 'X'}.Append(Windows40(2, 2, 24, 0, Bytes(), Bytes().Zeros(16))),
+       -9},
       {"one byte", Bytes{'B'}, -9},
       {"icon directory count 0", Bytes().U16(0).U16(1).U16(0), -9},
       {"icon type 3", Bytes().U16(0).U16(3).U16(1).Zeros(16), -9},
-      {"icon image with a 12-byte header", [] {
+      {"icon image with a 12-byte header",
+       [] {
          IconImage im = PlainIconImage(2, 2, 8);
          im.header = CoreHeader(2, 4, 8).Resize(40);
          return IconFile(1, {im});
-       }(), -9},
+       }(),
+       -9},
       {"bitmap array whose element is not BM", BitmapArray(Bytes{'X', 'X'}.Zeros(60)), -9},
       {"header of 14 bytes", BitmapFile(InfoHeader(Fields(14, 2, 2, 24)), Bytes().Zeros(16)), -9},
-      {"header longer than the file", BitmapFile(InfoHeader(Fields(40, 2, 2, 24)).Resize(40), Bytes()).PutU32(14, 500), -9},
+      {"header longer than the file", BitmapFile(InfoHeader(Fields(40, 2, 2, 24)).Resize(40), Bytes()).PutU32(14, 500),
+       -9},
       {"file depth 2", BitmapFile(InfoHeader(Fields(40, 2, 2, 2)), Bytes().Zeros(16)), -9},
       {"negative width", Windows40(-2, 2, 24, 0, Bytes(), Bytes().Zeros(16)), -9},
       {"height -2147483648", Windows40(2, INT32_MIN, 24, 0, Bytes(), Bytes().Zeros(16)), -9},
       {"palette cut short", Windows40(2, 2, 8, 0, GreyPalette(100), Bytes()), -7},
       {"OS/2 palette cut short", BitmapFile(CoreHeader(2, 2, 4), Bytes().Zeros(47)), -7},
       {"masks cut short", BitmapFile(InfoHeader(Fields(40, 2, 2, 16, 3)), Bytes().U32(0x7C00).U16(0)), -7},
-      {"huge width: the row buffer size cannot be counted", Windows40(0x40000000, 1, 32, 0, Bytes(), Bytes().Zeros(8)), -1},
+      {"huge width: the row buffer size cannot be counted", Windows40(0x40000000, 1, 32, 0, Bytes(), Bytes().Zeros(8)),
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,8 +93,8 @@ TEST(LoadDriver, AcceptsTheThreeMaskSetsAndRefusesOthers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const LoadOutcome out = RunLoad(BitmapFile(InfoHeader(Fields(40, 1, 1, c.bpp, 3)),
-                                               Bytes().U32(c.r).U32(c.g).U32(c.b).U32(0xF800F800)));
+    const LoadOutcome out =
+        RunLoad(BitmapFile(InfoHeader(Fields(40, 1, 1, c.bpp, 3)), Bytes().U32(c.r).U32(c.g).U32(c.b).U32(0xF800F800)));
     EXPECT_EQ(out.result, c.result);
     if (c.result == 1 && c.bpp == 16) {
       ASSERT_EQ(out.rows.size(), 1u);
@@ -108,8 +115,8 @@ TEST(LoadDriver, MasksOfLaterHeadersComeFromTheHeader) {
     ASSERT_EQ(out.rows.size(), 1u);
     EXPECT_EQ(out.rows[0].bytes, V({0xFF, 0x7F, 0, 0})) << "read as 5-6-5, from right after the header";
   }
-  const LoadOutcome os2 = RunLoad(BitmapFile(InfoHeader(Fields(64, 1, 1, 16, 3)),
-                                             Bytes().U32(0xF800).U32(0x07E0).U32(0x001F).U16(0xFFFF).U16(0)));
+  const LoadOutcome os2 = RunLoad(
+      BitmapFile(InfoHeader(Fields(64, 1, 1, 16, 3)), Bytes().U32(0xF800).U32(0x07E0).U32(0x001F).U16(0xFFFF).U16(0)));
   ASSERT_EQ(os2.result, 1);
   EXPECT_EQ(os2.rows[0].bytes, V({0xFF, 0x7F, 0, 0}));
 }
@@ -124,35 +131,48 @@ TEST(LoadDriver, ReadsPalettesOfEveryHeaderKind) {
     uint8_t firstPixel;
   } cases[] = {
       {"colours-used 16 of 256: 64 bytes, the rest black",
-       Windows40(4, 1, 8, 0, GreyPalette(16), Bytes{15, 0, 0, 0}, 16), V({1, 1, 1}), V({15, 15, 15}), V({0, 0, 0}), 15, 256, 15},
-      {"colours-used 0: all 256",
-       Windows40(4, 1, 8, 0, GreyPalette(256), Bytes{200, 0, 0, 0}), V({1, 1, 1}), V({255, 255, 255}), V({255, 255, 255}), 255, 256, 200},
-      {"reserved bytes are cleared",
-       Windows40(1, 1, 1, 0, Bytes{1, 2, 3, 99, 4, 5, 6, 99}, Bytes{0x80, 0, 0, 0}), V({4, 5, 6}), V({4, 5, 6}), V({4, 5, 6}), 1, 2, 0x80},
+       Windows40(4, 1, 8, 0, GreyPalette(16), Bytes{15, 0, 0, 0}, 16), V({1, 1, 1}), V({15, 15, 15}), V({0, 0, 0}), 15,
+       256, 15},
+      {"colours-used 0: all 256", Windows40(4, 1, 8, 0, GreyPalette(256), Bytes{200, 0, 0, 0}), V({1, 1, 1}),
+       V({255, 255, 255}), V({255, 255, 255}), 255, 256, 200},
+      {"reserved bytes are cleared", Windows40(1, 1, 1, 0, Bytes{1, 2, 3, 99, 4, 5, 6, 99}, Bytes{0x80, 0, 0, 0}),
+       V({4, 5, 6}), V({4, 5, 6}), V({4, 5, 6}), 1, 2, 0x80},
       {"OS/2 1.x: 16 entries of 3 bytes",
-       BitmapFile(CoreHeader(2, 1, 4), [] {
-         Bytes p;
-         for (uint32_t i = 0; i < 16; ++i) p.U8(i).U8(i + 1).U8(i + 2);
-         return p.Append({0x1F, 0, 0, 0});
-       }()), V({1, 2, 3}), V({15, 16, 17}), V({15, 16, 17}), 15, 16, 0x1F},
+       BitmapFile(CoreHeader(2, 1, 4),
+                  [] {
+                    Bytes p;
+                    for (uint32_t i = 0; i < 16; ++i) p.U8(i).U8(i + 1).U8(i + 2);
+                    return p.Append({0x1F, 0, 0, 0});
+                  }()),
+       V({1, 2, 3}), V({15, 16, 17}), V({15, 16, 17}), 15, 16, 0x1F},
       // The pixel offset, inside the 16 entries of 3 bytes, says where the
       // palette ends.
       {"OS/2 1.x: 5 of 16 entries before the pixel offset, the rest black",
-       BitmapFile(CoreHeader(2, 1, 4), [] {
-         Bytes p;
-         for (uint32_t i = 0; i < 5; ++i) p.U8(i).U8(i + 1).U8(i + 2);
-         return p;
-       }(), Bytes{0x1F, 0, 0, 0}), V({1, 2, 3}), V({4, 5, 6}), V({0, 0, 0}), 4, 16, 0x1F},
+       BitmapFile(
+           CoreHeader(2, 1, 4),
+           [] {
+             Bytes p;
+             for (uint32_t i = 0; i < 5; ++i) p.U8(i).U8(i + 1).U8(i + 2);
+             return p;
+           }(),
+           Bytes{0x1F, 0, 0, 0}),
+       V({1, 2, 3}), V({4, 5, 6}), V({0, 0, 0}), 4, 16, 0x1F},
       {"OS/2 1.x: a pixel offset within an entry ends the palette before it",
-       BitmapFile(CoreHeader(4, 1, 8), [] {
-         Bytes p;
-         for (uint32_t i = 0; i < 3; ++i) p.U8(i).U8(i + 1).U8(i + 2);
-         return p.U8(0xEE);
-       }(), Bytes{7, 8, 9, 10}), V({1, 2, 3}), V({2, 3, 4}), V({0, 0, 0}), 2, 256, 7},
+       BitmapFile(
+           CoreHeader(4, 1, 8),
+           [] {
+             Bytes p;
+             for (uint32_t i = 0; i < 3; ++i) p.U8(i).U8(i + 1).U8(i + 2);
+             return p.U8(0xEE);
+           }(),
+           Bytes{7, 8, 9, 10}),
+       V({1, 2, 3}), V({2, 3, 4}), V({0, 0, 0}), 2, 256, 7},
       {"64-byte header: 4-byte entries",
-       BitmapFile(InfoHeader(Fields(64, 2, 1, 1)), Bytes{9, 8, 7, 6, 5, 4, 3, 2, 0x40, 0, 0, 0}), V({5, 4, 3}), V({5, 4, 3}), V({5, 4, 3}), 1, 2, 0x40},
+       BitmapFile(InfoHeader(Fields(64, 2, 1, 1)), Bytes{9, 8, 7, 6, 5, 4, 3, 2, 0x40, 0, 0, 0}), V({5, 4, 3}),
+       V({5, 4, 3}), V({5, 4, 3}), 1, 2, 0x40},
       {"108-byte header with colours-used 252: 252 entries, then the pixels",
-       BitmapFile(InfoHeader(Fields(108, 4, 1, 8, 0, 252)), GreyPalette(252).Append({7, 8, 9, 10})), V({1, 1, 1}), V({251, 251, 251}), V({0, 0, 0}), 251, 256, 7},
+       BitmapFile(InfoHeader(Fields(108, 4, 1, 8, 0, 252)), GreyPalette(252).Append({7, 8, 9, 10})), V({1, 1, 1}),
+       V({251, 251, 251}), V({0, 0, 0}), 251, 256, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,10 +234,14 @@ TEST(LoadDriver, WritesResolutionOrientationAndColourOrder) {
     int32_t colorOrder;
     int32_t x, y, rowOrder, wantColorOrder;
   } cases[] = {
-      {"40-byte: 3780 and 0", BitmapFile(InfoHeader(with(Fields(40, 1, 2, 24), 3780, 0)), Bytes().Zeros(8)), 0, 96, kUntouched, 2, 0},
-      {"40-byte: 0 and 2835", BitmapFile(InfoHeader(with(Fields(40, 1, 2, 24), 0, 2835)), Bytes().Zeros(8)), 7, kUntouched, 72, 2, 1},
-      {"64-byte: zeros are written", BitmapFile(InfoHeader(with(Fields(64, 1, -2, 8), 0, 0)), GreyPalette(256).Zeros(8)), 7, 0, 0, 0, 0},
-      {"16-byte: none", BitmapFile(InfoHeader(Fields(16, 1, 2, 24)), Bytes().Zeros(8)), 1, kUntouched, kUntouched, 2, 1},
+      {"40-byte: 3780 and 0", BitmapFile(InfoHeader(with(Fields(40, 1, 2, 24), 3780, 0)), Bytes().Zeros(8)), 0, 96,
+       kUntouched, 2, 0},
+      {"40-byte: 0 and 2835", BitmapFile(InfoHeader(with(Fields(40, 1, 2, 24), 0, 2835)), Bytes().Zeros(8)), 7,
+       kUntouched, 72, 2, 1},
+      {"64-byte: zeros are written",
+       BitmapFile(InfoHeader(with(Fields(64, 1, -2, 8), 0, 0)), GreyPalette(256).Zeros(8)), 7, 0, 0, 0, 0},
+      {"16-byte: none", BitmapFile(InfoHeader(Fields(16, 1, 2, 24)), Bytes().Zeros(8)), 1, kUntouched, kUntouched, 2,
+       1},
       {"OS/2 1.x: none", BitmapFile(CoreHeader(1, 2, 24), Bytes().Zeros(8)), 1, kUntouched, kUntouched, 2, 1},
       {"top row first", Windows40(1, -64, 24, 0, Bytes(), Bytes().Zeros(256)), 3, kUntouched, kUntouched, 0, 1},
   };
@@ -241,7 +265,8 @@ TEST(LoadDriver, RecordSetUpWiderThanTheFileGetsTheFilesRows) {
   o.width = 10;  // the file is 2 pixels wide
   o.height = 2;
   o.bitsPerPixel = 24;
-  const LoadOutcome out = RunLoad(Windows40(2, 2, 24, 0, Bytes(), Bytes{1, 1, 1, 2, 2, 2, 0, 0, 3, 3, 3, 4, 4, 4, 0, 0}), o);
+  const LoadOutcome out =
+      RunLoad(Windows40(2, 2, 24, 0, Bytes(), Bytes{1, 1, 1, 2, 2, 2, 0, 0, 3, 3, 3, 4, 4, 4, 0, 0}), o);
   ASSERT_EQ(out.result, 1);
   EXPECT_EQ(out.bitmap.width, 10) << "not set up again";
   ASSERT_EQ(out.rows.size(), 2u);
@@ -333,8 +358,10 @@ TEST(LoadDriver, HeaderlessBits) {
     std::vector<uint8_t> row;
   } cases[] = {
       {"raw 16 bits at an offset", FMT_DIB_RAW, 16, 2, 1, 4, 0, 0, 0, 0, 1, V({0, 0xF8, 0xE0, 0x07})},
-      {"masks 5-6-5 convert", FMT_DIB_BITFIELDS, 16, 2, 1, 4, LOADF_MASKS, 0xF800, 0x07E0, 0x1F, 1, V({0, 0x7C, 0xE0, 0x03})},
-      {"masks 5-5-5 do not", FMT_DIB_BITFIELDS, 16, 2, 1, 4, LOADF_MASKS, 0x7C00, 0x03E0, 0x1F, 1, V({0, 0xF8, 0xE0, 0x07})},
+      {"masks 5-6-5 convert", FMT_DIB_BITFIELDS, 16, 2, 1, 4, LOADF_MASKS, 0xF800, 0x07E0, 0x1F, 1,
+       V({0, 0x7C, 0xE0, 0x03})},
+      {"masks 5-5-5 do not", FMT_DIB_BITFIELDS, 16, 2, 1, 4, LOADF_MASKS, 0x7C00, 0x03E0, 0x1F, 1,
+       V({0, 0xF8, 0xE0, 0x07})},
       {"other masks are refused", FMT_DIB_BITFIELDS, 16, 2, 1, 4, LOADF_MASKS, 0xF00, 0xF0, 0xF, -9, {}},
       {"RLE4 at an offset", FMT_DIB_RLE4, 4, 8, 1, 8, 0, 0, 0, 0, 1, V({0x12, 0x10, 0, 0})},
       {"no offset: from byte 0 whatever dataOffset holds", FMT_DIB_RAW, 8, 4, 0, 8, 0, 0, 0, 0, 1, V({9, 9, 9, 9})},

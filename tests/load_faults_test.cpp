@@ -44,7 +44,9 @@ std::vector<Fixture> Fixtures() {
   return {
       {"24-bit bitmap", Windows40(3, 3, 24, 0, Bytes(), Bytes().Zeros(36).PutU32(0, 0x01020304)), {}},
       {"OS/2 1.x 8-bit", BitmapFile(CoreHeader(4, 2, 8), core), {}},
-      {"64-byte header 4-bit", BitmapFile(InfoHeader(os2v2), GreyPalette(16).Append({0x12, 0x30, 0, 0, 0x45, 0x60, 0, 0})), {}},
+      {"64-byte header 4-bit",
+       BitmapFile(InfoHeader(os2v2), GreyPalette(16).Append({0x12, 0x30, 0, 0, 0x45, 0x60, 0, 0})),
+       {}},
       {"icon with mask", IconFile(1, {icon}), {}},
       {"RLE8", Windows40(4, 3, 8, 1, GreyPalette(256), Bytes{4, 9, 0, 0, 0, 2, 1, 1, 1, 8, 0, 1}), {}},
       {"RLE4", Windows40(5, 2, 4, 2, GreyPalette(16), Bytes{5, 0x9A, 0, 0, 0, 3, 0x12, 0x30, 0, 1}), {}},

@@ -40,7 +40,8 @@ extern "C" void BMPF_CALL KernelMemFree(void* block) {
 namespace {
 
 // 2 x 3 pixels at 24 bits: rows of 8 bytes, an 8-byte row buffer.
-const Bytes kStored = Windows40(2, 3, 24, 0, Bytes(), Bytes{1, 1, 1, 2, 2, 2, 0, 0, 3, 3, 3, 4, 4, 4, 0, 0, 5, 5, 5, 6, 6, 6, 0, 0});
+const Bytes kStored =
+    Windows40(2, 3, 24, 0, Bytes(), Bytes{1, 1, 1, 2, 2, 2, 0, 0, 3, 3, 3, 4, 4, 4, 0, 0, 5, 5, 5, 6, 6, 6, 0, 0});
 
 TEST(LoadMemory, TheReadAheadBufferShrinksIn1KiBSteps) {
   struct Case {

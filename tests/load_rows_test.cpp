@@ -26,24 +26,61 @@ void ExpectRows(const LoadOutcome& out, const std::vector<std::vector<uint8_t>>&
 TEST(LoadRows, DecodesRle8Packets) {
   const std::vector<uint8_t> z8(8, 0);
   const RleCase cases[] = {
-      {"run, absolute run with pad, end of line", 8, 1, 8, 1,
-       Bytes{3, 5, 0, 3, 1, 2, 3, 0xFF, 2, 9, 0, 0, 0, 1}, {V({5, 5, 5, 1, 2, 3, 9, 9})}},
-      {"absolute run of even length takes no pad", 8, 2, 8, 1,
-       Bytes{0, 4, 1, 2, 3, 4, 0, 0, 2, 9, 0, 1}, {V({1, 2, 3, 4, 0, 0, 0, 0}), V({9, 9, 0, 0, 0, 0, 0, 0})}},
-      {"delta across rows: one blank row, then from column x + dx", 8, 3, 8, 1,
+      {"run, absolute run with pad, end of line",
+       8,
+       1,
+       8,
+       1,
+       Bytes{3, 5, 0, 3, 1, 2, 3, 0xFF, 2, 9, 0, 0, 0, 1},
+       {V({5, 5, 5, 1, 2, 3, 9, 9})}},
+      {"absolute run of even length takes no pad",
+       8,
+       2,
+       8,
+       1,
+       Bytes{0, 4, 1, 2, 3, 4, 0, 0, 2, 9, 0, 1},
+       {V({1, 2, 3, 4, 0, 0, 0, 0}), V({9, 9, 0, 0, 0, 0, 0, 0})}},
+      {"delta across rows: one blank row, then from column x + dx",
+       8,
+       3,
+       8,
+       1,
        Bytes{1, 7, 0, 2, 4, 2, 1, 6, 0, 1},
        {V({7, 0, 0, 0, 0, 0, 0, 0}), z8, V({0, 0, 0, 0, 0, 6, 0, 0})}},
       {"delta within the row", 8, 1, 8, 1, Bytes{1, 7, 0, 2, 3, 0, 1, 6, 0, 1}, {V({7, 0, 0, 0, 6, 0, 0, 0})}},
-      {"delta of one row resumes on the next row without a blank one", 8, 2, 8, 1,
-       Bytes{0, 2, 2, 1, 1, 4, 0, 1}, {z8, V({0, 0, 4, 0, 0, 0, 0, 0})}},
-      {"end of bitmap in row 1: later rows blank", 4, 4, 8, 1,
+      {"delta of one row resumes on the next row without a blank one",
+       8,
+       2,
+       8,
+       1,
+       Bytes{0, 2, 2, 1, 1, 4, 0, 1},
+       {z8, V({0, 0, 4, 0, 0, 0, 0, 0})}},
+      {"end of bitmap in row 1: later rows blank",
+       4,
+       4,
+       8,
+       1,
        Bytes{2, 1, 0, 0, 2, 2, 0, 1, 2, 3, 0, 0},
        {V({1, 1, 0, 0}), V({2, 2, 0, 0}), V({0, 0, 0, 0}), V({0, 0, 0, 0})}},
-      {"data that runs out mid-row keeps what was decoded", 4, 3, 8, 1, Bytes{2, 1, 0, 0, 3, 2},
+      {"data that runs out mid-row keeps what was decoded",
+       4,
+       3,
+       8,
+       1,
+       Bytes{2, 1, 0, 0, 3, 2},
        {V({1, 1, 0, 0}), V({2, 2, 2, 0}), V({0, 0, 0, 0})}},
-      {"a run past the row is cut at the padded row length", 3, 2, 8, 1, Bytes{9, 5, 0, 0, 1, 6, 0, 1},
+      {"a run past the row is cut at the padded row length",
+       3,
+       2,
+       8,
+       1,
+       Bytes{9, 5, 0, 0, 1, 6, 0, 1},
        {V({5, 5, 5, 5}), V({6, 0, 0, 0})}},
-      {"an absolute run past the row leaves its other bytes to be read as codes", 2, 2, 8, 1,
+      {"an absolute run past the row leaves its other bytes to be read as codes",
+       2,
+       2,
+       8,
+       1,
        Bytes{0, 6, 1, 2, 3, 4, 0, 0, 1, 9, 0, 1},
        // 4 bytes fit; 0 0 then ends the row, 1 9 is row 1
        {V({1, 2, 3, 4}), V({9, 0, 0, 0})}},
@@ -51,36 +88,68 @@ TEST(LoadRows, DecodesRle8Packets) {
   };
   for (const RleCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectRows(RunLoad(Windows40(c.width, c.height, c.bitsPerPixel, c.compression, GreyPalette(256), c.data)),
-               c.rows);
+    ExpectRows(RunLoad(Windows40(c.width, c.height, c.bitsPerPixel, c.compression, GreyPalette(256), c.data)), c.rows);
   }
 }
 
 TEST(LoadRows, DecodesRle4Packets) {
   const RleCase cases[] = {
-      {"run at column 0 alternates high and low halves", 8, 1, 4, 2, Bytes{5, 0xAB, 0, 1},
-       {V({0xAB, 0xAB, 0xA0, 0})}},
+      {"run at column 0 alternates high and low halves", 8, 1, 4, 2, Bytes{5, 0xAB, 0, 1}, {V({0xAB, 0xAB, 0xA0, 0})}},
       {"a run that starts at an odd column", 8, 1, 4, 2, Bytes{1, 0xF0, 3, 0x12, 0, 1}, {V({0xF1, 0x21, 0, 0})}},
-      {"odd absolute run takes a pad byte", 8, 2, 4, 2, Bytes{0, 5, 0x12, 0x34, 0x50, 0xFF, 0, 0, 2, 0x77, 0, 1},
+      {"odd absolute run takes a pad byte",
+       8,
+       2,
+       4,
+       2,
+       Bytes{0, 5, 0x12, 0x34, 0x50, 0xFF, 0, 0, 2, 0x77, 0, 1},
        {V({0x12, 0x34, 0x50, 0}), V({0x77, 0, 0, 0})}},
-      {"absolute run of four pixels, no pad", 8, 2, 4, 2, Bytes{0, 4, 0x12, 0x34, 0, 0, 2, 0x77, 0, 1},
+      {"absolute run of four pixels, no pad",
+       8,
+       2,
+       4,
+       2,
+       Bytes{0, 4, 0x12, 0x34, 0, 0, 2, 0x77, 0, 1},
        {V({0x12, 0x34, 0, 0}), V({0x77, 0, 0, 0})}},
-      {"absolute run from an odd column, no pad after it", 8, 1, 4, 2, Bytes{1, 0x90, 0, 3, 0x12, 0x30, 2, 0x45, 0, 1},
+      {"absolute run from an odd column, no pad after it",
+       8,
+       1,
+       4,
+       2,
+       Bytes{1, 0x90, 0, 3, 0x12, 0x30, 2, 0x45, 0, 1},
        {V({0x91, 0x23, 0x45, 0})}},
-      {"delta from column 2 of row 0: row 1 from column 5", 8, 2, 4, 2,
-       Bytes{2, 0x11, 0, 2, 3, 1, 1, 0xE0, 0, 1}, {V({0x11, 0, 0, 0}), V({0, 0, 0xE, 0})}},
-      {"delta within the row after a run that ends in a high half", 8, 1, 4, 2,
-       Bytes{3, 0x77, 0, 2, 2, 0, 1, 0x50, 0, 1}, {V({0x77, 0x70, 0x05, 0})}},
-      {"width 3: room for 8 pixels, a run of 20 fills them", 3, 1, 4, 2, Bytes{20, 0x56, 0, 1},
+      {"delta from column 2 of row 0: row 1 from column 5",
+       8,
+       2,
+       4,
+       2,
+       Bytes{2, 0x11, 0, 2, 3, 1, 1, 0xE0, 0, 1},
+       {V({0x11, 0, 0, 0}), V({0, 0, 0xE, 0})}},
+      {"delta within the row after a run that ends in a high half",
+       8,
+       1,
+       4,
+       2,
+       Bytes{3, 0x77, 0, 2, 2, 0, 1, 0x50, 0, 1},
+       {V({0x77, 0x70, 0x05, 0})}},
+      {"width 3: room for 8 pixels, a run of 20 fills them",
+       3,
+       1,
+       4,
+       2,
+       Bytes{20, 0x56, 0, 1},
        {V({0x56, 0x56, 0x56, 0x56})}},
-      {"end of line in row 0 of 4, then end of bitmap: the rest blank", 8, 4, 4, 2, Bytes{0, 1},
+      {"end of line in row 0 of 4, then end of bitmap: the rest blank",
+       8,
+       4,
+       4,
+       2,
+       Bytes{0, 1},
        {V({0, 0, 0, 0}), V({0, 0, 0, 0}), V({0, 0, 0, 0}), V({0, 0, 0, 0})}},
       {"compression 1 on a 4-bit image is RLE4", 8, 1, 4, 1, Bytes{4, 0x21, 0, 1}, {V({0x21, 0x21, 0, 0})}},
   };
   for (const RleCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectRows(RunLoad(Windows40(c.width, c.height, c.bitsPerPixel, c.compression, GreyPalette(16), c.data)),
-               c.rows);
+    ExpectRows(RunLoad(Windows40(c.width, c.height, c.bitsPerPixel, c.compression, GreyPalette(16), c.data)), c.rows);
   }
 }
 
@@ -100,30 +169,57 @@ TEST(LoadRows, ColumnsNoPacketStoresAreZeroAfterAFullRow) {
     Bytes data;
     std::vector<std::vector<uint8_t>> rows;
   } cases[] = {
-      {"RLE8: a long delta within the row", 64, 2, 8, Bytes{64, 9, 0, 0, 2, 5, 0, 2, 40, 0, 1, 6, 0, 1},
+      {"RLE8: a long delta within the row",
+       64,
+       2,
+       8,
+       Bytes{64, 9, 0, 0, 2, 5, 0, 2, 40, 0, 1, 6, 0, 1},
        {nines, row(64, {{0, 5}, {1, 5}, {42, 6}})}},
-      {"RLE8: a delta to the next row starts it at a column", 64, 2, 8, Bytes{60, 9, 0, 2, 1, 1, 1, 6, 0, 1},
+      {"RLE8: a delta to the next row starts it at a column",
+       64,
+       2,
+       8,
+       Bytes{60, 9, 0, 2, 1, 1, 1, 6, 0, 1},
        {[] {
           std::vector<uint8_t> r(64, 9);
           r[60] = r[61] = r[62] = r[63] = 0;
           return r;
         }(),
         row(64, {{61, 6}})}},
-      {"RLE8: a row that ends early", 64, 2, 8, Bytes{64, 9, 0, 0, 3, 7, 0, 1}, {nines, row(64, {{0, 7}, {1, 7}, {2, 7}})}},
-      {"RLE4: a long delta within the row", 80, 2, 4, Bytes{80, 0x11, 0, 0, 2, 0x22, 0, 2, 60, 0, 2, 0x33, 0, 1},
+      {"RLE8: a row that ends early",
+       64,
+       2,
+       8,
+       Bytes{64, 9, 0, 0, 3, 7, 0, 1},
+       {nines, row(64, {{0, 7}, {1, 7}, {2, 7}})}},
+      {"RLE4: a long delta within the row",
+       80,
+       2,
+       4,
+       Bytes{80, 0x11, 0, 0, 2, 0x22, 0, 2, 60, 0, 2, 0x33, 0, 1},
        {ones, row(40, {{0, 0x22}, {31, 0x33}})}},
-      {"RLE4: a delta to an odd column of the next row", 80, 2, 4, Bytes{70, 0x11, 0, 2, 1, 1, 1, 0x40, 0, 1},
+      {"RLE4: a delta to an odd column of the next row",
+       80,
+       2,
+       4,
+       Bytes{70, 0x11, 0, 2, 1, 1, 1, 0x40, 0, 1},
        {[] {
           std::vector<uint8_t> r(40, 0x11);
           for (size_t i = 35; i < 40; ++i) r[i] = 0;
           return r;
         }(),
         row(40, {{35, 0x04}})}},
-      {"RLE4: a row that ends early", 80, 2, 4, Bytes{80, 0x11, 0, 0, 3, 0x77, 0, 1}, {ones, row(40, {{0, 0x77}, {1, 0x70}})}},
+      {"RLE4: a row that ends early",
+       80,
+       2,
+       4,
+       Bytes{80, 0x11, 0, 0, 3, 0x77, 0, 1},
+       {ones, row(40, {{0, 0x77}, {1, 0x70}})}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectRows(RunLoad(Windows40(c.width, c.height, c.bpp, c.bpp == 8 ? 1 : 2, GreyPalette(1u << c.bpp), c.data)), c.rows);
+    ExpectRows(RunLoad(Windows40(c.width, c.height, c.bpp, c.bpp == 8 ? 1 : 2, GreyPalette(1u << c.bpp), c.data)),
+               c.rows);
   }
 }
 
@@ -133,13 +229,17 @@ TEST(LoadRows, StoredRowsHaveTheirPaddedLength) {
     int32_t width;
     uint16_t bpp;
     size_t stride;
-  } cases[] = {{"1 bit, width 33", 33, 1, 8}, {"24 bits, width 1", 1, 24, 4}, {"4 bits, width 9", 9, 4, 8},
-               {"16 bits, width 3", 3, 16, 8}, {"32 bits, width 2", 2, 32, 8}};
+  } cases[] = {{"1 bit, width 33", 33, 1, 8},
+               {"24 bits, width 1", 1, 24, 4},
+               {"4 bits, width 9", 9, 4, 8},
+               {"16 bits, width 3", 3, 16, 8},
+               {"32 bits, width 2", 2, 32, 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes pixels;
     for (size_t i = 0; i < 2 * c.stride; ++i) pixels.U8(static_cast<uint32_t>(i + 1));
-    const LoadOutcome out = RunLoad(Windows40(c.width, 2, c.bpp, 0, c.bpp <= 8 ? GreyPalette(1u << c.bpp) : Bytes(), pixels));
+    const LoadOutcome out =
+        RunLoad(Windows40(c.width, 2, c.bpp, 0, c.bpp <= 8 ? GreyPalette(1u << c.bpp) : Bytes(), pixels));
     ASSERT_EQ(out.result, 1);
     ASSERT_EQ(out.rows.size(), 2u);
     std::vector<uint8_t> second(pixels.vec().begin() + static_cast<long>(c.stride), pixels.vec().end());
@@ -255,7 +355,8 @@ TEST(LoadRows, BandsOfRunLengthDataDeliverEveryRow) {
   o.bandOnly = 1;
   o.bandFirstRow = 1;
   o.bandRowCount = 1;
-  const LoadOutcome out = RunLoad(Windows40(4, -3, 8, 1, GreyPalette(256), Bytes{1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 1}), o);
+  const LoadOutcome out =
+      RunLoad(Windows40(4, -3, 8, 1, GreyPalette(256), Bytes{1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0, 1}), o);
   ASSERT_EQ(out.result, 1);
   ASSERT_EQ(out.rows.size(), 3u);
   EXPECT_EQ(out.rows[2].bytes, V({3, 0, 0, 0}));

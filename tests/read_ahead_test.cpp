@@ -2,9 +2,9 @@
 // bytes taken through the cursor that the decoders use.
 #include <gtest/gtest.h>
 
+#include "imgkernel_host.h"
 #include "read/read_ahead.h"
 #include "support/temp_files.h"
-#include "imgkernel_host.h"
 
 using namespace bmpf_test;
 using bmpf::FetchBlock;

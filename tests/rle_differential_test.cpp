@@ -116,7 +116,12 @@ std::vector<uint8_t> RandomStream(std::mt19937& rng, uint32_t width, uint32_t he
   const uint32_t packets = 4 + rng() % (8 * height + 8);
   for (uint32_t p = 0; p < packets; ++p) {
     switch (r(10)) {
-      case 0: case 1: case 2: s.push_back(1 + r(spread + 20)); s.push_back(r(255)); break;
+      case 0:
+      case 1:
+      case 2:
+        s.push_back(1 + r(spread + 20));
+        s.push_back(r(255));
+        break;
       case 3: {
         const uint8_t c = 3 + r(spread + 12);
         s.push_back(0);
@@ -128,8 +133,11 @@ std::vector<uint8_t> RandomStream(std::mt19937& rng, uint32_t width, uint32_t he
         break;
       }
       case 4: s.insert(s.end(), {0, 2, r(width + 4), r(3)}); break;
-      case 5: case 6: s.insert(s.end(), {0, 0}); break;
-      case 7: if (r(6) == 0) s.insert(s.end(), {0, 1}); break;
+      case 5:
+      case 6: s.insert(s.end(), {0, 0}); break;
+      case 7:
+        if (r(6) == 0) s.insert(s.end(), {0, 1});
+        break;
       default: s.push_back(r(255)); break;  // stray bytes
     }
   }
@@ -190,20 +198,17 @@ void CheckRandomStreams(uint32_t seed, int rounds, uint32_t maxWidth, uint32_t s
     SCOPED_TRACE(testing::Message() << "round " << round << ", " << bits << " bits, " << width << " x " << height);
     ASSERT_EQ(got.rows.size(), height);
     for (uint32_t y = 0; y < height; ++y) {
-      const std::vector<uint8_t> want = bits == 8 ? ReferenceRow8(in, st, got.stride) : ReferenceRow4(in, st, got.stride);
+      const std::vector<uint8_t> want =
+          bits == 8 ? ReferenceRow8(in, st, got.stride) : ReferenceRow4(in, st, got.stride);
       ASSERT_EQ(got.rows[y], want) << "row " << y;
     }
   }
 }
 
-TEST(RleDifferential, DecodersAgreeWithTheReferenceOnRandomStreams) {
-  CheckRandomStreams(20261222, 600, 40, 0, 64);
-}
+TEST(RleDifferential, DecodersAgreeWithTheReferenceOnRandomStreams) { CheckRandomStreams(20261222, 600, 40, 0, 64); }
 
 // Wide rows of mostly short packets, as photographs have: long stretches of
 // them go by the decoders' fast paths, cut by refills and row ends.
-TEST(RleDifferential, DecodersAgreeOnWideRowsOfShortPackets) {
-  CheckRandomStreams(20261223, 1000, 300, 4, 200);
-}
+TEST(RleDifferential, DecodersAgreeOnWideRowsOfShortPackets) { CheckRandomStreams(20261223, 1000, 300, 4, 200); }
 
 }  // namespace

@@ -43,13 +43,14 @@ class SaveDriver : public ::testing::Test {
 // The 40-byte information header as written for bitmaps.
 Bytes WinInfo(uint32_t size, int32_t w, int32_t h, uint16_t bits, uint32_t compression, uint32_t imageSize,
               uint32_t ppm) {
-  return InfoHeader(InfoFields{size, w, h, bits, compression, imageSize, static_cast<int32_t>(ppm), static_cast<int32_t>(ppm)});
+  return InfoHeader(
+      InfoFields{size, w, h, bits, compression, imageSize, static_cast<int32_t>(ppm), static_cast<int32_t>(ppm)});
 }
 
 struct HeaderCase {
   const char* name;
   int32_t format, bits, width, height, dpi;
-  Bytes header;         // every byte before the palette
+  Bytes header;           // every byte before the palette
   uint32_t paletteBytes;  // 4 per entry, 3 for OS/2 1.x
 };
 
@@ -57,8 +58,8 @@ TEST_F(SaveDriver, HeadersOffsetsAndPaletteOfEveryBitmapKind) {
   const HeaderCase cases[] = {
       {"24-bit 3 x 2: data at 54, 78 bytes", FMT_BMP, 24, 3, 2, 96,
        FileHeader(78, 54).Append(WinInfo(40, 3, 2, 24, 0, 24, 3780)), 0},
-      {"8-bit: data at 1078", FMT_BMP, 8, 5, 3, 72, FileHeader(1078 + 24, 1078).Append(WinInfo(40, 5, 3, 8, 0, 24, 2835)),
-       1024},
+      {"8-bit: data at 1078", FMT_BMP, 8, 5, 3, 72,
+       FileHeader(1078 + 24, 1078).Append(WinInfo(40, 5, 3, 8, 0, 24, 2835)), 1024},
       {"1-bit: data at 62", FMT_BMP, 1, 33, 2, 300, FileHeader(62 + 16, 62).Append(WinInfo(40, 33, 2, 1, 0, 16, 11811)),
        8},
       {"4-bit: data at 118", FMT_BMP, 4, 9, 1, 0, FileHeader(118 + 8, 118).Append(WinInfo(40, 9, 1, 4, 0, 8, 0)), 64},
@@ -119,8 +120,8 @@ TEST_F(SaveDriver, IconAndCursorEntriesByDepth) {
     uint32_t imageBytes;
   };
   const Case cases[] = {
-      {FMT_ICO, 1, 32, 2, 304},  {FMT_ICO, 4, 32, 16, 744},  {FMT_ICO, 8, 32, 0, 2216}, {FMT_ICO, 24, 32, 0, 3240},
-      {FMT_CUR, 1, 16, 2, 176},  {FMT_CUR, 4, 16, 16, 296},  {FMT_CUR, 8, 16, 0, 1384}, {FMT_CUR, 24, 16, 0, 872},
+      {FMT_ICO, 1, 32, 2, 304}, {FMT_ICO, 4, 32, 16, 744}, {FMT_ICO, 8, 32, 0, 2216}, {FMT_ICO, 24, 32, 0, 3240},
+      {FMT_CUR, 1, 16, 2, 176}, {FMT_CUR, 4, 16, 16, 296}, {FMT_CUR, 8, 16, 0, 1384}, {FMT_CUR, 24, 16, 0, 872},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.format) + " at " + std::to_string(c.bits) + " bits");
@@ -165,7 +166,8 @@ TEST_F(SaveDriver, MaskRowsAreTheProvidersRowsInverted) {
     const std::vector<uint8_t> hidden = {0xFF, 0xFF, 0xFF, 0xFF}, half = {0x00, 0xFF, 0xFF, 0xFF};
     for (int32_t i = 0; i < 3; ++i) {
       const int32_t stored = order == BMPF_ROWS_BOTTOM_FIRST ? i : 2 - i;
-      const std::vector<uint8_t> got(file.begin() + static_cast<long>(maskAt + 4 * i), file.begin() + static_cast<long>(maskAt + 4 * i + 4));
+      const std::vector<uint8_t> got(file.begin() + static_cast<long>(maskAt + 4 * i),
+                                     file.begin() + static_cast<long>(maskAt + 4 * i + 4));
       EXPECT_EQ(got, stored == 0 ? hidden : half) << "mask row " << i;
     }
   }
@@ -176,8 +178,8 @@ TEST_F(SaveDriver, RowsGoBottomFirstWhateverTheSourceOrder) {
     SCOPED_TRACE(order);
     ScriptedSave s(4, 3, 8, order);
     ASSERT_EQ(Save(s, FMT_BMP, 8), 1);
-    const std::vector<int32_t> want = order == BMPF_ROWS_BOTTOM_FIRST ? std::vector<int32_t>{0, 1, 2}
-                                                                       : std::vector<int32_t>{2, 1, 0};
+    const std::vector<int32_t> want =
+        order == BMPF_ROWS_BOTTOM_FIRST ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{2, 1, 0};
     EXPECT_EQ(s.rowsAsked, want);
     for (int32_t i = 0; i < 3; ++i) {
       EXPECT_EQ(file[1078 + 4 * i], s.Row(want[i])[0]);

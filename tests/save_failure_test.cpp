@@ -43,7 +43,9 @@ struct Scenario {
 
 class Failures : public ::testing::TestWithParam<Scenario> {
  protected:
-  void SetUp() override { HostSetCallTableSlot(BMPF_SLOT_MASK_PROVIDER, reinterpret_cast<void*>(&StripedMaskProvider)); }
+  void SetUp() override {
+    HostSetCallTableSlot(BMPF_SLOT_MASK_PROVIDER, reinterpret_cast<void*>(&StripedMaskProvider));
+  }
   void TearDown() override {
     HostClearFaults();
     HostResetCallTable();

@@ -127,7 +127,8 @@ TEST_F(IconEdit, PlacementSlotTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    dir.Write("edit.ico", IconFile(1, {MarkedImage(10, 10, 1, 1), MarkedImage(20, 20, 1, 2), MarkedImage(30, 30, 1, 3)}));
+    dir.Write("edit.ico",
+              IconFile(1, {MarkedImage(10, 10, 1, 1), MarkedImage(20, 20, 1, 2), MarkedImage(30, 30, 1, 3)}));
     ASSERT_EQ(Add(FMT_ICO, 40, 40, 4, c.page, c.options, c.flags), 1);
     EXPECT_EQ(PageWidths(file), c.widths);
   }

@@ -174,8 +174,8 @@ TEST(DeletePage, SecondOfTwoPages) {
 
 TEST(DeletePage, MiddleOfThreeKeepsEveryOtherImageReachable) {
   TempDir dir;
-  const std::string path = dir.Write("three.cur", IconFile(2, {PlainIconImage(10, 10, 1), PlainIconImage(20, 20, 4),
-                                                                PlainIconImage(30, 30, 8)}));
+  const std::string path = dir.Write(
+      "three.cur", IconFile(2, {PlainIconImage(10, 10, 1), PlainIconImage(20, 20, 4), PlainIconImage(30, 30, 8)}));
   ASSERT_EQ(Delete(path, 2), 1);
   const std::vector<uint8_t> now = ReadWholeFile(path);
   EXPECT_EQ(Le16(now, 2), 2u);

@@ -65,11 +65,17 @@ TEST(RleEncoders, WorkedExamplesByteForByte) {
        Concat({{0, 0xFE}, Counting(1, 254), {1, 0xFF, 0, 0}})},
       {"257 bytes without a run", bmpf::EncodeRowRle8, Concat({Counting(1, 255), {0, 1}}), 257,
        Concat({{0, 0xFE}, Counting(1, 254), {0, 3, 0xFF, 0, 1, 0, 0, 0}})},
-      {"four equal bytes between others", bmpf::EncodeRowRle8, {1, 2, 3, 8, 8, 8, 8, 4, 5}, 9,
+      {"four equal bytes between others",
+       bmpf::EncodeRowRle8,
+       {1, 2, 3, 8, 8, 8, 8, 4, 5},
+       9,
        {0, 3, 1, 2, 3, 0, 4, 8, 1, 4, 1, 5, 0, 0}},
       {"width shorter than the buffer", bmpf::EncodeRowRle8, {6, 6, 6, 6, 6, 6, 9, 9}, 5, {5, 6, 0, 0}},
       {"RLE4 run then single", bmpf::EncodeRowRle4, {0x12, 0x12, 0x12, 0x34}, 8, {6, 0x12, 2, 0x34, 0, 0}},
-      {"RLE4 odd width counts one more pixel", bmpf::EncodeRowRle4, {0x12, 0x34, 0x56, 0x70}, 7,
+      {"RLE4 odd width counts one more pixel",
+       bmpf::EncodeRowRle4,
+       {0x12, 0x34, 0x56, 0x70},
+       7,
        {0, 8, 0x12, 0x34, 0x56, 0x70, 0, 0}},
       {"RLE4 odd byte count is padded", bmpf::EncodeRowRle4, {0xAB, 0xCD, 0xEF}, 6, {0, 6, 0xAB, 0xCD, 0xEF, 0, 0, 0}},
       {"RLE4 single then run", bmpf::EncodeRowRle4, {0x12, 0x34, 0x34}, 6, {2, 0x12, 4, 0x34, 0, 0}},
@@ -132,7 +138,8 @@ TEST(RleEncoders, RandomRowsDecodeBackWithinLimits) {
     const int32_t width = static_cast<int32_t>(random() % 700);
     const uint32_t alphabet = 1 + random() % (trial % 3 == 0 ? 2 : 16);
     std::vector<uint8_t> row(static_cast<size_t>(width) + 1);
-    for (auto& b : row) b = static_cast<uint8_t>(random() % 3 == 0 ? (&b == row.data() ? 0 : (&b)[-1]) : random() % alphabet);
+    for (auto& b : row)
+      b = static_cast<uint8_t>(random() % 3 == 0 ? (&b == row.data() ? 0 : (&b)[-1]) : random() % alphabet);
     SCOPED_TRACE("trial " + std::to_string(trial) + " width " + std::to_string(width));
 
     std::vector<uint8_t> pixels(row.begin(), row.begin() + width);

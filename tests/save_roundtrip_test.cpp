@@ -82,12 +82,12 @@ struct Variant {
 };
 
 const Variant kVariants[] = {
-    {"bmp1", FMT_BMP, 1},      {"bmp4", FMT_BMP, 4},      {"bmp8", FMT_BMP, 8},      {"bmp16", FMT_BMP, 16},
-    {"bmp24", FMT_BMP, 24},    {"bmp32", FMT_BMP, 32},    {"rle4", FMT_BMP_RLE, 4},  {"rle8", FMT_BMP_RLE, 8},
-    {"os2_1", FMT_OS2, 1},     {"os2_4", FMT_OS2, 4},     {"os2_8", FMT_OS2, 8},     {"os2_24", FMT_OS2, 24},
+    {"bmp1", FMT_BMP, 1},       {"bmp4", FMT_BMP, 4},       {"bmp8", FMT_BMP, 8},       {"bmp16", FMT_BMP, 16},
+    {"bmp24", FMT_BMP, 24},     {"bmp32", FMT_BMP, 32},     {"rle4", FMT_BMP_RLE, 4},   {"rle8", FMT_BMP_RLE, 8},
+    {"os2_1", FMT_OS2, 1},      {"os2_4", FMT_OS2, 4},      {"os2_8", FMT_OS2, 8},      {"os2_24", FMT_OS2, 24},
     {"os2v2_1", FMT_OS2_V2, 1}, {"os2v2_4", FMT_OS2_V2, 4}, {"os2v2_8", FMT_OS2_V2, 8}, {"os2v2_24", FMT_OS2_V2, 24},
-    {"ico1", FMT_ICO, 1},      {"ico4", FMT_ICO, 4},      {"ico8", FMT_ICO, 8},      {"ico24", FMT_ICO, 24},
-    {"cur1", FMT_CUR, 1},      {"cur4", FMT_CUR, 4},      {"cur8", FMT_CUR, 8},      {"cur24", FMT_CUR, 24},
+    {"ico1", FMT_ICO, 1},       {"ico4", FMT_ICO, 4},       {"ico8", FMT_ICO, 8},       {"ico24", FMT_ICO, 24},
+    {"cur1", FMT_CUR, 1},       {"cur4", FMT_CUR, 4},       {"cur8", FMT_CUR, 8},       {"cur24", FMT_CUR, 24},
 };
 
 bool IsIcon(int32_t format) { return format == FMT_ICO || format == FMT_CUR; }
@@ -159,7 +159,8 @@ TEST_F(RoundTrip, TopRowFirstAndBottomRowFirstSourcesAgree) {
   ASSERT_EQ(HostBitmapFromRgba(&flipped, im.px.data(), 9, 5), 1);
   uint8_t* p = HostBitmapPixels(&flipped);
   const uint8_t* q = HostBitmapPixels(source);
-  for (int32_t r = 0; r < 5; ++r) memcpy(p + r * flipped.bytesPerRow, q + (4 - r) * source->bytesPerRow, flipped.bytesPerRow);
+  for (int32_t r = 0; r < 5; ++r)
+    memcpy(p + r * flipped.bytesPerRow, q + (4 - r) * source->bytesPerRow, flipped.bytesPerRow);
   flipped.rowOrder = BMPF_ROWS_BOTTOM_FIRST;
   const std::string a = dir.Path("a.bmp"), b = dir.Path("b.bmp");
   ASSERT_EQ(HostSaveFile(a.c_str(), source, FMT_BMP_RLE, 4, 0, -1), 1);
@@ -247,7 +248,8 @@ struct PeerFile {
 // Pillow and ImageMagick decode each page to what our reader gives.
 void ExpectPeersAgree(const std::vector<PeerFile>& files, const TempDir& dir) {
   std::string pil = "/usr/bin/python3 " + std::string(BMPF_TESTS_DIR) + "/peers/pil_decode.py";
-  for (size_t i = 0; i < files.size(); ++i) pil += " " + files[i].path + " " + std::to_string(files[i].page) + " " + dir.Path("pil" + std::to_string(i));
+  for (size_t i = 0; i < files.size(); ++i)
+    pil += " " + files[i].path + " " + std::to_string(files[i].page) + " " + dir.Path("pil" + std::to_string(i));
   ASSERT_EQ(Shell(pil), 0) << "Pillow (Debian's python3-pil) could not decode: " << pil;
   for (size_t i = 0; i < files.size(); ++i) {
     const PeerFile& f = files[i];
@@ -257,7 +259,8 @@ void ExpectPeersAgree(const std::vector<PeerFile>& files, const TempDir& dir) {
     const int32_t tolerance = f.bits == 16 ? 1 : 0;
     {
       SCOPED_TRACE("Pillow");
-      ExpectSamePixels(ReadRaw(dir.Path("pil" + std::to_string(i)), 0, 0, true), f.ours, 0, f.format == FMT_ICO, tolerance);
+      ExpectSamePixels(ReadRaw(dir.Path("pil" + std::to_string(i)), 0, 0, true), f.ours, 0, f.format == FMT_ICO,
+                       tolerance);
     }
     if (f.imagemagick) {
       SCOPED_TRACE("ImageMagick");
@@ -275,7 +278,8 @@ TEST_F(RoundTrip, PeersDecodeEveryVariantAndDepthAlike) {
     // into the next row, so RLE4 goes to the peers at an even width.
     const int32_t width = v.format == FMT_BMP_RLE && v.bits == 4 ? 14 : 13;
     const Rgba im = Picture(width, 7, FittingColours(v.bits), IsIcon(v.format));
-    const std::string path = Save(v, im, std::string(v.name) + (IsIcon(v.format) ? (v.format == FMT_ICO ? ".ico" : ".cur") : ".bmp"));
+    const std::string path =
+        Save(v, im, std::string(v.name) + (IsIcon(v.format) ? (v.format == FMT_ICO ? ".ico" : ".cur") : ".bmp"));
     files.push_back({path, 1, v.bits, v.format, LoadWithModule(path, 1)});
     // ImageMagick reads the palette of a 64-byte header as 3-byte entries;
     // the 4-byte entries written here are the ones Pillow and our reader take.
@@ -296,7 +300,7 @@ TEST_F(RoundTrip, PagesBuiltByInsertionAndEditedStayReadable) {
     ASSERT_EQ(HostSaveFile(path.c_str(), Source(c), format, 24, PAGEOPT_INSERT, 1), 1);  // c, a, b
     ASSERT_EQ(HostSaveFile(path.c_str(), Source(d), format, 1, PAGEOPT_REPLACE, 2), 1);  // c, d, b
     DeletePageRequest del{path.c_str(), 3};
-    ASSERT_EQ(fltDeletePage(&del), 1);  // c, d
+    ASSERT_EQ(fltDeletePage(&del), 1);                                                  // c, d
     ASSERT_EQ(HostSaveFile(path.c_str(), Source(a), format, 8, PAGEOPT_INSERT, 9), 1);  // c, d, a
 
     const Rgba* want[] = {&c, &d, &a};

@@ -57,9 +57,9 @@ constexpr unsigned kFileHeaderPixelOffset = 10;
 constexpr unsigned kArrayHeaderSize = 14;
 
 // Information header sizes.
-constexpr uint32_t kCoreHeaderSize = 12;    // OS/2 1.x
-constexpr uint32_t kInfoHeaderSize = 40;    // Windows
-constexpr uint32_t kOs2V2HeaderSize = 64;   // OS/2 2.x as written
+constexpr uint32_t kCoreHeaderSize = 12;   // OS/2 1.x
+constexpr uint32_t kInfoHeaderSize = 40;   // Windows
+constexpr uint32_t kOs2V2HeaderSize = 64;  // OS/2 2.x as written
 constexpr uint32_t kMinOtherHeaderSize = 16;
 
 // Fields of the 40-byte header, also of headers of other sizes as far as

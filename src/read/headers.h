@@ -81,9 +81,7 @@ inline Masks16 ClassifyMasks16(uint32_t red, uint32_t green, uint32_t blue) {
 
 // True when the compression value selects run-length decoding: every value
 // but none and bit-field masks.
-inline bool IsRunLengthCode(uint32_t compression) {
-  return compression != 0 && compression != 3;
-}
+inline bool IsRunLengthCode(uint32_t compression) { return compression != 0 && compression != 3; }
 
 // True for the depths a file may have.
 inline bool IsFileDepth(uint32_t bits) {

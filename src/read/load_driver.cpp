@@ -222,7 +222,8 @@ int32_t LoadFromFile(const LoadRequest* request) {
   }
   if (!SeekTo(f, 0)) return BMPF_ERR_SEEK;
 
-  int32_t rc = header.signature == 0 ? ReadIconHeaders(request, f, &header) : ReadBitmapHeaders(f, header.signature, &header);
+  int32_t rc =
+      header.signature == 0 ? ReadIconHeaders(request, f, &header) : ReadBitmapHeaders(f, header.signature, &header);
   if (rc != BMPF_OK) return rc;
   // A negative width, or a height that cannot be negated, is no image.
   if (!IsFileDepth(header.bitsPerPixel) || header.width < 0 || header.height == INT32_MIN) return BMPF_ERR_BAD_LAYOUT;
@@ -298,8 +299,8 @@ int32_t LoadHeaderless(const LoadRequest* request, int32_t format) {
   }
   const uint32_t height = bitmap->height > 0 ? static_cast<uint32_t>(bitmap->height) : 0;
   // No AND mask follows headerless bits.
-  return ReadRows(request, file.handle(), static_cast<uint32_t>(bitmap->width), height,
-                  static_cast<uint32_t>(depth), HeaderlessCompression(format), is565, false);
+  return ReadRows(request, file.handle(), static_cast<uint32_t>(bitmap->width), height, static_cast<uint32_t>(depth),
+                  HeaderlessCompression(format), is565, false);
 }
 
 bool IsHeaderlessFormat(int32_t format) { return format >= FMT_DIB_RAW && format <= FMT_DIB_BITFIELDS; }

@@ -49,7 +49,11 @@ uint32_t FetchBlock(ReadAheadStream* s, uint8_t* dst, uint32_t n);
 class StreamCursor {
  public:
   explicit StreamCursor(ReadAheadStream* s)
-      : s_(s), buffer_(s->buffer), position_(s->position), fill_(s->fill), base_(s->offset - s->position),
+      : s_(s),
+        buffer_(s->buffer),
+        position_(s->position),
+        fill_(s->fill),
+        base_(s->offset - s->position),
         size_(s->size) {}
   ~StreamCursor() {
     s_->position = position_;

@@ -52,7 +52,13 @@ KernelBlock TakeReadAheadBuffer(uint32_t wanted, uint32_t* size) {
 // not know, so that no row reaches past the buffer of width x 4 bytes.
 uint32_t RowStride(uint32_t width, uint32_t bitsPerPixel) {
   switch (bitsPerPixel) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: return RowBytes(width, bitsPerPixel);
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: return RowBytes(width, bitsPerPixel);
     default: return 0;
   }
 }

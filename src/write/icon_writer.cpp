@@ -41,8 +41,8 @@ int32_t MakeRoomForEntry(int32_t file, uint32_t entryAt, uint32_t slot, uint32_t
 }
 
 // Steps that change the file: the directory, then the image at the end.
-int32_t WriteImage(int32_t file, SaveSession* session, BitmapRecord* mask, bool insert, uint32_t entryAt,
-                   uint32_t slot, uint32_t count) {
+int32_t WriteImage(int32_t file, SaveSession* session, BitmapRecord* mask, bool insert, uint32_t entryAt, uint32_t slot,
+                   uint32_t count) {
   if (insert) {
     const int32_t rc = MakeRoomForEntry(file, entryAt, slot, count);
     if (rc != BMPF_OK) return rc;

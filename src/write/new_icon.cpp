@@ -66,7 +66,8 @@ void BuildIconEntry(uint8_t* e, const BitmapRecord* out, int32_t bitsPerPixel, u
   e[kIconEntryWidth] = static_cast<uint8_t>(out->width);
   e[kIconEntryHeight] = static_cast<uint8_t>(out->height);
   e[kIconEntryColorCount] = EntryColorCount(out->bitsPerPixel);
-  StoreLe32(e + kIconEntryBytes, kInfoHeaderSize + kPaletteEntryBytes * PaletteEntries(bitsPerPixel) + IconRowsBytes(out));
+  StoreLe32(e + kIconEntryBytes,
+            kInfoHeaderSize + kPaletteEntryBytes * PaletteEntries(bitsPerPixel) + IconRowsBytes(out));
   StoreLe32(e + kIconEntryImageOffset, imageOffset);
 }
 

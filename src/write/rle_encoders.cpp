@@ -11,7 +11,7 @@ constexpr uint32_t kRle8MinRun = 4;       // equal bytes that start an encoded r
 constexpr uint32_t kRle8MaxRun = 255;     // bytes in one encoded run
 constexpr uint32_t kRle8MinAbsolute = 3;  // bytes an absolute packet needs
 constexpr uint32_t kRle8MaxAbsolute = 254;
-constexpr uint32_t kRle4MaxBytes = 127;   // bytes (254 pixels) in one packet of either kind
+constexpr uint32_t kRle4MaxBytes = 127;  // bytes (254 pixels) in one packet of either kind
 constexpr uint8_t kEndOfLine[2] = {0x00, 0x00};
 constexpr uint8_t kPadding = 0x00;
 
@@ -42,7 +42,8 @@ inline uint64_t EqualNeighbours(const uint8_t* p) {
 // Byte index of the lowest marked byte of a non-zero mask.
 inline uint32_t FirstMarked(uint64_t mask) {
   const uint32_t low = static_cast<uint32_t>(mask);
-  return low ? static_cast<uint32_t>(__builtin_ctz(low)) / 8 : 4 + static_cast<uint32_t>(__builtin_ctz(static_cast<uint32_t>(mask >> 32))) / 8;
+  return low ? static_cast<uint32_t>(__builtin_ctz(low)) / 8
+             : 4 + static_cast<uint32_t>(__builtin_ctz(static_cast<uint32_t>(mask >> 32))) / 8;
 }
 
 // Whether the four bytes at p are equal.

@@ -47,7 +47,8 @@ inline Bytes BitmapFile(const Bytes& header, const Bytes& rest, uint32_t pixelOf
 
 // A bitmap file whose pixels follow a palette; the pixel offset points past it.
 inline Bytes BitmapFile(const Bytes& header, const Bytes& palette, const Bytes& pixels) {
-  return BitmapFile(header, Bytes().Append(palette).Append(pixels), static_cast<uint32_t>(14 + header.size() + palette.size()));
+  return BitmapFile(header, Bytes().Append(palette).Append(pixels),
+                    static_cast<uint32_t>(14 + header.size() + palette.size()));
 }
 
 // An OS/2 bitmap array whose first element is `element` (a "BM" file); the

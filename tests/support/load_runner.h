@@ -17,15 +17,15 @@ struct DeliveredRow {
   std::vector<uint8_t> bytes;  // the row, as long as the file's row
   uint32_t flags = 0;
   int32_t index = 0;
-  bool maskKept = false;       // the stand-in held the mask when the row came
+  bool maskKept = false;  // the stand-in held the mask when the row came
 };
 
 // How to load: everything a LoadRequest carries that tests vary.
 struct LoadOptions {
   int32_t page = 1;
   uint32_t readBufferSize = 4096;
-  int32_t format = 0;          // 0: what fltInfo says; else the record's format (headerless codes)
-  int32_t bitsPerPixel = 0;    // 0: the file's depth from fltInfo
+  int32_t format = 0;                             // 0: what fltInfo says; else the record's format (headerless codes)
+  int32_t bitsPerPixel = 0;                       // 0: the file's depth from fltInfo
   int32_t width = 0, height = 0, colorCount = 0;  // headerless loads: the record's description
   int32_t colorOrder = 0;
   uint32_t recordFlags = 0;
@@ -33,9 +33,9 @@ struct LoadOptions {
   int32_t useDataOffset = 0;
   uint32_t dataOffset = 0, loadFlags = 0, redMask = 0, greenMask = 0, blueMask = 0;
   const uint8_t* palette = nullptr;  // 1024 bytes for LOADF_PALETTE
-  int32_t failAllocation = 0;  // > 0: that KernelMemAlloc of fltLoad fails (1 = its first)
-  int32_t failSeek = 0;        // > 0: that KernelFileSeek of fltLoad fails
-  int32_t stopAfter = 0;       // > 0: the callback answers stopValue on that row (1-based)
+  int32_t failAllocation = 0;        // > 0: that KernelMemAlloc of fltLoad fails (1 = its first)
+  int32_t failSeek = 0;              // > 0: that KernelFileSeek of fltLoad fails
+  int32_t stopAfter = 0;             // > 0: the callback answers stopValue on that row (1-based)
   int32_t stopValue = 0;
 };
 
@@ -46,7 +46,7 @@ struct LoadOutcome {
   std::vector<uint8_t> palette;  // entries of the bitmap's palette, 4 bytes each
   std::vector<uint8_t> mask;     // the mask the stand-in kept, if any
   int32_t requestPage = 0;
-  HostCounters counters;         // during the load; live counts after the release
+  HostCounters counters;  // during the load; live counts after the release
   HostCounters afterRelease;
 };
 
@@ -158,7 +158,8 @@ inline LoadOutcome RunLoad(const Bytes& file, const LoadOptions& o = LoadOptions
 // none) and the given pixel bytes.
 inline Bytes Windows40(int32_t w, int32_t h, uint16_t bpp, uint32_t compression, const Bytes& palette,
                        const Bytes& pixels, uint32_t colorsUsed = 0) {
-  return BitmapFile(InfoHeader(InfoFields{40, w, h, bpp, compression, 0, 0, 0, colorsUsed}), Bytes(palette).Append(pixels));
+  return BitmapFile(InfoHeader(InfoFields{40, w, h, bpp, compression, 0, 0, 0, colorsUsed}),
+                    Bytes(palette).Append(pixels));
 }
 
 // A grey palette of n entries: entry i is (i, i, i).

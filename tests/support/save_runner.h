@@ -14,20 +14,20 @@ namespace bmpf_test {
 
 // What the scripted start callback hands out, and what the callbacks saw.
 struct ScriptedSave {
-  BitmapRecord source;              // the request's bitmap: width, height, rowOrder
-  BitmapRecord out;                 // handed back as outBitmap
-  std::vector<uint8_t> palette;     // the palette block: 8 bytes, then entries
+  BitmapRecord source;           // the request's bitmap: width, height, rowOrder
+  BitmapRecord out;              // handed back as outBitmap
+  std::vector<uint8_t> palette;  // the palette block: 8 bytes, then entries
   std::vector<uint8_t> rowBuffer;
-  std::vector<uint8_t> rows;        // stored source row r at r * out.bytesPerRow
+  std::vector<uint8_t> rows;  // stored source row r at r * out.bytesPerRow
   int32_t startResult = 1;
-  int32_t stopAtCall = 0;           // the row callback call (from 1) that answers stopValue
+  int32_t stopAtCall = 0;  // the row callback call (from 1) that answers stopValue
   int32_t stopValue = 2;
-  uint32_t startAddsFlags = 0;      // OR-ed into saveFlags by the start callback
+  uint32_t startAddsFlags = 0;  // OR-ed into saveFlags by the start callback
   int32_t starts = 0, ends = 0;
-  int32_t bitsAsked = 0;            // the depth the start callback was given
+  int32_t bitsAsked = 0;  // the depth the start callback was given
   std::vector<int32_t> rowsAsked;
   std::vector<uint32_t> flagsSeen;
-  bool endSawNulls = false;         // outputs were null at the end (a refused start)
+  bool endSawNulls = false;  // outputs were null at the end (a refused start)
 
   // A w x h source and output at `bits` per pixel, rows filled by fill(row, x).
   ScriptedSave(int32_t w, int32_t h, int32_t bits, int32_t rowOrder = BMPF_ROWS_BOTTOM_FIRST) {
@@ -61,8 +61,8 @@ inline ScriptedSave*& CurrentScript() {
 }
 
 inline int32_t BMPF_CALL ScriptedStart(BitmapRecord* bitmap, BitmapRecord** outBitmap, int32_t bits,
-                                       uint32_t* saveFlags, uint8_t** rowBuffer, int32_t one, void* data1,
-                                       void* data2, uint8_t** paletteBlock) {
+                                       uint32_t* saveFlags, uint8_t** rowBuffer, int32_t one, void* data1, void* data2,
+                                       uint8_t** paletteBlock) {
   ScriptedSave* s = static_cast<ScriptedSave*>(data1);
   ++s->starts;
   s->bitsAsked = bits;
@@ -118,8 +118,8 @@ inline SaveRequest ScriptedRequest(ScriptedSave* s, const std::string& path, int
 }
 
 inline uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) | (static_cast<uint32_t>(b[at + 2]) << 16) |
-         (static_cast<uint32_t>(b[at + 3]) << 24);
+  return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
+         (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 inline uint32_t Le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 

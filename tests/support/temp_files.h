@@ -33,7 +33,8 @@ class TempDir {
   // Writes bytes to a file in the directory and returns its path.
   std::string Write(const std::string& name, const Bytes& bytes) const {
     const std::string p = Path(name);
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return p;
   }
 

@@ -17,7 +17,7 @@ static long Setting(const char* name) {
 
 ssize_t write(int fd, const void* data, size_t size) {
   static ssize_t (*real)(int, const void*, size_t);
-  if (!real) real = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+  if (!real) real = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
   if (fd > STDERR_FILENO) {
     const long n = __atomic_add_fetch(&writes, 1, __ATOMIC_RELAXED);
     const long one = Setting("BMPF_FAIL_WRITE"), from = Setting("BMPF_FAIL_WRITES_FROM");

@@ -14,7 +14,8 @@ struct Export {
   const char* name;
 };
 
-const Export kExports[] = {{1, "DllMain"}, {100, "fltInfo"}, {101, "fltLoad"}, {102, "fltSave"}, {103, "fltDeletePage"}};
+const Export kExports[] = {
+    {1, "DllMain"}, {100, "fltInfo"}, {101, "fltLoad"}, {102, "fltSave"}, {103, "fltDeletePage"}};
 
 // Returns the number of problems found in the export table.
 int CheckExports(HMODULE module) {
@@ -35,7 +36,8 @@ int CheckExports(HMODULE module) {
     }
   }
   typedef int32_t(__stdcall * DllMainEntry)(void*, uint32_t, void*);
-  DllMainEntry dllMain = reinterpret_cast<DllMainEntry>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(1))));
+  DllMainEntry dllMain =
+      reinterpret_cast<DllMainEntry>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(1))));
   for (uint32_t reason = 0; dllMain && reason <= 3; ++reason) {
     if (dllMain(module, reason, nullptr) != 1) {
       fprintf(stderr, "DllMain answers other than 1 for reason %u\n", reason);
@@ -54,7 +56,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int problems = CheckExports(module);
-  auto info = reinterpret_cast<bmpf_test::InfoEntry>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(100))));
+  auto info =
+      reinterpret_cast<bmpf_test::InfoEntry>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(100))));
   if (info) bmpf_test::DumpFiles(info, argc, argv);
   FreeLibrary(module);
   return problems == 0 ? 0 : 1;

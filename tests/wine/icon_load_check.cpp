@@ -8,9 +8,9 @@
 // For every size it prints "SIZE WIDTH HEIGHT HOTX HOTY" and writes the
 // pixels, top row first, 4 bytes red, green, blue, alpha, to FILE-SIZE.rgba.
 // Exit status 1 when a size cannot be loaded.
-#include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>

@@ -126,9 +126,8 @@ void LoadAndPrint(const char* path, const FileInfoRecord& known, int32_t page, W
   const uint8_t* mask = HostBitmapMask(&bitmap);
   const size_t maskBytes = (static_cast<size_t>(bitmap.width) + 31) / 32 * 4 * static_cast<size_t>(bitmap.height);
   printf("%s page %d %s: result %d size %dx%d bits %d stride %d colors %d order %d/%d res %d %d", path, page,
-         kWayNames[static_cast<int>(way)], result, bitmap.width, bitmap.height, bitmap.bitsPerPixel,
-         bitmap.bytesPerRow, bitmap.colorCount, bitmap.rowOrder, bitmap.colorOrder, bitmap.xResolution,
-         bitmap.yResolution);
+         kWayNames[static_cast<int>(way)], result, bitmap.width, bitmap.height, bitmap.bitsPerPixel, bitmap.bytesPerRow,
+         bitmap.colorCount, bitmap.rowOrder, bitmap.colorOrder, bitmap.xResolution, bitmap.yResolution);
   printf(" palette %08x mask %08x rows%s\n", palette ? Hash(palette, static_cast<size_t>(colors) * 4) : 0,
          mask ? Hash(mask, maskBytes) : 0, listener.rows.c_str());
   KernelBitmapFree(&bitmap);

@@ -73,7 +73,6 @@ const char kConvertHelp[] =
 
 namespace {
 
-
 struct ConvertArgs {
   std::string in;
   std::string out;
@@ -81,14 +80,14 @@ struct ConvertArgs {
   bool pageGiven = false;
   int32_t inPage = 1;
   bool inPageGiven = false;
-  int32_t format = 0;     // 0: PNG, or unless formatGiven from OUT's name
+  int32_t format = 0;  // 0: PNG, or unless formatGiven from OUT's name
   bool formatGiven = false;
-  int32_t depth = 0;      // 0: the default for the image
+  int32_t depth = 0;  // 0: the default for the image
   uint32_t pageOptions = 0;
-  IconPageOptions icon;   // icon and cursor outputs
+  IconPageOptions icon;  // icon and cursor outputs
   bool thresholdGiven = false;
-  std::string outDir;     // batch mode: every file given is an input
-  int32_t threads = 0;    // batch mode; 0: every core
+  std::string outDir;   // batch mode: every file given is an input
+  int32_t threads = 0;  // batch mode; 0: every core
   bool threadsGiven = false;
   std::vector<std::string> inputs;
 };
@@ -119,11 +118,13 @@ std::string ReadConvertOptions(const Args& args, ConvertArgs* out, std::vector<s
     } else if (a == "-j") {
       error = ParseNumberOption(args, &i, &out->threads, &out->threadsGiven);
     } else if (a == "--hotspot") {
-      if (i + 1 >= args.size() || !ParseHotSpot(args[++i], &out->icon.hotSpot)) return "--hotspot needs X,Y (0 to 65535)";
+      if (i + 1 >= args.size() || !ParseHotSpot(args[++i], &out->icon.hotSpot))
+        return "--hotspot needs X,Y (0 to 65535)";
       out->icon.hotSpotGiven = true;
     } else if (a == "--alpha-threshold") {
       int32_t n = 0;
-      if (i + 1 >= args.size() || !ParseNumber(args[++i], &n) || n < 0 || n > 255) return "--alpha-threshold needs 0 to 255";
+      if (i + 1 >= args.size() || !ParseNumber(args[++i], &n) || n < 0 || n > 255)
+        return "--alpha-threshold needs 0 to 255";
       out->icon.alphaThreshold = static_cast<uint32_t>(n);
       out->thresholdGiven = true;
     } else if (a == "-o") {
@@ -235,7 +236,8 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
     if (a.format == FMT_ICO || a.format == FMT_CUR) {
       const std::string made = image.ToRgba();
       if (!made.empty()) return made;
-      return WriteIconPage(work, a.format, image.Rgba(), icon, a.pageOptions, editing && a.pageGiven ? a.page : -1, &written);
+      return WriteIconPage(work, a.format, image.Rgba(), icon, a.pageOptions, editing && a.pageGiven ? a.page : -1,
+                           &written);
     }
     const int32_t depth = a.depth ? a.depth : DefaultDepth(a.format, image);
     return SaveImage(work, image, a.format, depth, a.pageOptions, editing && a.pageGiven ? a.page : -1);

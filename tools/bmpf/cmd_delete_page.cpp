@@ -29,7 +29,8 @@ int RunDeletePage(const Args& args) {
   const std::string& path = files[0];
   if (path == "-") return UsageError("delete-page", "a page is deleted in a file, not in standard input");
   int32_t page = 0;
-  if (!ParseNumber(files[1], &page)) return UsageError("delete-page", "the page must be a number, not '" + files[1] + "'");
+  if (!ParseNumber(files[1], &page))
+    return UsageError("delete-page", "the page must be a number, not '" + files[1] + "'");
   int32_t pages = 0;
   std::string error = CheckEditTarget(path, false, &pages);
   if (error.empty()) error = CheckPage(page, pages, false);

@@ -37,7 +37,7 @@ const char kExtractHelp[] =
 namespace {
 
 struct PageFilter {
-  bool pageGiven = false;  // else any page
+  bool pageGiven = false;                 // else any page
   int32_t page = 0, size = 0, depth = 0;  // size and depth 0: any
 };
 
@@ -55,7 +55,8 @@ std::string ParseExtractArgs(const Args& args, std::string* in, std::string* dir
       ++i;
     } else if (a == "--size" || a == "--depth") {
       int32_t* value = a == "--size" ? &filter->size : &filter->depth;
-      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], value) || *value < 1) return a + " needs a number, 1 or more";
+      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], value) || *value < 1)
+        return a + " needs a number, 1 or more";
       ++i;
     } else if (a.size() > 1 && a[0] == '-') {
       return "unknown option '" + a + "'";

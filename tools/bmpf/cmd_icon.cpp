@@ -57,12 +57,12 @@ namespace {
 struct IconArgs {
   std::string out;
   std::vector<std::string> inputs;
-  std::vector<uint32_t> sizes;   // empty: every input at its own size
-  std::vector<int32_t> depths;   // empty: each page's default; one: every page
+  std::vector<uint32_t> sizes;    // empty: every input at its own size
+  std::vector<int32_t> depths;    // empty: each page's default; one: every page
   std::vector<HotSpot> hotSpots;  // empty: 0,0; one: every page
   uint32_t alphaThreshold = 128;
   PngStorage png = PngStorage::kBySize;
-  std::set<uint32_t> pngSizes;   // with png kAlways: only these sizes
+  std::set<uint32_t> pngSizes;  // with png kAlways: only these sizes
   bool pngBySet = false;
   int32_t format = FMT_ICO;
 };
@@ -120,7 +120,8 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
     } else if (a == "--depth") {
       if (!hasValue || !ParseList(args[++i], &out->depths)) return "--depth needs D or D1,D2,...";
     } else if (a == "--sizes") {
-      if (!hasValue || !ParseSizes(args[++i], &out->sizes)) return "--sizes needs sizes from 1 to 256, such as 16,32,48";
+      if (!hasValue || !ParseSizes(args[++i], &out->sizes))
+        return "--sizes needs sizes from 1 to 256, such as 16,32,48";
     } else if (a == "--hotspot") {
       HotSpot h;
       if (!hasValue || !ParseHotSpot(args[++i], &h)) return "--hotspot needs X,Y (0 to 65535)";
@@ -203,8 +204,7 @@ std::string BuildIcon(const IconArgs& a, const std::string& path, std::vector<st
     const RgbaImage& image = a.sizes.empty() ? images[i] : sized;
     WrittenPage written;
     const IconPageOptions options = PageOptions(a, i, std::max(image.width, image.height));
-    const std::string error =
-        WriteIconPage(path, a.format, image, options, i == 0 ? 0 : PAGEOPT_INSERT, -1, &written);
+    const std::string error = WriteIconPage(path, a.format, image, options, i == 0 ? 0 : PAGEOPT_INSERT, -1, &written);
     if (!error.empty()) {
       return About(a.out, "page " + std::to_string(i + 1) + " (" + InputName(a.inputs[source]) + "): " + error);
     }

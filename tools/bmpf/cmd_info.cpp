@@ -34,7 +34,6 @@ const char kInfoHelp[] =
 
 namespace {
 
-
 // What the module says about one page of a file, with the tool's own view of
 // the icon directory entry when there is one.
 struct Page {
@@ -54,7 +53,7 @@ struct FileReport {
   std::vector<Page> pages;
   IconDirectory directory;
   bool paged = false;
-  PngHead png;  // for a PNG file
+  PngHead png;             // for a PNG file
   bool bitFields = false;  // a bitmap whose colours are bit fields
 };
 
@@ -141,11 +140,10 @@ std::string ImageLine(const FileReport& r, const Page& page) {
   }
   if (page.result != BMPF_OK) return page.error;
   const FileInfoRecord& info = page.info;
-  std::string line = std::to_string(info.width) + " x " + std::to_string(info.height) + ", " +
-                     std::to_string(info.bitsPerPixel) + " bits, " +
-                     (page.entry ? PaletteText(*page.entry) + ", bitmap, " : "") + "compression " +
-                     Compression(r, info) + ", " +
-                     (info.rowOrder == BMPF_ROWS_TOP_FIRST ? "top row first" : "bottom row first");
+  std::string line =
+      std::to_string(info.width) + " x " + std::to_string(info.height) + ", " + std::to_string(info.bitsPerPixel) +
+      " bits, " + (page.entry ? PaletteText(*page.entry) + ", bitmap, " : "") + "compression " + Compression(r, info) +
+      ", " + (info.rowOrder == BMPF_ROWS_TOP_FIRST ? "top row first" : "bottom row first");
   if (info.xResolution || info.yResolution) {
     line += ", " + std::to_string(info.xResolution) + " x " + std::to_string(info.yResolution) + " dpi";
   }

@@ -54,8 +54,7 @@ int RunSheet(const Args& args) {
   if (!error.empty()) return ReportError(out == "-" ? "standard output" : out, error);
   // The summary goes to standard error when the sheet itself goes to standard output.
   fprintf(out == "-" ? stderr : stdout, "%s: %zu page%s, %u x %u\n", out == "-" ? "standard output" : out.c_str(),
-          cells.size(),
-          cells.size() == 1 ? "" : "s", sheet.width, sheet.height);
+          cells.size(), cells.size() == 1 ? "" : "s", sheet.width, sheet.height);
   return allOk ? kExitOk : kExitFailed;
 }
 

@@ -75,7 +75,8 @@ bool AddBitmapColours(const BitmapRecord& b, ColourSet* set) {
   for (int32_t y = 0; pixels && y < b.height; ++y) {
     const uint8_t* px = pixels + size_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(b.bytesPerRow);
     for (uint32_t x = 0; x < w; ++x, px += step) {
-      const uint32_t c = step == 2 ? (px[0] | uint32_t{px[1]} << 8) & 0x7FFF : uint32_t{px[2]} << 16 | uint32_t{px[1]} << 8 | px[0];
+      const uint32_t c =
+          step == 2 ? (px[0] | uint32_t{px[1]} << 8) & 0x7FFF : uint32_t{px[2]} << 16 | uint32_t{px[1]} << 8 | px[0];
       if (!set->Add(c)) return false;
     }
   }

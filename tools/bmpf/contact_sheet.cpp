@@ -7,10 +7,10 @@
 namespace bmpf_tool {
 namespace {
 
-constexpr int kMargin = 12;       // around the sheet and between cells
-constexpr int kLabelGap = 6;      // between an image and its label
+constexpr int kMargin = 12;   // around the sheet and between cells
+constexpr int kLabelGap = 6;  // between an image and its label
 constexpr int kLabelScale = 2;
-constexpr int kChecker = 8;       // checkerboard square
+constexpr int kChecker = 8;  // checkerboard square
 constexpr uint8_t kBackground = 255, kCheckLight = 204, kCheckDark = 153, kInk = 32;
 
 class Canvas {
@@ -73,7 +73,8 @@ RgbaImage DrawSheet(const std::vector<SheetCell>& cells) {
   int left = kMargin;
   for (const SheetCell& c : cells) {
     const int cell = std::max(static_cast<int>(c.image.width), TextWidth(c.label, kLabelScale));
-    canvas.DrawImage(c.image, left + (cell - static_cast<int>(c.image.width)) / 2, kMargin + tallest - static_cast<int>(c.image.height));
+    canvas.DrawImage(c.image, left + (cell - static_cast<int>(c.image.width)) / 2,
+                     kMargin + tallest - static_cast<int>(c.image.height));
     canvas.DrawText(c.label, left + (cell - TextWidth(c.label, kLabelScale)) / 2, labelTop);
     left += cell + kMargin;
   }

@@ -19,7 +19,6 @@ constexpr size_t kFileHeader = 14;
 
 const char kReadableInputs[] = "bmpf reads PNG, BMP/DIB, ICO and CUR files";
 
-
 // The first bytes of the file; false with errno set when it cannot be read.
 bool ReadHead(const std::string& path, std::vector<uint8_t>* head, long* size) {
   FILE* f = fopen(path.c_str(), "rb");
@@ -100,7 +99,8 @@ std::string DirectoryFault(const IconDirectory& dir, uint32_t listed, long size)
 std::string NotAFile(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
-    return errno == ENOENT ? "cannot open the file: it is missing" : std::string("cannot open the file: ") + strerror(errno);
+    return errno == ENOENT ? "cannot open the file: it is missing"
+                           : std::string("cannot open the file: ") + strerror(errno);
   }
   if (S_ISDIR(st.st_mode)) return "a folder, not a file";
   return "";
@@ -120,7 +120,11 @@ std::string BitmapFormatName(const std::string& path, int32_t format) {
   if (!ReadHead(path, &head, &size)) return FormatName(format);
   if (Begins(head, "BA", 2)) return std::string("OS/2 bitmap array, first image ") + FormatName(format);
   const uint32_t infoSize = InfoHeaderSize(head);
-  const char* version = infoSize == 52 ? "V2" : infoSize == 56 ? "V3" : infoSize == 108 ? "V4" : infoSize == 124 ? "V5" : nullptr;
+  const char* version = infoSize == 52    ? "V2"
+                        : infoSize == 56  ? "V3"
+                        : infoSize == 108 ? "V4"
+                        : infoSize == 124 ? "V5"
+                                          : nullptr;
   if (!version) return FormatName(format);
   return std::string("Windows bitmap, ") + version + " header (" + std::to_string(infoSize) + " bytes)";
 }
@@ -194,7 +198,8 @@ std::string CheckEditTarget(const std::string& path, bool missingAllowed, int32_
   if (!ReadHead(path, &head, &size)) return std::string("cannot open the file: ") + strerror(errno);
   const IconDirectory dir = ReadIconDirectory(path);
   if (dir.entries.empty()) {
-    return (head.empty() ? std::string("an empty file") : KindOfOther(head)) + ", not an icon or cursor; left as it was";
+    return (head.empty() ? std::string("an empty file") : KindOfOther(head)) +
+           ", not an icon or cursor; left as it was";
   }
   const std::string fault = DirectoryFault(dir, Le16(head.data() + 4), size);
   if (!fault.empty()) {

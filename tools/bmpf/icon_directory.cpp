@@ -143,8 +143,8 @@ HotSpot EntryHotSpot(const IconEntry& entry) { return HotSpot{entry.planes, entr
 
 Placement PlacePage(uint32_t count, uint32_t pageOptions, int32_t page) {
   Placement where;
-  where.insert = (pageOptions & PAGEOPT_INSERT) != 0 ||
-                 ((pageOptions & (PAGEOPT_INSERT | PAGEOPT_REPLACE)) == 0 && page > 1);
+  where.insert =
+      (pageOptions & PAGEOPT_INSERT) != 0 || ((pageOptions & (PAGEOPT_INSERT | PAGEOPT_REPLACE)) == 0 && page > 1);
   if (page == 0) {
     where.slot = 1;
   } else if (page >= 1 && static_cast<uint32_t>(page) <= count) {

@@ -19,9 +19,9 @@ struct IconEntry {
   uint32_t planes = 0;             // a cursor's hot spot x
   uint32_t bitCount = 0;           // a cursor's hot spot y
   uint32_t bytes = 0, offset = 0;
-  bool png = false;                // the image is a PNG stream
+  bool png = false;  // the image is a PNG stream
   uint32_t pngWidth = 0, pngHeight = 0;
-  uint32_t pngBitsPerPixel = 0;    // bit depth times channels
+  uint32_t pngBitsPerPixel = 0;  // bit depth times channels
   // From the image itself: depth and palette entries of a bitmap page (its
   // information header), or of a PNG page (palette entries of an indexed PNG).
   uint32_t bitsPerPixel = 0;

@@ -46,12 +46,12 @@ struct Storage {
 // cannot be written.
 std::string ChooseStorage(int32_t format, const RgbaImage& image, const IconPageOptions& options, Storage* storage) {
   if (image.width > kMaxIconSide || image.height > kMaxIconSide) {
-    return "icon and cursor pages are at most 256 x 256 pixels, this image is " + std::to_string(image.width) +
-           " x " + std::to_string(image.height) + " (make pages of the sizes you want with 'bmpf icon OUT IN --sizes " +
+    return "icon and cursor pages are at most 256 x 256 pixels, this image is " + std::to_string(image.width) + " x " +
+           std::to_string(image.height) + " (make pages of the sizes you want with 'bmpf icon OUT IN --sizes " +
            "16,32,48,256')";
   }
   storage->png = WantsPng(options, image);
-  storage->depth = options.depth             ? options.depth
+  storage->depth = options.depth                            ? options.depth
                    : storage->png || HasPartialAlpha(image) ? 32
                                                             : DefaultDepth(format, image);
   const bool fitsModule = image.width < kMaxIconSide && image.height < kMaxIconSide;
@@ -128,8 +128,8 @@ std::string WriteIconPage(const std::string& path, int32_t format, const RgbaIma
            " lies outside the " + std::to_string(image.width) + " x " + std::to_string(image.height) + " page";
   }
   if (!storage.png && ModuleWritesDepth(storage.depth)) {
-    error = SaveRgba(path, ThresholdAlpha(image, options.alphaThreshold), format, storage.depth, target.pageOptions,
-                     page);
+    error =
+        SaveRgba(path, ThresholdAlpha(image, options.alphaThreshold), format, storage.depth, target.pageOptions, page);
     // The module writes hot spot 0, 0; the tool sets it in the same file.
     if (error.empty() && cursor) error = SetHotSpot(path, target.where.slot, hotSpot);
   } else {

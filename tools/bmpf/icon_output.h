@@ -17,13 +17,13 @@ namespace bmpf_tool {
 enum class PngStorage { kBySize, kAlways, kNever };
 
 struct IconPageOptions {
-  int32_t depth = 0;                 // 0: 32 with partial alpha, else the smallest palette, else 24
-  uint32_t alphaThreshold = 128;     // pages of 1 to 24 bits: alpha below it is transparent
+  int32_t depth = 0;                     // 0: 32 with partial alpha, else the smallest palette, else 24
+  uint32_t alphaThreshold = 128;         // pages of 1 to 24 bits: alpha below it is transparent
   PngStorage png = PngStorage::kBySize;  // kBySize: PNG for pages with a side of 256
   bool hotSpotGiven = false;
-  HotSpot hotSpot;                   // a cursor page's, when given
+  HotSpot hotSpot;  // a cursor page's, when given
   bool inheritedGiven = false;
-  HotSpot inherited;                 // the source cursor page's, used when none is given
+  HotSpot inherited;  // the source cursor page's, used when none is given
 };
 
 // What a page became.

@@ -71,7 +71,8 @@ std::string EncodePngPage(const RgbaImage& image, IconPage* page) {
   ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   int rc = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
   if (rc == 0) rc = spng_set_ihdr(ctx, &ihdr);
-  if (rc == 0) rc = spng_encode_image(ctx, image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  if (rc == 0)
+    rc = spng_encode_image(ctx, image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
   size_t length = 0;
   void* stream = rc == 0 ? spng_get_png_buffer(ctx, &length, &rc) : nullptr;
   if (stream) {

@@ -29,8 +29,10 @@ std::string FitSquare(const RgbaImage& image, uint32_t side, RgbaImage* out) {
     return "";
   }
   const uint32_t longer = std::max(image.width, image.height);
-  const uint32_t w = std::max<uint32_t>(1, static_cast<uint32_t>((static_cast<uint64_t>(image.width) * side + longer / 2) / longer));
-  const uint32_t h = std::max<uint32_t>(1, static_cast<uint32_t>((static_cast<uint64_t>(image.height) * side + longer / 2) / longer));
+  const uint32_t w =
+      std::max<uint32_t>(1, static_cast<uint32_t>((static_cast<uint64_t>(image.width) * side + longer / 2) / longer));
+  const uint32_t h =
+      std::max<uint32_t>(1, static_cast<uint32_t>((static_cast<uint64_t>(image.height) * side + longer / 2) / longer));
   RgbaImage scaled;
   const std::string error = ResampleRgba(image, w, h, &scaled);
   if (!error.empty() || (w == side && h == side)) {

@@ -17,7 +17,6 @@ constexpr uint32_t kNoCompression = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAl
 // Run-length escapes: a zero count, then one of these (else an absolute run).
 constexpr uint8_t kEndOfLine = 0, kEndOfBitmap = 1, kDelta = 2;
 
-
 // The header fields that say where rows lie.
 struct RowLayout {
   uint32_t infoSize = 0, width = 0, height = 0, bits = 0, compression = 0, colours = 0;

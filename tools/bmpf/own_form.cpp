@@ -86,7 +86,7 @@ const std::array<bool, 256>& SourceImage::UsedIndices() {
     if (pixels && (bits == 1 || bits == 4 || bits == 8)) {
       for (int32_t y = 0; y < bitmap_.height; ++y) {
         MarkUsedIndices(pixels + size_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(bitmap_.bytesPerRow),
-                static_cast<uint32_t>(bitmap_.width), bits, used_.data());
+                        static_cast<uint32_t>(bitmap_.width), bits, used_.data());
       }
     }
     usedCounted_ = true;
@@ -98,7 +98,9 @@ std::string LoadSource(const std::string& path, int32_t page, SourceImage* image
   const IconDirectory dir = ReadIconDirectory(path);
   if (!dir.entries.empty()) {
     const size_t count = dir.entries.size();
-    const IconEntry& entry = dir.entries[page < 1 ? 0 : static_cast<size_t>(page) > count ? count - 1 : static_cast<size_t>(page - 1)];
+    const IconEntry& entry = dir.entries[page < 1                            ? 0
+                                         : static_cast<size_t>(page) > count ? count - 1
+                                                                             : static_cast<size_t>(page - 1)];
     if (entry.png) {
       if (info) {
         memset(info, 0, sizeof *info);

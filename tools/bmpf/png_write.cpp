@@ -56,7 +56,8 @@ size_t TrialSize(const PngRows& rows, uint32_t first, uint32_t count, int strate
   int rc = spng_set_ihdr(ctx, &ihdr);
   if (rc == 0) rc = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
   std::vector<uint8_t> scratch(rows.rowBytes);
-  for (uint32_t y = first; rc == 0 && y < first + count; ++y) rc = spng_encode_row(ctx, rows.row(y, scratch.data()), rows.rowBytes);
+  for (uint32_t y = first; rc == 0 && y < first + count; ++y)
+    rc = spng_encode_row(ctx, rows.row(y, scratch.data()), rows.rowBytes);
   size_t size = 0;
   void* png = rc == SPNG_EOI ? spng_get_png_buffer(ctx, &size, &rc) : nullptr;
   free(png);
@@ -188,7 +189,8 @@ std::string WriteFewColours(const std::string& path, const BitmapRecord& b, cons
   rows.colorType = SPNG_COLOR_TYPE_INDEXED;
   rows.bitDepth = static_cast<uint8_t>(depth);
   for (uint32_t c : set.Colours()) {
-    rows.palette.insert(rows.palette.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+    rows.palette.insert(rows.palette.end(),
+                        {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
   }
   rows.rowBytes = (size_t{rows.width} * depth + 7) / 8;
   rows.row = [&b, &set, &rows, depth, perByte](uint32_t y, uint8_t* out) {

@@ -25,10 +25,10 @@ std::string ResampleRgba(const RgbaImage& image, uint32_t width, uint32_t height
   const stbir_filter filter = enlarging ? STBIR_FILTER_CATMULLROM : STBIR_FILTER_MITCHELL;
   // Without STBIR_FLAG_ALPHA_PREMULTIPLIED the library weighs every colour
   // by its alpha before filtering and divides it out afterwards.
-  const int ok = stbir_resize_uint8_generic(image.pixels.data(), static_cast<int>(image.width),
-                                            static_cast<int>(image.height), 0, out->pixels.data(),
-                                            static_cast<int>(width), static_cast<int>(height), 0, 4, 3, 0,
-                                            STBIR_EDGE_CLAMP, filter, STBIR_COLORSPACE_LINEAR, nullptr);
+  const int ok =
+      stbir_resize_uint8_generic(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height), 0,
+                                 out->pixels.data(), static_cast<int>(width), static_cast<int>(height), 0, 4, 3, 0,
+                                 STBIR_EDGE_CLAMP, filter, STBIR_COLORSPACE_LINEAR, nullptr);
   return ok ? "" : "out of memory while resampling";
 }
 

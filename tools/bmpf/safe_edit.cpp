@@ -195,7 +195,8 @@ std::string TemporaryFolder() {
 
 }  // namespace
 
-std::string WriteNewFile(const std::string& path, const std::function<std::string(const std::string& workPath)>& write) {
+std::string WriteNewFile(const std::string& path,
+                         const std::function<std::string(const std::string& workPath)>& write) {
   struct stat st;
   if (path != "-" && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "a folder, not a file";
   const bool into = WrittenInto(path);

@@ -51,8 +51,8 @@ bool SavesAsLoaded(const BitmapRecord& bitmap, int32_t bits) {
 }
 
 // Reduces RGBA to a palette in place (no copy) and saves the palette bitmap.
-std::string SaveReduced(const std::string& path, RgbaImage& image, int32_t format, int32_t bits,
-                        uint32_t pageOptions, int32_t page) {
+std::string SaveReduced(const std::string& path, RgbaImage& image, int32_t format, int32_t bits, uint32_t pageOptions,
+                        int32_t page) {
   const uint32_t w = image.width, h = image.height, colors = 1u << bits;
   std::vector<uint8_t> indices(size_t{w} * h), entries(4 * colors);
   if (HostReduceToPalette(image.pixels.data(), w, h, colors, indices.data(), entries.data()) != 1) {
@@ -73,7 +73,8 @@ std::string SaveReduced(const std::string& path, RgbaImage& image, int32_t forma
     uint8_t* out = rows + size_t{y} * static_cast<uint32_t>(palette.bytesPerRow);
     memset(out, 0, static_cast<uint32_t>(palette.bytesPerRow));
     for (uint32_t x = 0; x < w; ++x) {
-      out[x / perByte] = static_cast<uint8_t>(out[x / perByte] | in[x] << (8 - static_cast<uint32_t>(bits) * (x % perByte + 1)));
+      out[x / perByte] =
+          static_cast<uint8_t>(out[x / perByte] | in[x] << (8 - static_cast<uint32_t>(bits) * (x % perByte + 1)));
     }
   }
   std::vector<uint8_t>().swap(indices);
@@ -138,8 +139,8 @@ std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t fo
   return error;
 }
 
-std::string SaveImage(const std::string& path, SourceImage& image, int32_t format, int32_t bits,
-                      uint32_t pageOptions, int32_t page) {
+std::string SaveImage(const std::string& path, SourceImage& image, int32_t format, int32_t bits, uint32_t pageOptions,
+                      int32_t page) {
   if (image.HasBitmap() && SavesAsLoaded(image.Bitmap(), bits)) {
     return SaveBitmap(path, image.MutableBitmap(), format, bits, pageOptions, page);
   }

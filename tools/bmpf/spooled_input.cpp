@@ -55,8 +55,8 @@ Spool MakeSpool(const std::string& name) {
   FILE* in = name == "-" ? stdin : fopen(name.c_str(), "rb");
   FILE* out = fopen(spool.path.c_str(), "wb");
   if (!in || !out) {
-    spool.error = std::string(in ? "cannot write a temporary copy of the input: " : "cannot open the file: ") +
-                  strerror(errno);
+    spool.error =
+        std::string(in ? "cannot write a temporary copy of the input: " : "cannot open the file: ") + strerror(errno);
   } else {
     char chunk[65536];
     size_t got;

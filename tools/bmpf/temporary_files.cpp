@@ -68,8 +68,7 @@ std::string MakeTemporary(const std::string& near, const char* tag, unsigned mod
   static std::atomic<unsigned> serial{0};
   std::lock_guard<std::recursive_mutex> lock(RegistryLock());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name =
-        near + "." + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    const std::string name = near + "." + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
       close(fd);
@@ -87,6 +86,8 @@ void ForgetTemporary(const std::string& name, bool remove) {
   Registry().erase(name);
 }
 
-std::unique_lock<std::recursive_mutex> HoldInterrupts() { return std::unique_lock<std::recursive_mutex>(RegistryLock()); }
+std::unique_lock<std::recursive_mutex> HoldInterrupts() {
+  return std::unique_lock<std::recursive_mutex>(RegistryLock());
+}
 
 }  // namespace bmpf_tool

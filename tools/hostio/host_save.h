@@ -13,5 +13,5 @@ void HostInitSaveRequest(SaveRequest* request, const char* path, BitmapRecord* s
                          int32_t bitsPerPixel, uint32_t pageOptions, int32_t pageNumber);
 
 // Saves `source` to `path` with fltSave; its result.
-int32_t HostSaveFile(const char* path, BitmapRecord* source, int32_t format, int32_t bitsPerPixel,
-                     uint32_t pageOptions, int32_t pageNumber);
+int32_t HostSaveFile(const char* path, BitmapRecord* source, int32_t format, int32_t bitsPerPixel, uint32_t pageOptions,
+                     int32_t pageNumber);

@@ -17,8 +17,8 @@ void HostInitSaveRequest(SaveRequest* request, const char* path, BitmapRecord* s
   request->saveEndCallback = HostSaveEnd;
 }
 
-int32_t HostSaveFile(const char* path, BitmapRecord* source, int32_t format, int32_t bitsPerPixel,
-                     uint32_t pageOptions, int32_t pageNumber) {
+int32_t HostSaveFile(const char* path, BitmapRecord* source, int32_t format, int32_t bitsPerPixel, uint32_t pageOptions,
+                     int32_t pageNumber) {
   SaveRequest request;
   HostInitSaveRequest(&request, path, source, format, bitsPerPixel, pageOptions, pageNumber);
   return fltSave(&request);

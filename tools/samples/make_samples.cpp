@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   Write(dir, "gradient-24.bmp", BitmapFile(InfoHeader(Header(96, 64, 24)), Gradient24(96, 64)));
   Write(dir, "stripes-8.bmp", BitmapFile(InfoHeader(Header(64, 48, 8)), RainbowPalette(256), Stripes8(64, 48)));
-  Write(dir, "stripes-topdown-8.bmp", BitmapFile(InfoHeader(Header(64, -48, 8)), RainbowPalette(256), Stripes8(64, 48)));
+  Write(dir, "stripes-topdown-8.bmp",
+        BitmapFile(InfoHeader(Header(64, -48, 8)), RainbowPalette(256), Stripes8(64, 48)));
   Write(dir, "bands-rle8.bmp", BitmapFile(InfoHeader(Header(64, 40, 8, 1)), RainbowPalette(256), BandsRle8(40)));
   Write(dir, "bands-rle4.bmp", BitmapFile(InfoHeader(Header(64, 40, 4, 2)), RainbowPalette(16), BandsRle4(40)));
   Bytes os2Palette;
@@ -138,7 +139,8 @@ int main(int argc, char** argv) {
   InfoFields v5 = Header(96, 64, 24);
   v5.size = 124;
   Write(dir, "gradient-v5-24.bmp", BitmapFile(InfoHeader(v5), Gradient24(96, 64)));
-  Write(dir, "array-8.bmp", BitmapArray(BitmapFile(InfoHeader(Header(64, 48, 8)), RainbowPalette(256), Stripes8(64, 48))));
+  Write(dir, "array-8.bmp",
+        BitmapArray(BitmapFile(InfoHeader(Header(64, 48, 8)), RainbowPalette(256), Stripes8(64, 48))));
   Write(dir, "app.ico", IconFile(1, {RoundIcon(16, 8), RoundIcon(32, 4), RoundIcon(48, 24)}));
   IconImage pointer = RoundIcon(32, 1);
   pointer.planesOrHotX = 3;
