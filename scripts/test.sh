@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds everything and runs every test: the Linux i386 build, the same under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the clang fuzz targets,
-# and the Windows DLLs under wine. Installs what it needs first (Debian 12, as root). Each step lists
-# the tests it skipped and why; the last line counts them. BMPF_CORPUS_DIR
-# names another corpus folder (default ../shared/corpus).
+# and the Windows DLLs under wine. Installs what it needs first (Debian 12,
+# as root). Each step lists the tests it skipped and why; the last line
+# counts them. BMPF_CORPUS_DIR names another corpus folder (default
+# ../shared/corpus).
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
