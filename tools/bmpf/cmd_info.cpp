@@ -103,15 +103,17 @@ FileReport Examine(const std::string& name) {
     const bool cursor = report.directory.type == kIconTypeCursor;
     report.format = cursor ? FMT_CUR : FMT_ICO;
     report.formatName = cursor ? "Windows cursor" : "Windows icon";
-  } else if (first.result != BMPF_OK || !UnreadableBitmap(file).empty()) {
-    // The module takes some bitmaps of kinds it does not read for others.
-    report.error = first.result != BMPF_OK ? WhyUnreadable(file, first.result) : UnreadableBitmap(file);
-    report.pages.clear();
-  } else {
-    report.format = first.info.format;
-    report.formatName = BitmapFormatName(file, first.info.format);
-    report.bitFields = HasBitFields(file);
+    return report;
   }
+  // The module takes some bitmaps of kinds it does not read for others.
+  report.error = first.result != BMPF_OK ? first.error : UnreadableBitmap(file);
+  if (!report.error.empty()) {
+    report.pages.clear();
+    return report;
+  }
+  report.format = first.info.format;
+  report.formatName = BitmapFormatName(file, first.info.format);
+  report.bitFields = HasBitFields(file);
   return report;
 }
 
