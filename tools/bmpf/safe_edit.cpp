@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,11 +185,6 @@ std::string RunChecked(const std::function<std::string(const std::string& workPa
   const int32_t fileError = HostTakeFileError();
   if (error.empty() && fileError != 0) error = "a write to the file failed (disk full?)";
   return error;
-}
-
-std::string TemporaryFolder() {
-  const char* dir = getenv("TMPDIR");
-  return dir && *dir ? dir : "/tmp";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -78,6 +79,11 @@ std::string MakeTemporary(const std::string& near, const char* tag, unsigned mod
     if (errno != EEXIST) return "";
   }
   return "";
+}
+
+std::string TemporaryFolder() {
+  const char* dir = getenv("TMPDIR");
+  return dir && *dir ? dir : "/tmp";
 }
 
 void ForgetTemporary(const std::string& name, bool remove) {

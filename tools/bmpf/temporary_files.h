@@ -17,6 +17,10 @@ void StartInterruptCleanup();
 // umask), and registers it for removal on interrupt. "" when none can be made.
 std::string MakeTemporary(const std::string& near, const char* tag, unsigned mode);
 
+// The folder for temporary files that belong next to no file: $TMPDIR, or
+// /tmp when that is unset or empty.
+std::string TemporaryFolder();
+
 // Stops tracking a temporary file; removes it when `remove` is true.
 void ForgetTemporary(const std::string& name, bool remove);
 
