@@ -44,13 +44,18 @@ const char* OtherImageFormat(const std::vector<uint8_t>& head) {
   return nullptr;
 }
 
+// The size of a Windows bitmap's information header, 0 when it is not one.
+uint32_t InfoHeaderSize(const std::vector<uint8_t>& head) {
+  if (!Begins(head, "BM", 2) || head.size() < kFileHeader + 4) return 0;
+  return Le32(head.data() + kFileHeader);
+}
+
 // For a Windows bitmap whose depth or compression the module does not read,
 // which they are; "" otherwise.
 std::string UnreadableBitmapKind(const std::vector<uint8_t>& head) {
-  if (!Begins(head, "BM", 2) || head.size() < kFileHeader + 4) return "";
   // Only Windows headers: OS/2 2.x headers give compressions 3 and 4 other
   // meanings (Huffman, RLE24).
-  const uint32_t infoSize = Le32(head.data() + kFileHeader);
+  const uint32_t infoSize = InfoHeaderSize(head);
   const bool windows = infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 || infoSize == 124;
   if (!windows || head.size() < kFileHeader + 20) return "";
   const uint32_t bits = Le16(head.data() + kFileHeader + 14);
@@ -104,12 +109,6 @@ std::string NotAFile(const std::string& path) {
   }
   if (S_ISDIR(st.st_mode)) return "a folder, not a file";
   return "";
-}
-
-// The size of a Windows bitmap's information header, 0 when it is not one.
-uint32_t InfoHeaderSize(const std::vector<uint8_t>& head) {
-  if (!Begins(head, "BM", 2) || head.size() < kFileHeader + 4) return 0;
-  return Le32(head.data() + kFileHeader);
 }
 
 }  // namespace
