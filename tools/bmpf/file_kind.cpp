@@ -202,7 +202,8 @@ std::string CheckEditTarget(const std::string& path, bool missingAllowed, int32_
   }
   const std::string fault = DirectoryFault(dir, Le16(head.data() + 4), size);
   if (!fault.empty()) {
-    return std::string(dir.type == 2 ? "a broken cursor" : "a broken icon") + " (" + fault + "); left as it was";
+    return std::string(dir.type == kIconTypeCursor ? "a broken cursor" : "a broken icon") + " (" + fault +
+           "); left as it was";
   }
   *pages = static_cast<int32_t>(dir.entries.size());
   return "";
