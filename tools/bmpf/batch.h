@@ -1,5 +1,5 @@
 // Running one job per input file on several threads, with a progress bar,
-// and writing outputs so that a failed job never leaves a partial file.
+// and what a batch settles first: output names and folders.
 #pragma once
 
 #include <functional>
