@@ -51,10 +51,12 @@ int RunSheet(const Args& args) {
   if (cells.empty()) return kExitFailed;
   const RgbaImage sheet = DrawSheet(cells);
   const std::string error = WriteNewFile(out, [&](const std::string& work) { return WritePngRgba(work, sheet); });
-  if (!error.empty()) return ReportError(out == "-" ? "standard output" : out, error);
+  const bool toStdout = out == "-";
+  const std::string outName = toStdout ? "standard output" : out;
+  if (!error.empty()) return ReportError(outName, error);
   // The summary goes to standard error when the sheet itself goes to standard output.
-  fprintf(out == "-" ? stderr : stdout, "%s: %zu page%s, %u x %u\n", out == "-" ? "standard output" : out.c_str(),
-          cells.size(), cells.size() == 1 ? "" : "s", sheet.width, sheet.height);
+  fprintf(toStdout ? stderr : stdout, "%s: %zu page%s, %u x %u\n", outName.c_str(), cells.size(),
+          cells.size() == 1 ? "" : "s", sheet.width, sheet.height);
   return allOk ? kExitOk : kExitFailed;
 }
 
