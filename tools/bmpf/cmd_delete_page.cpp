@@ -1,5 +1,4 @@
 // bmpf delete-page: removes one page of an icon or cursor file in place.
-#include <stdio.h>
 
 #include <string>
 
