@@ -11,6 +11,15 @@ namespace {
 constexpr uint32_t kMaxSide = 32768;
 constexpr size_t kMaxRgbaBytes = size_t{1} << 30;
 
+// Sets the resolution in dots per inch, rounded, when the PNG gives it in
+// pixels per metre; leaves it alone otherwise.
+void ReadDpi(spng_ctx* ctx, int32_t* xDpi, int32_t* yDpi) {
+  spng_phys phys = {};
+  if (spng_get_phys(ctx, &phys) != 0 || phys.unit_specifier != 1) return;
+  *xDpi = static_cast<int32_t>((static_cast<uint64_t>(phys.ppu_x) * 254 + 5000) / 10000);
+  *yDpi = static_cast<int32_t>((static_cast<uint64_t>(phys.ppu_y) * 254 + 5000) / 10000);
+}
+
 // Decodes what the context was given as 8-bit RGBA.
 std::string Decode(spng_ctx* ctx, RgbaImage* image) {
   spng_set_image_limits(ctx, kMaxSide, kMaxSide);
@@ -26,11 +35,7 @@ std::string Decode(spng_ctx* ctx, RgbaImage* image) {
     image->pixels.assign(bytes, 0);
     rc = spng_decode_image(ctx, image->pixels.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
   }
-  spng_phys phys = {};
-  if (rc == 0 && spng_get_phys(ctx, &phys) == 0 && phys.unit_specifier == 1) {  // pixels per metre
-    image->xDpi = static_cast<int32_t>((static_cast<uint64_t>(phys.ppu_x) * 254 + 5000) / 10000);
-    image->yDpi = static_cast<int32_t>((static_cast<uint64_t>(phys.ppu_y) * 254 + 5000) / 10000);
-  }
+  if (rc == 0) ReadDpi(ctx, &image->xDpi, &image->yDpi);
   return rc == 0 ? "" : std::string("not a readable PNG: ") + spng_strerror(rc);
 }
 
@@ -51,11 +56,7 @@ std::string DecodeBitmap(spng_ctx* ctx, const spng_ihdr& ihdr, SourceImage* imag
                          nullptr, BMPF_ROWS_TOP_FIRST, 0, 0) != 1) {
     return "out of memory";
   }
-  spng_phys phys = {};
-  if (spng_get_phys(ctx, &phys) == 0 && phys.unit_specifier == 1) {  // pixels per metre
-    bitmap.xResolution = static_cast<int32_t>((static_cast<uint64_t>(phys.ppu_x) * 254 + 5000) / 10000);
-    bitmap.yResolution = static_cast<int32_t>((static_cast<uint64_t>(phys.ppu_y) * 254 + 5000) / 10000);
-  }
+  ReadDpi(ctx, &bitmap.xResolution, &bitmap.yResolution);
   image->AdoptBitmap(bitmap);
   const size_t rowBytes = size_t{ihdr.width} * 3;
   int rc = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGB8, SPNG_DECODE_PROGRESSIVE);
