@@ -73,6 +73,16 @@ std::string DecodeBitmap(spng_ctx* ctx, const spng_ihdr& ihdr, SourceImage* imag
   return rc == 0 || rc == SPNG_EOI ? "" : std::string("not a readable PNG: ") + spng_strerror(rc);
 }
 
+// Decodes a PNG file's context in the form conversions read best.
+std::string DecodeSource(spng_ctx* ctx, SourceImage* image) {
+  spng_set_image_limits(ctx, kMaxSide, kMaxSide);
+  spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+  spng_ihdr ihdr = {};
+  const bool own = spng_get_ihdr(ctx, &ihdr) == 0 && DecodesToBitmap(ctx, ihdr) &&
+                   uint64_t{ihdr.width} * ihdr.height * 4 <= kMaxRgbaBytes;
+  return own ? DecodeBitmap(ctx, ihdr, image) : Decode(ctx, &image->Rgba());
+}
+
 }  // namespace
 
 bool HasPngSignature(const uint8_t* bytes, size_t size) {
@@ -89,38 +99,17 @@ bool LooksLikePng(const std::string& path) {
   return HasPngSignature(head, got);
 }
 
-namespace {
-
-// Opens the file as a PNG context and returns what decode(ctx) says.
-template <typename DecodeFn>
-std::string ReadPngFile(const std::string& path, DecodeFn decode) {
+std::string ReadPng(const std::string& path, SourceImage* image) {
   FILE* in = fopen(path.c_str(), "rb");
   if (!in) return "cannot open the file";
   spng_ctx* ctx = spng_ctx_new(0);
   std::string error = "out of memory";
   if (ctx) {
-    error = spng_set_png_file(ctx, in) == 0 ? decode(ctx) : "not a readable PNG";
+    error = spng_set_png_file(ctx, in) == 0 ? DecodeSource(ctx, image) : "not a readable PNG";
     spng_ctx_free(ctx);
   }
   fclose(in);
   return error;
-}
-
-}  // namespace
-
-std::string ReadPngRgba(const std::string& path, RgbaImage* image) {
-  return ReadPngFile(path, [image](spng_ctx* ctx) { return Decode(ctx, image); });
-}
-
-std::string ReadPng(const std::string& path, SourceImage* image) {
-  return ReadPngFile(path, [image](spng_ctx* ctx) {
-    spng_set_image_limits(ctx, kMaxSide, kMaxSide);
-    spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
-    spng_ihdr ihdr = {};
-    const bool own = spng_get_ihdr(ctx, &ihdr) == 0 && DecodesToBitmap(ctx, ihdr) &&
-                     uint64_t{ihdr.width} * ihdr.height * 4 <= kMaxRgbaBytes;
-    return own ? DecodeBitmap(ctx, ihdr, image) : Decode(ctx, &image->Rgba());
-  });
 }
 
 std::string DecodePngRgba(const uint8_t* bytes, size_t size, RgbaImage* image) {

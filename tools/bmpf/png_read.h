@@ -17,15 +17,13 @@ bool HasPngSignature(const uint8_t* bytes, size_t size);
 // True when the file begins with the PNG signature.
 bool LooksLikePng(const std::string& path);
 
-// Reads a PNG of any colour type and depth as 8-bit RGBA (transparency
-// chunks become alpha). Returns "" on success, else what is wrong.
-std::string ReadPngRgba(const std::string& path, RgbaImage* image);
-
 // Reads a PNG in the form conversions read best: an opaque PNG of 8-bit
-// samples as a 24-bit bitmap, any other as RGBA as above. "" on success.
+// samples as a 24-bit bitmap, any other as 8-bit RGBA (transparency chunks
+// become alpha). Returns "" on success, else what is wrong.
 std::string ReadPng(const std::string& path, SourceImage* image);
 
-// ReadPngRgba for a PNG stream held in memory (an icon page stored as PNG).
+// Reads a PNG stream held in memory (an icon page stored as PNG) as 8-bit
+// RGBA. Returns "" on success, else what is wrong.
 std::string DecodePngRgba(const uint8_t* bytes, size_t size, RgbaImage* image);
 
 }  // namespace bmpf_tool
