@@ -67,9 +67,9 @@ void DescribeImage(std::ifstream& in, IconEntry* entry) {
   }
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path, bool* readable) {
+// The file's bytes; none when it is missing or empty.
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  *readable = static_cast<bool>(in);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -157,8 +157,7 @@ Placement PlacePage(uint32_t count, uint32_t pageOptions, int32_t page) {
 
 std::string PutIconPage(const std::string& path, uint32_t type, const IconPage& page, const Placement& where,
                         const HotSpot& hotSpot) {
-  bool readable = false;
-  std::vector<uint8_t> file = ReadWholeFile(path, &readable);
+  std::vector<uint8_t> file = ReadWholeFile(path);
   if (file.empty()) {
     // A new file: the header, one entry, the image.
     file.assign(kDirectoryHeader, 0);
