@@ -41,23 +41,36 @@ void SetDeflate(spng_ctx* ctx, int strategy) {
   spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, strategy);
 }
 
+// Sets the header of a PNG of `height` of the rows.
+int SetHeader(spng_ctx* ctx, const PngRows& rows, uint32_t height) {
+  spng_ihdr ihdr = {};
+  ihdr.width = rows.width;
+  ihdr.height = height;
+  ihdr.bit_depth = rows.bitDepth;
+  ihdr.color_type = rows.colorType;
+  return spng_set_ihdr(ctx, &ihdr);
+}
+
+// Encodes rows [first, first + count) as the whole image; SPNG_EOI once the
+// last is in.
+int EncodeRows(spng_ctx* ctx, const PngRows& rows, uint32_t first, uint32_t count) {
+  int rc = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+  std::vector<uint8_t> scratch(rows.rowBytes);
+  for (uint32_t y = first; rc == 0 && y < first + count; ++y) {
+    rc = spng_encode_row(ctx, rows.row(y, scratch.data()), rows.rowBytes);
+  }
+  return rc;
+}
+
 // Bytes of the PNG that rows [first, first + count) alone make with a
 // strategy, or 0 when it could not be made.
 size_t TrialSize(const PngRows& rows, uint32_t first, uint32_t count, int strategy) {
   spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
   if (!ctx) return 0;
-  spng_ihdr ihdr = {};
-  ihdr.width = rows.width;
-  ihdr.height = count;
-  ihdr.bit_depth = rows.bitDepth;
-  ihdr.color_type = rows.colorType;
   spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
   SetDeflate(ctx, strategy);
-  int rc = spng_set_ihdr(ctx, &ihdr);
-  if (rc == 0) rc = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-  std::vector<uint8_t> scratch(rows.rowBytes);
-  for (uint32_t y = first; rc == 0 && y < first + count; ++y)
-    rc = spng_encode_row(ctx, rows.row(y, scratch.data()), rows.rowBytes);
+  int rc = SetHeader(ctx, rows, count);
+  if (rc == 0) rc = EncodeRows(ctx, rows, first, count);
   size_t size = 0;
   void* png = rc == SPNG_EOI ? spng_get_png_buffer(ctx, &size, &rc) : nullptr;
   free(png);
@@ -76,12 +89,7 @@ int ChooseStrategy(const PngRows& rows) {
 }
 
 std::string Encode(spng_ctx* ctx, const PngRows& rows) {
-  spng_ihdr ihdr = {};
-  ihdr.width = rows.width;
-  ihdr.height = rows.height;
-  ihdr.bit_depth = rows.bitDepth;
-  ihdr.color_type = rows.colorType;
-  int rc = spng_set_ihdr(ctx, &ihdr);
+  int rc = SetHeader(ctx, rows, rows.height);
   if (rc == 0 && !rows.palette.empty()) {
     spng_plte plte = {};
     plte.n_entries = static_cast<uint32_t>(rows.palette.size() / 3);
@@ -95,11 +103,7 @@ std::string Encode(spng_ctx* ctx, const PngRows& rows) {
     rc = spng_set_phys(ctx, &phys);
   }
   SetDeflate(ctx, ChooseStrategy(rows));
-  if (rc == 0) rc = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-  std::vector<uint8_t> scratch(rows.rowBytes);
-  for (uint32_t y = 0; rc == 0 && y < rows.height; ++y) {
-    rc = spng_encode_row(ctx, rows.row(y, scratch.data()), rows.rowBytes);
-  }
+  if (rc == 0) rc = EncodeRows(ctx, rows, 0, rows.height);
   if (rc == SPNG_EOI) rc = 0;
   return rc == 0 ? "" : spng_strerror(rc);
 }
