@@ -139,6 +139,11 @@ IconDirectory ReadIconDirectory(const std::string& path) {
   return dir;
 }
 
+const IconEntry& EntryForPage(const IconDirectory& dir, int32_t page) {
+  const size_t count = dir.entries.size();
+  return dir.entries[page < 1 ? 0 : static_cast<size_t>(page) > count ? count - 1 : static_cast<size_t>(page - 1)];
+}
+
 HotSpot EntryHotSpot(const IconEntry& entry) { return HotSpot{entry.planes, entry.bitCount}; }
 
 Placement PlacePage(uint32_t count, uint32_t pageOptions, int32_t page) {

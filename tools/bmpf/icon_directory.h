@@ -40,6 +40,10 @@ struct HotSpot {
 // The directory of an icon or cursor file; no entries when it is not one.
 IconDirectory ReadIconDirectory(const std::string& path);
 
+// The entry of page `page` (from 1) of a directory that has entries: a page
+// below 1 is the first, one past the end the last.
+const IconEntry& EntryForPage(const IconDirectory& dir, int32_t page);
+
 // A cursor page's hot spot: the two directory fields that an icon uses for
 // planes and bit count.
 HotSpot EntryHotSpot(const IconEntry& entry);

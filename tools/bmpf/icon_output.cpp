@@ -107,9 +107,7 @@ bool ParseHotSpot(const std::string& text, HotSpot* hotSpot) {
 bool CursorHotSpot(const std::string& path, int32_t page, HotSpot* hotSpot) {
   const IconDirectory dir = ReadIconDirectory(path);
   if (dir.type != kIconTypeCursor || dir.entries.empty()) return false;
-  const size_t count = dir.entries.size();
-  const size_t index = page < 1 ? 0 : static_cast<size_t>(page) > count ? count - 1 : static_cast<size_t>(page - 1);
-  *hotSpot = EntryHotSpot(dir.entries[index]);
+  *hotSpot = EntryHotSpot(EntryForPage(dir, page));
   return true;
 }
 

@@ -97,10 +97,7 @@ const std::array<bool, 256>& SourceImage::UsedIndices() {
 std::string LoadSource(const std::string& path, int32_t page, SourceImage* image, FileInfoRecord* info) {
   const IconDirectory dir = ReadIconDirectory(path);
   if (!dir.entries.empty()) {
-    const size_t count = dir.entries.size();
-    const IconEntry& entry = dir.entries[page < 1                            ? 0
-                                         : static_cast<size_t>(page) > count ? count - 1
-                                                                             : static_cast<size_t>(page - 1)];
+    const IconEntry& entry = EntryForPage(dir, page);
     if (entry.png) {
       if (info) {
         memset(info, 0, sizeof *info);
