@@ -14,7 +14,6 @@
 #include "output_names.h"
 #include "own_form.h"
 #include "page_numbers.h"
-#include "png_read.h"
 #include "png_write.h"
 #include "safe_edit.h"
 #include "save_output.h"
