@@ -1,7 +1,5 @@
 #include "colour_count.h"
 
-#include <string.h>
-
 #include <vector>
 
 namespace bmpf_tool {
