@@ -224,6 +224,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   // With --insert or --replace, --page is the output's page.
   const bool editing = a.pageOptions != 0;
   const int32_t inPage = editing ? a.inPage : a.page;
+  const int32_t outPage = editing && a.pageGiven ? a.page : -1;  // -1: none given
   SourceImage image;
   error = LoadInputSource(in, inPage, &image);
   if (!error.empty()) return About(InputName(in), error);
@@ -235,11 +236,10 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
     if (a.format == FMT_ICO || a.format == FMT_CUR) {
       const std::string made = image.ToRgba();
       if (!made.empty()) return made;
-      return WriteIconPage(work, a.format, image.Rgba(), icon, a.pageOptions, editing && a.pageGiven ? a.page : -1,
-                           &written);
+      return WriteIconPage(work, a.format, image.Rgba(), icon, a.pageOptions, outPage, &written);
     }
     const int32_t depth = a.depth ? a.depth : DefaultDepth(a.format, image);
-    return SaveImage(work, image, a.format, depth, a.pageOptions, editing && a.pageGiven ? a.page : -1);
+    return SaveImage(work, image, a.format, depth, a.pageOptions, outPage);
   };
   // An icon being edited is edited in a copy and written back in place; a
   // new output appears under its name only when complete.
