@@ -1,22 +1,11 @@
 #include "load_image.h"
 
-#include <utility>
-
+#include "bmpfilter_kernel.h"
 #include "describe.h"
 #include "file_kind.h"
-#include "host_load.h"
 #include "icon_directory.h"
-#include "own_form.h"
 
 namespace bmpf_tool {
-
-std::string LoadRgba(const std::string& path, int32_t page, RgbaImage* image, FileInfoRecord* info) {
-  SourceImage source;
-  std::string error = LoadSource(path, page, &source, info);
-  if (error.empty()) error = source.ToRgba();
-  if (error.empty()) *image = std::move(source.Rgba());
-  return error;
-}
 
 int32_t CountPages(const std::string& path, std::string* why) {
   // Icon and cursor files by their directory: pages stored as PNG count too.

@@ -1,4 +1,4 @@
-// Loading one page of an input file as RGBA, shared by the commands.
+// The RGBA form of an image, and the page count of a file the module reads.
 #pragma once
 
 #include <stdint.h>
@@ -16,11 +16,6 @@ struct RgbaImage {
   std::vector<uint8_t> pixels;  // top row first, 4 bytes a pixel
   int32_t xDpi = 0, yDpi = 0;   // resolution, 0 when unknown
 };
-
-// Loads page `page` (from 1) of a bitmap, icon or cursor file through the
-// module. Returns "" on success, else the reason in words. *info, when
-// given, receives what the module said about the file.
-std::string LoadRgba(const std::string& path, int32_t page, RgbaImage* image, FileInfoRecord* info = nullptr);
 
 // Pages of an icon or cursor file (1 for any other file the module reads),
 // or 0 with the reason in *why.
