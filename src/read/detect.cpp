@@ -21,7 +21,7 @@ bool DescribeIconPage(InfoRequest* request, const IconDirectory& dir, InfoHeader
   info->pageCount = dir.count;
 
   const int32_t page = ClampPage(request->pageNumber, dir.count);
-  if (page != request->pageNumber) request->pageNumber = page;
+  request->pageNumber = page;
   info->pageNumber = page;
 
   uint8_t entry[kIconEntrySize] = {};
