@@ -59,7 +59,7 @@ int32_t WriteImage(int32_t file, SaveSession* session, BitmapRecord* mask, bool 
 
 }  // namespace
 
-int32_t AddIconImage(SaveRequest* request, int32_t /*headerKind*/) {
+int32_t AddIconImage(SaveRequest* request) {
   // Declared in the order that gives back the file, the mask, then calls
   // the end callback; the file is opened first all the same.
   SaveSession session(request);

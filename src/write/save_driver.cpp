@@ -114,7 +114,7 @@ extern "C" BMPF_EXPORT int32_t BMPF_CALL fltSave(SaveRequest* request) {
   const bool icon = IsIcon(request->format);
 
   if (icon) {
-    const int32_t added = AddIconImage(request, headerKind);
+    const int32_t added = AddIconImage(request);
     if (added != BMPF_ERR_CREATE) return added;
   }
 

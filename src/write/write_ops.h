@@ -26,7 +26,7 @@ int32_t EncodeRowRle4(int32_t file, const uint8_t* row, int32_t width);
 // Puts the request's image into an existing icon or cursor file as a new or
 // replacing page. -14: no icon or cursor file to work on, nothing acquired;
 // anything else is the save's final result.
-int32_t AddIconImage(SaveRequest* request, int32_t headerKind);
+int32_t AddIconImage(SaveRequest* request);
 
 // Makes in *mask a 1-bit bitmap (bit 1 = shown) of the image's size and row
 // order, ready for KernelBitmapGetRow; false when none could be made (the
