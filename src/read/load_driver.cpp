@@ -48,10 +48,10 @@ bool SkipBytes(int32_t file, uint32_t n) {
 }
 
 // The fields of a 40-byte header (also every icon and cursor image).
-void TakeWindowsHeader(const uint8_t* h, ImageHeader* out) {
+void TakeWindowsHeader(const InfoHeaderFields& fields, ImageHeader* out) {
   out->kind = HeaderKind::kWindows;
   out->headerSize = kInfoHeaderSize;
-  static_cast<InfoHeaderFields&>(*out) = ParseInfoHeader(h, kInfoHeaderSize);
+  static_cast<InfoHeaderFields&>(*out) = fields;
 }
 
 // Icon or cursor file: the directory, the entry of the chosen page and the
@@ -71,9 +71,7 @@ int32_t ReadIconHeaders(const LoadRequest* request, int32_t file, ImageHeader* o
   uint8_t header[kInfoHeaderSize];
   InfoHeaderFields fields;
   if (!ReadExactly(file, header, sizeof header) || !ParseIconImageHeader(header, &fields)) return BMPF_ERR_BAD_LAYOUT;
-  out->kind = HeaderKind::kWindows;
-  out->headerSize = kInfoHeaderSize;
-  static_cast<InfoHeaderFields&>(*out) = fields;
+  TakeWindowsHeader(fields, out);
   uint32_t entries = 0;
   if (out->bitsPerPixel <= 8) {
     entries = 1u << out->bitsPerPixel;
@@ -131,7 +129,7 @@ int32_t ReadBitmapHeaders(int32_t file, uint16_t signature, ImageHeader* out) {
   if (size == kInfoHeaderSize) {
     uint8_t h[kInfoHeaderSize];
     if (!ReadExactly(file, h, sizeof h)) return BMPF_ERR_BAD_LAYOUT;
-    TakeWindowsHeader(h, out);
+    TakeWindowsHeader(ParseInfoHeader(h, kInfoHeaderSize), out);
     return BMPF_OK;
   }
   return ReadOtherHeader(file, size, out);
