@@ -66,8 +66,7 @@ void BuildIconEntry(uint8_t* e, const BitmapRecord* out, int32_t bitsPerPixel, u
   e[kIconEntryWidth] = static_cast<uint8_t>(out->width);
   e[kIconEntryHeight] = static_cast<uint8_t>(out->height);
   e[kIconEntryColorCount] = EntryColorCount(out->bitsPerPixel);
-  StoreLe32(e + kIconEntryBytes,
-            kInfoHeaderSize + kPaletteEntryBytes * PaletteEntries(bitsPerPixel) + IconRowsBytes(out));
+  StoreLe32(e + kIconEntryBytes, kInfoHeaderSize + PaletteBytes(bitsPerPixel) + IconRowsBytes(out));
   StoreLe32(e + kIconEntryImageOffset, imageOffset);
 }
 
@@ -76,7 +75,7 @@ int32_t WriteIconImage(int32_t file, SaveSession* session, BitmapRecord* mask) {
   uint8_t header[kInfoHeaderSize];
   BuildIconInfoHeader(header, session->outBitmap, bitsPerPixel);
   if (!WriteAll(file, header, sizeof header)) return BMPF_ERR_WRITE;
-  const uint32_t paletteBytes = kPaletteEntryBytes * PaletteEntries(bitsPerPixel);
+  const uint32_t paletteBytes = PaletteBytes(bitsPerPixel);
   if (paletteBytes != 0 && !WriteAll(file, session->Palette(), paletteBytes)) return BMPF_ERR_WRITE;
   return WriteIconRows(file, session, mask);
 }

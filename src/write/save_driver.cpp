@@ -77,7 +77,7 @@ int32_t FinishRle(int32_t file, int32_t bitsPerPixel) {
     KernelFileWrite(file, field, sizeof field);
   }
   if (KernelFileSeek(file, kBitmapImageSizeAt, KSEEK_SET) != -1) {
-    StoreLe32(field, length - kFileHeaderSize - kInfoHeaderSize - kPaletteEntryBytes * PaletteEntries(bitsPerPixel));
+    StoreLe32(field, length - kFileHeaderSize - kInfoHeaderSize - PaletteBytes(bitsPerPixel));
     KernelFileWrite(file, field, sizeof field);
   }
   return BMPF_OK;

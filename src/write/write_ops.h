@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "filter/file_layout.h"
 #include "kernel/file_io.h"
 #include "kernel/guards.h"
 #include "kernel/kernel.h"
@@ -42,5 +43,8 @@ int32_t ShiftFileTail(int32_t file, uint32_t from, uint32_t to);
 inline uint32_t PaletteEntries(int32_t bitsPerPixel) {
   return bitsPerPixel >= 1 && bitsPerPixel <= 8 ? 1u << bitsPerPixel : 0u;
 }
+
+// Bytes of the 4-byte palette entries written for a depth.
+inline uint32_t PaletteBytes(int32_t bitsPerPixel) { return kPaletteEntryBytes * PaletteEntries(bitsPerPixel); }
 
 }  // namespace bmpf
