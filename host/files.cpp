@@ -346,15 +346,16 @@ class FileTable {
   }
 
   BufferedFile* Find(int32_t handle) {
-    const uint32_t index = static_cast<uint32_t>(handle) - 1u;
-    return index < kMaxFiles ? slots_[index].load(std::memory_order_acquire) : nullptr;
+    std::atomic<BufferedFile*>* slot = Slot(handle);
+    return slot ? slot->load(std::memory_order_acquire) : nullptr;
   }
 
   // Takes the file out of the table; its writes go to the global count.
   std::unique_ptr<BufferedFile> Remove(int32_t handle) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (handle < 1 || static_cast<size_t>(handle) > kMaxFiles) return nullptr;
-    std::unique_ptr<BufferedFile> file(slots_[static_cast<size_t>(handle - 1)].exchange(nullptr));
+    std::atomic<BufferedFile*>* slot = Slot(handle);
+    if (!slot) return nullptr;
+    std::unique_ptr<BufferedFile> file(slot->exchange(nullptr));
     if (file) GlobalCounters().writes += file->Writes();
     return file;
   }
@@ -373,6 +374,13 @@ class FileTable {
   }
 
  private:
+  // The handle's slot, or null when no slot has that handle; one unsigned
+  // compare, since handles below 1 wrap past the table.
+  std::atomic<BufferedFile*>* Slot(int32_t handle) {
+    const uint32_t index = static_cast<uint32_t>(handle) - 1u;
+    return index < kMaxFiles ? &slots_[index] : nullptr;
+  }
+
   std::mutex mutex_;
   std::atomic<BufferedFile*> slots_[kMaxFiles] = {};
 };
