@@ -2,11 +2,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#if !defined(_WIN32)
-#include <sys/mman.h>
-#endif
-
 #include "bitmap_storage.h"
+#include "fresh_storage.h"
 #include "host_state.h"
 
 using namespace imgk;
@@ -15,56 +12,6 @@ namespace {
 
 // Largest pixel storage the stand-in hands out.
 constexpr uint64_t kMaxStorageBytes = 1u << 30;
-
-// Storage of this size and more is mapped on its own and asked to live in
-// huge pages where the system offers them: a large image then costs a few
-// hundred page faults instead of one per 4 KiB.
-constexpr uint64_t kLargeStorageBytes = 4u << 20;
-constexpr size_t kHugePage = 2u << 20;
-
-#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
-// BMPF_NO_HUGEPAGES=1 stops the request, so that benchmarks can show figures
-// either way; the storage is mapped the same.
-bool HugePagesWanted() {
-  static const bool wanted = [] {
-    const char* off = getenv("BMPF_NO_HUGEPAGES");
-    return !(off && strcmp(off, "1") == 0);
-  }();
-  return wanted;
-}
-#endif
-
-// Zeroed pixel storage; release with FreeStorage and the same size.
-uint8_t* AllocateStorage(uint64_t bytes) {
-#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
-  if (bytes >= kLargeStorageBytes) {
-    const size_t length = (static_cast<size_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1);
-    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    // In huge pages a fault a page costs little, and zeroes each page just
-    // before its rows are written; in 4 KiB pages one call that maps them
-    // all costs less than a fault each.
-    if (HugePagesWanted()) {
-      madvise(p, length, MADV_HUGEPAGE);
-    } else {
-      madvise(p, length, MADV_POPULATE_WRITE);
-    }
-    return static_cast<uint8_t*>(p);
-  }
-#endif
-  return static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1));
-}
-
-void FreeStorage(uint8_t* pixels, uint64_t bytes) {
-#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
-  if (bytes >= kLargeStorageBytes) {
-    munmap(pixels, (static_cast<size_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1));
-    return;
-  }
-#endif
-  (void)bytes;
-  free(pixels);
-}
 
 uint32_t RowBytes(int32_t width, int32_t bitsPerPixel) {
   return static_cast<uint32_t>(((static_cast<uint64_t>(width) * static_cast<uint32_t>(bitsPerPixel) + 31) / 32) * 4);

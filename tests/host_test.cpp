@@ -1,9 +1,14 @@
 // The kernel stand-in: buffered files, bitmaps, palettes, fault injection.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "imgkernel_host.h"
 #include "support/temp_files.h"
@@ -232,6 +237,68 @@ TEST(HostBitmaps, RowsArePaddedAndKept) {
     EXPECT_EQ(back, row);
     EXPECT_EQ(KernelBitmapFree(&b), 1);
   }
+}
+
+// Large storage is mapped on its own; without huge pages helpers map its
+// pages in while the caller writes rows. Several at once, on threads of
+// their own, must each read as zeroes and keep every row; one is freed at
+// once, while its pages are still being mapped.
+TEST(HostBitmaps, LargeStorageIsZeroedAndKeepsItsRows) {
+  const struct {
+    int32_t width, height, bits;
+    bool freeAtOnce;
+  } cases[] = {{4000, 3000, 24, false}, {8000, 6000, 4, false}, {2000, 2100, 8, false},
+               {6000, 4000, 32, true},  {1024, 4096, 8, false}, {3000, 3000, 24, false}};
+  std::vector<std::thread> threads;
+  std::vector<std::string> failures(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    threads.emplace_back([&, i] {
+      const auto& c = cases[i];
+      std::string& failure = failures[i];
+      BitmapRecord b;
+      memset(&b, 0, sizeof b);
+      KernelBitmapInit(&b, c.width, c.height, c.bits);
+      if (KernelBitmapAllocate(&b, 1) != 1) {
+        failure = "not allocated";
+        return;
+      }
+      if (!c.freeAtOnce) {
+        const size_t rowBytes = static_cast<size_t>(b.bytesPerRow);
+        std::vector<uint8_t> row(rowBytes), back(rowBytes);
+        for (int32_t y = 0; y < c.height && failure.empty(); ++y) {
+          if (KernelBitmapGetRow(&b, back.data(), y, static_cast<uint32_t>(rowBytes)) != 1 ||
+              std::any_of(back.begin(), back.end(), [](uint8_t v) { return v != 0; })) {
+            failure = "row " + std::to_string(y) + " not zero";
+          }
+          memset(row.data(), y * 7 + 1, rowBytes);
+          KernelBitmapPutRow(&b, row.data(), y, static_cast<uint32_t>(rowBytes));
+        }
+        for (int32_t y = 0; y < c.height && failure.empty(); ++y) {
+          KernelBitmapGetRow(&b, back.data(), y, static_cast<uint32_t>(rowBytes));
+          if (back != std::vector<uint8_t>(rowBytes, static_cast<uint8_t>(y * 7 + 1))) {
+            failure = "row " + std::to_string(y) + " not kept";
+          }
+        }
+      }
+      if (KernelBitmapFree(&b) != 1) failure = "not freed";
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(failures[i], "") << cases[i].width << " x " << cases[i].height << " at " << cases[i].bits;
+  }
+}
+
+// A process may end with a large bitmap still being mapped in.
+TEST(HostBitmapsDeathTest, ExitWithLargeStorageStillFilling) {
+  EXPECT_EXIT(
+      {
+        BitmapRecord b;
+        memset(&b, 0, sizeof b);
+        KernelBitmapInit(&b, 8000, 8000, 32);
+        exit(KernelBitmapAllocate(&b, 1) == 1 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(HostBitmaps, CreateFillsAndFreesItsPalette) {

@@ -1,0 +1,169 @@
+// Zeroed pixel storage. Small storage comes from calloc. Storage of 4 MiB and
+// more is mapped on its own: in huge pages where the system offers them, so
+// that a large image costs a few hundred page faults instead of one per
+// 4 KiB; otherwise helper threads map its 4 KiB pages in, first to last, while
+// the caller goes on filling it, so that the filling seldom waits for a fault.
+#include "fresh_storage.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#endif
+
+#if !defined(_WIN32) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+#define BMPF_MAPPED_STORAGE 1
+#endif
+
+namespace imgk {
+
+#if defined(BMPF_MAPPED_STORAGE)
+namespace {
+
+constexpr uint64_t kLargeStorageBytes = 4u << 20;
+constexpr size_t kHugePage = 2u << 20;
+// Helpers map pages in steps of this size, taken in order.
+constexpr size_t kStep = 1u << 20;
+// At most this many helpers for one storage, and one fewer than the
+// processors in all.
+constexpr unsigned kHelpersPerStorage = 3;
+
+// BMPF_NO_HUGEPAGES=1 stops the request, so that benchmarks can show figures
+// either way; the storage is mapped the same.
+bool HugePagesWanted() {
+  static const bool wanted = [] {
+    const char* off = getenv("BMPF_NO_HUGEPAGES");
+    return !(off && strcmp(off, "1") == 0);
+  }();
+  return wanted;
+}
+
+size_t MappedLength(uint64_t bytes) { return (static_cast<size_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1); }
+
+// The pages of one storage being mapped in by helpers.
+struct PageFill {
+  uint8_t* start = nullptr;
+  size_t length = 0;
+  std::atomic<size_t> nextStep{0};
+  std::vector<std::thread> helpers;
+
+  void MapSteps() {
+    for (;;) {
+      const size_t offset = nextStep.fetch_add(1) * kStep;
+      if (offset >= length) return;
+      madvise(start + offset, std::min(kStep, length - offset), MADV_POPULATE_WRITE);
+    }
+  }
+  // Stops the helpers after their current step and waits for them.
+  void Finish() {
+    nextStep.store(length / kStep + 1);
+    for (std::thread& t : helpers) t.join();
+  }
+};
+
+std::mutex fillsLock;
+// Never destroyed: a process may exit with a bitmap still filling, and its
+// helpers end with it.
+std::vector<std::unique_ptr<PageFill>>& Fills() {
+  static auto* fills = new std::vector<std::unique_ptr<PageFill>>;
+  return *fills;
+}
+std::atomic<unsigned> helpersRunning{0};
+
+// Takes up to kHelpersPerStorage helper places from the process's share.
+unsigned TakeHelperPlaces() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  const unsigned limit = processors > 1 ? processors - 1 : 0;
+  unsigned taken = 0;
+  while (taken < kHelpersPerStorage) {
+    unsigned running = helpersRunning.load();
+    if (running >= limit) break;
+    if (helpersRunning.compare_exchange_weak(running, running + 1)) ++taken;
+  }
+  return taken;
+}
+
+// Starts helpers mapping the pages of [p, p + length); false when none could
+// be started.
+bool StartPageFill(uint8_t* p, size_t length) {
+  const unsigned places = TakeHelperPlaces();
+  if (places == 0) return false;
+  auto fill = std::make_unique<PageFill>();
+  fill->start = p;
+  fill->length = length;
+  PageFill* const f = fill.get();
+  for (unsigned i = 0; i < places; ++i) {
+    try {
+      f->helpers.emplace_back([f] { f->MapSteps(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  helpersRunning -= places - static_cast<unsigned>(f->helpers.size());
+  if (f->helpers.empty()) return false;
+  const std::lock_guard<std::mutex> hold(fillsLock);
+  Fills().push_back(std::move(fill));
+  return true;
+}
+
+// Stops and waits for the helpers of the storage at p, if it has any.
+void EndPageFill(uint8_t* p) {
+  std::unique_ptr<PageFill> fill;
+  {
+    const std::lock_guard<std::mutex> hold(fillsLock);
+    auto& fills = Fills();
+    auto it = std::find_if(fills.begin(), fills.end(), [p](const auto& f) { return f->start == p; });
+    if (it == fills.end()) return;
+    fill = std::move(*it);
+    fills.erase(it);
+  }
+  fill->Finish();
+  helpersRunning -= static_cast<unsigned>(fill->helpers.size());
+}
+
+}  // namespace
+
+uint8_t* AllocateStorage(uint64_t bytes) {
+  if (bytes < kLargeStorageBytes) return static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1));
+  const size_t length = MappedLength(bytes);
+  void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  uint8_t* const pixels = static_cast<uint8_t*>(p);
+  // In huge pages a fault costs little, and zeroes each page just before
+  // its rows are written. In 4 KiB pages mapping them in ahead costs less
+  // than a fault each: from helpers where there are processors to spare, in
+  // one call here where there are not.
+  if (HugePagesWanted()) {
+    madvise(p, length, MADV_HUGEPAGE);
+  } else if (!StartPageFill(pixels, length)) {
+    madvise(p, length, MADV_POPULATE_WRITE);
+  }
+  return pixels;
+}
+
+void FreeStorage(uint8_t* pixels, uint64_t bytes) {
+  if (bytes < kLargeStorageBytes) {
+    free(pixels);
+    return;
+  }
+  EndPageFill(pixels);
+  munmap(pixels, MappedLength(bytes));
+}
+
+#else
+
+uint8_t* AllocateStorage(uint64_t bytes) { return static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1)); }
+
+void FreeStorage(uint8_t* pixels, uint64_t /*bytes*/) { free(pixels); }
+
+#endif
+
+}  // namespace imgk
