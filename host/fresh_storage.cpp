@@ -1,8 +1,8 @@
 // Zeroed pixel storage. Small storage comes from calloc. Storage of 4 MiB and
-// more is mapped on its own: in huge pages where the system offers them, so
+// more is mapped on its own, in huge pages where the system offers them, so
 // that a large image costs a few hundred page faults instead of one per
-// 4 KiB; otherwise helper threads map its 4 KiB pages in, first to last, while
-// the caller goes on filling it, so that the filling seldom waits for a fault.
+// 4 KiB; and helper threads map its pages in, first to last, while the
+// caller goes on filling it, so that the filling seldom waits for a fault.
 #include "fresh_storage.h"
 
 #include <stdlib.h>
@@ -30,8 +30,8 @@ namespace {
 
 constexpr uint64_t kLargeStorageBytes = 4u << 20;
 constexpr size_t kHugePage = 2u << 20;
-// Helpers map pages in steps of this size, taken in order.
-constexpr size_t kStep = 1u << 20;
+// Helpers map pages in steps of one huge page, taken in order.
+constexpr size_t kStep = kHugePage;
 // At most this many helpers for one storage, and one fewer than the
 // processors in all.
 constexpr unsigned kHelpersPerStorage = 3;
@@ -134,18 +134,21 @@ void EndPageFill(uint8_t* p) {
 uint8_t* AllocateStorage(uint64_t bytes) {
   if (bytes < kLargeStorageBytes) return static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1));
   const size_t length = MappedLength(bytes);
-  void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Mapped a huge page longer and cut to huge-page boundaries, so that every
+  // 2 MiB of it can be a huge page.
+  void* p = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
-  uint8_t* const pixels = static_cast<uint8_t*>(p);
-  // In huge pages a fault costs little, and zeroes each page just before
-  // its rows are written. In 4 KiB pages mapping them in ahead costs less
-  // than a fault each: from helpers where there are processors to spare, in
-  // one call here where there are not.
-  if (HugePagesWanted()) {
-    madvise(p, length, MADV_HUGEPAGE);
-  } else if (!StartPageFill(pixels, length)) {
-    madvise(p, length, MADV_POPULATE_WRITE);
-  }
+  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<uintptr_t>(kHugePage - 1);
+  if (aligned > start) munmap(p, aligned - start);
+  munmap(reinterpret_cast<void*>(aligned + length), kHugePage - (aligned - start));
+  uint8_t* const pixels = reinterpret_cast<uint8_t*>(aligned);
+  // Helpers map the pages in ahead of the rows where there are processors
+  // to spare. Where there are not, huge pages fault in as the rows come, and
+  // 4 KiB pages are mapped in here by one call, which costs less than a
+  // fault each.
+  if (HugePagesWanted()) madvise(pixels, length, MADV_HUGEPAGE);
+  if (!StartPageFill(pixels, length) && !HugePagesWanted()) madvise(pixels, length, MADV_POPULATE_WRITE);
   return pixels;
 }
 
