@@ -6,7 +6,7 @@
 set -eu
 build=$1
 runs=${2:-5}
-bmpf=$build/tools/bmpf/bmpf
+bmpf=$build/bin/bmpf
 sizes=16,24,32,48,64,128,256
 dir=$(mktemp -d /tmp/bmpf-icon-sizes-XXXXXX)
 trap 'rm -rf "$dir"' EXIT

@@ -14,7 +14,7 @@ files="stored24 stored8 rle8-photo rle8-photo-runs rle8-screen rle4-screen"
 if command -v convert-im6.q16 >/dev/null; then
   # ImageMagick's writer starts from the 8-bit photograph with complete
   # headers, written by bmpf with its colours kept exactly.
-  "$build/tools/bmpf/bmpf" convert "$dir/stored8.bmp" "$dir/in8.bmp" --format bmp --depth 8
+  "$build/bin/bmpf" convert "$dir/stored8.bmp" "$dir/in8.bmp" --format bmp --depth 8
   convert-im6.q16 "$dir/in8.bmp" -type Palette -compress RLE "BMP3:$dir/rle8-photo-im.bmp"
   files="$files rle8-photo-im"
 fi

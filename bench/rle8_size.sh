@@ -4,7 +4,7 @@
 #   bench/rle8_size.sh BUILD_DIR
 set -eu
 build=$1
-bmpf=$build/tools/bmpf/bmpf
+bmpf=$build/bin/bmpf
 dir=$(mktemp -d /tmp/bmpf-rle8-XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 "$build/bench/bench_make_files" "$dir"

@@ -8,10 +8,17 @@ if(TARGET bmpf)
   list(APPEND targets bmpf)
 endif()
 if(NOT WIN32)
-  # The libraries find each other, and bmpf finds them, wherever installed.
-  set_target_properties(bmpfilter imgkernel PROPERTIES INSTALL_RPATH "$ORIGIN")
+  # The module finds the stand-in, and bmpf finds both, wherever installed:
+  # through run paths from $ORIGIN, which serve the build tree too, where
+  # the libraries and bmpf lie as they are installed. Nothing is rewritten
+  # at install, as a rewrite pads the build tree's run paths with empty
+  # entries, which the loader reads as the current folder.
+  set_target_properties(bmpfilter imgkernel PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR} BUILD_WITH_INSTALL_RPATH ON)
+  set_target_properties(bmpfilter PROPERTIES INSTALL_RPATH "$ORIGIN")
   if(TARGET bmpf)
-    set_target_properties(bmpf PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+    set_target_properties(bmpf PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_BINDIR}
+      BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   endif()
   # Programs built against the package are 32-bit too.
   target_compile_options(bmpfilter INTERFACE $<INSTALL_INTERFACE:-m32>)

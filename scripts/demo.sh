@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build/demo -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DBMPF_TESTS=OFF >/dev/null
 cmake --build build/demo -j "$(nproc)"
 
-bmpf=build/demo/tools/bmpf/bmpf
+bmpf=build/demo/bin/bmpf
 samples=build/demo/samples
 out=build/demo/out
 rm -rf "$out"

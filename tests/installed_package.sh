@@ -21,6 +21,15 @@ readelf -d "$module" | grep -q 'Library soname: \[libbmpfilter.so.0\]' || fail "
 for lib in "$module" "$prefix/lib/libimgkernel.so" "$prefix/bin/bmpf"; do
   if readelf -S --wide "$lib" | grep -q -e '\.symtab' -e '\.debug_'; then fail "$lib is not stripped"; fi
 done
+# No run path, in the build tree or installed, holds an empty entry: the
+# loader would look for libraries in whatever folder bmpf is run from.
+for f in "$module" "$prefix/lib/libimgkernel.so" "$prefix/bin/bmpf" "$build/bin/bmpf" "$build"/lib/libbmpfilter.so \
+  "$build"/lib/libimgkernel.so; do
+  runpath=$(readelf -d "$f" | sed -n 's/.*Library r[a-z]*path: \[\(.*\)\]/\1/p')
+  case ":$runpath:" in
+    *::*) [ -z "$runpath" ] || fail "$f: run path '$runpath' has an empty entry (the current folder)" ;;
+  esac
+done
 exports=$(nm -D --defined-only "$module" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
 [ "$exports" = "DllMain fltDeletePage fltInfo fltLoad fltSave " ] || fail "the installed module exports: $exports"
 nm -D --undefined-only "$module" | grep -q ' KernelFileRead$' || fail "the installed module binds the kernel's operations itself"
@@ -44,7 +53,7 @@ by_pkgconfig=$("$scratch/checksum-pc" "$file")
 echo "$by_cmake"
 [ "$by_cmake" = "$by_pkgconfig" ] || fail "pkg-config build differs: $by_pkgconfig"
 [ "$by_cmake" = "$by_readme" ] || fail "the README's project differs: $by_readme"
-"$build/tools/bmpf/bmpf" info "$file" >/dev/null
+"$build/bin/bmpf" info "$file" >/dev/null
 "$prefix/bin/bmpf" info "$file" >/dev/null
 
 # A plain 64-bit project learns what to set.
