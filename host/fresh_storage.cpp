@@ -1,8 +1,9 @@
 // Zeroed pixel storage. Small storage comes from calloc. Storage of 4 MiB and
 // more is mapped on its own, in huge pages where the system offers them, so
 // that a large image costs a few hundred page faults instead of one per
-// 4 KiB; and helper threads map its pages in, first to last, while the
-// caller goes on filling it, so that the filling seldom waits for a fault.
+// 4 KiB. Helper threads map its pages in, first to last, while the caller
+// goes on filling it, so that the filling seldom waits for a fault; and
+// unmap it when it is given back, while the caller goes on.
 #include "fresh_storage.h"
 
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #if !defined(_WIN32) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -78,12 +80,12 @@ std::vector<std::unique_ptr<PageFill>>& Fills() {
 }
 std::atomic<unsigned> helpersRunning{0};
 
-// Takes up to kHelpersPerStorage helper places from the process's share.
-unsigned TakeHelperPlaces() {
+// Takes up to `wanted` helper places from the process's share.
+unsigned TakeHelperPlaces(unsigned wanted) {
   const unsigned processors = std::thread::hardware_concurrency();
   const unsigned limit = processors > 1 ? processors - 1 : 0;
   unsigned taken = 0;
-  while (taken < kHelpersPerStorage) {
+  while (taken < wanted) {
     unsigned running = helpersRunning.load();
     if (running >= limit) break;
     if (helpersRunning.compare_exchange_weak(running, running + 1)) ++taken;
@@ -94,7 +96,7 @@ unsigned TakeHelperPlaces() {
 // Starts helpers mapping the pages of [p, p + length); false when none could
 // be started.
 bool StartPageFill(uint8_t* p, size_t length) {
-  const unsigned places = TakeHelperPlaces();
+  const unsigned places = TakeHelperPlaces(kHelpersPerStorage);
   if (places == 0) return false;
   auto fill = std::make_unique<PageFill>();
   fill->start = p;
@@ -129,6 +131,60 @@ void EndPageFill(uint8_t* p) {
   helpersRunning -= static_cast<unsigned>(fill->helpers.size());
 }
 
+// Storage given back to a helper to unmap, so that the caller goes on at
+// once: the unmapping of a large image overlaps what its caller does next.
+// Never destroyed, as the helpers may outlive static destruction.
+struct PendingUnmaps {
+  std::mutex lock;
+  std::condition_variable done;
+  unsigned count = 0;
+};
+PendingUnmaps& Unmaps() {
+  static auto* unmaps = new PendingUnmaps;
+  return *unmaps;
+}
+
+void UnmapNowOrLater(uint8_t* p, size_t length) {
+  if (TakeHelperPlaces(1) == 1) {
+    PendingUnmaps& u = Unmaps();
+    {
+      const std::lock_guard<std::mutex> hold(u.lock);
+      ++u.count;
+    }
+    try {
+      std::thread([p, length, &u] {
+        munmap(p, length);
+        --helpersRunning;
+        const std::lock_guard<std::mutex> hold(u.lock);
+        if (--u.count == 0) u.done.notify_all();
+      }).detach();
+      return;
+    } catch (const std::system_error&) {
+      --helpersRunning;
+      const std::lock_guard<std::mutex> hold(u.lock);
+      --u.count;
+    }
+  }
+  munmap(p, length);
+}
+
+// Waits until the helpers have unmapped all they were given: in a 32-bit
+// process, address space for a new image may be what they hold.
+void WaitForUnmaps() {
+  PendingUnmaps& u = Unmaps();
+  std::unique_lock<std::mutex> hold(u.lock);
+  u.done.wait(hold, [&u] { return u.count == 0; });
+}
+
+// Maps length bytes and a huge page more, waiting for the helpers' unmaps
+// and trying once more when the first try finds no room.
+void* MapStorage(size_t length) {
+  void* p = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p != MAP_FAILED) return p;
+  WaitForUnmaps();
+  return mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+}
+
 }  // namespace
 
 uint8_t* AllocateStorage(uint64_t bytes) {
@@ -136,7 +192,7 @@ uint8_t* AllocateStorage(uint64_t bytes) {
   const size_t length = MappedLength(bytes);
   // Mapped a huge page longer and cut to huge-page boundaries, so that every
   // 2 MiB of it can be a huge page.
-  void* p = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* p = MapStorage(length);
   if (p == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(p);
   const uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<uintptr_t>(kHugePage - 1);
@@ -158,7 +214,7 @@ void FreeStorage(uint8_t* pixels, uint64_t bytes) {
     return;
   }
   EndPageFill(pixels);
-  munmap(pixels, MappedLength(bytes));
+  UnmapNowOrLater(pixels, MappedLength(bytes));
 }
 
 #else

@@ -1,8 +1,11 @@
 // The kernel stand-in: buffered files, bitmaps, palettes, fault injection.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <iterator>
@@ -19,6 +22,17 @@ namespace {
 
 constexpr int32_t kNewFile = KFILE_BINARY | KFILE_CREATE | KFILE_TRUNCATE | KFILE_RDWR;
 constexpr int32_t kExisting = KFILE_BINARY | KFILE_RDWR;
+
+// The process's address space in use, in bytes.
+uint64_t AddressSpaceBytes() {
+  unsigned long pages = 0;
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (f) {
+    if (fscanf(f, "%lu", &pages) != 1) pages = 0;
+    fclose(f);
+  }
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
 
 HostCounters Counters() {
   HostCounters c;
@@ -299,6 +313,36 @@ TEST(HostBitmapsDeathTest, ExitWithLargeStorageStillFilling) {
         exit(KernelBitmapAllocate(&b, 1) == 1 ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// Allocates and frees a 48 MiB bitmap eight times in an address space with
+// room for one, then exits: 0 when every allocation succeeded.
+[[noreturn]] void AllocateWhereOneFits() {
+  BitmapRecord b;
+  memset(&b, 0, sizeof b);
+  KernelBitmapInit(&b, 4096, 3072, 32);
+  const uint64_t before = AddressSpaceBytes();
+  if (KernelBitmapAllocate(&b, 1) != 1) exit(2);
+  KernelBitmapFree(&b);
+  // The helpers' stacks stay mapped for the next helpers; the image goes
+  // once its unmapping is done.
+  for (int wait = 0; wait < 500 && AddressSpaceBytes() > before + (32u << 20); ++wait) usleep(10000);
+  rlimit limit;
+  getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(AddressSpaceBytes()) + (64u << 20);
+  if (setrlimit(RLIMIT_AS, &limit) != 0) exit(3);
+  for (int i = 0; i < 8; ++i) {
+    KernelBitmapInit(&b, 4096, 3072, 32);
+    if (KernelBitmapAllocate(&b, 1) != 1) exit(10 + i);
+    KernelBitmapFree(&b);
+  }
+  exit(0);
+}
+
+// Large storage given back is unmapped by a helper while the caller goes on;
+// a new image that finds no room waits for that unmapping.
+TEST(HostBitmapsDeathTest, NewStorageWaitsForTheLastOnesUnmapping) {
+  EXPECT_EXIT(AllocateWhereOneFits(), testing::ExitedWithCode(0), "");
 }
 
 TEST(HostBitmaps, CreateFillsAndFreesItsPalette) {

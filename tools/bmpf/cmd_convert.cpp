@@ -239,7 +239,10 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
       return WriteIconPage(work, a.format, image.Rgba(), icon, a.pageOptions, outPage, &written);
     }
     const int32_t depth = a.depth ? a.depth : DefaultDepth(a.format, image);
-    return SaveImage(work, image, a.format, depth, a.pageOptions, outPage);
+    const std::string saved = SaveImage(work, image, a.format, depth, a.pageOptions, outPage);
+    // Given back before the output is put in place, so that the two overlap.
+    image.Release();
+    return saved;
   };
   // An icon being edited is edited in a copy and written back in place; a
   // new output appears under its name only when complete.

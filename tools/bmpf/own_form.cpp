@@ -53,8 +53,12 @@ void MarkUsedIndices(const uint8_t* row, uint32_t width, int32_t bits, bool* use
 
 SourceImage::SourceImage() { memset(&bitmap_, 0, sizeof bitmap_); }
 
-SourceImage::~SourceImage() {
+SourceImage::~SourceImage() { Release(); }
+
+void SourceImage::Release() {
   if (hasBitmap_) KernelBitmapFree(&bitmap_);
+  hasBitmap_ = false;
+  rgba_ = RgbaImage();
 }
 
 void SourceImage::AdoptBitmap(const BitmapRecord& bitmap) {

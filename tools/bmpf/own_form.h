@@ -37,6 +37,8 @@ class SourceImage {
 
   // Takes over a bitmap the module loaded.
   void AdoptBitmap(const BitmapRecord& bitmap);
+  // Gives the bitmap and the RGBA pixels back; the image is then empty.
+  void Release();
 
  private:
   BitmapRecord bitmap_;
