@@ -169,7 +169,7 @@ void UnmapNowOrLater(uint8_t* p, size_t length) {
 }
 
 // Waits until the helpers have unmapped all they were given: in a 32-bit
-// process, address space for a new image may be what they hold.
+// process, the address space a new image needs may be what they hold.
 void WaitForUnmaps() {
   PendingUnmaps& u = Unmaps();
   std::unique_lock<std::mutex> hold(u.lock);
@@ -188,7 +188,14 @@ void* MapStorage(size_t length) {
 }  // namespace
 
 uint8_t* AllocateStorage(uint64_t bytes) {
-  if (bytes < kLargeStorageBytes) return static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1));
+  if (bytes < kLargeStorageBytes) {
+    void* small = calloc(bytes ? bytes : 1, 1);
+    if (!small) {
+      WaitForUnmaps();
+      small = calloc(bytes ? bytes : 1, 1);
+    }
+    return static_cast<uint8_t*>(small);
+  }
   const size_t length = MappedLength(bytes);
   // Mapped a huge page longer and cut to huge-page boundaries, so that every
   // 2 MiB of it can be a huge page.
