@@ -145,14 +145,24 @@ class Rle4Row {
     const uint8_t hi = v >> 4;
     const uint8_t lo = v & 0x0F;
     if ((x_ & 1) == 0) {
-      FillBy16(row_ + b, v, n / 2);
+      FillPairs(row_ + b, v, n / 2);
       if (n & 1) row_[b + n / 2] = static_cast<uint8_t>(hi << 4);
     } else {
       row_[b] |= hi;
-      FillBy16(row_ + b + 1, static_cast<uint8_t>((lo << 4) | hi), (n - 1) / 2);
+      FillPairs(row_ + b + 1, static_cast<uint8_t>((lo << 4) | hi), (n - 1) / 2);
       if ((n & 1) == 0) row_[b + n / 2] = static_cast<uint8_t>(lo << 4);
     }
     x_ += n;
+  }
+
+  // n bytes of v, and what the moves take past them: one 32-bit store for
+  // the runs of up to 8 pixels that make up most text.
+  static void FillPairs(uint8_t* p, uint8_t v, uint32_t n) {
+    if (n <= 16) {
+      FillUpTo16(p, v, n);
+    } else {
+      FillBy16(p, v, n);
+    }
   }
 
   // Clears the bytes from the one after x's to `upTo` (byte columns), and
