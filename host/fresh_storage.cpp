@@ -80,10 +80,13 @@ std::vector<std::unique_ptr<PageFill>>& Fills() {
 }
 std::atomic<unsigned> helpersRunning{0};
 
-// Takes up to `wanted` helper places from the process's share.
+// Takes up to `wanted` helper places from the process's share. The
+// processors are counted once: the count reads a file each time.
 unsigned TakeHelperPlaces(unsigned wanted) {
-  const unsigned processors = std::thread::hardware_concurrency();
-  const unsigned limit = processors > 1 ? processors - 1 : 0;
+  static const unsigned limit = [] {
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors > 1 ? processors - 1 : 0;
+  }();
   unsigned taken = 0;
   while (taken < wanted) {
     unsigned running = helpersRunning.load();
@@ -176,30 +179,31 @@ void WaitForUnmaps() {
   u.done.wait(hold, [&u] { return u.count == 0; });
 }
 
-// Maps length bytes and a huge page more, waiting for the helpers' unmaps
-// and trying once more when the first try finds no room.
-void* MapStorage(size_t length) {
-  void* p = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p != MAP_FAILED) return p;
+// What take() gives, or when it finds no room, what it gives once the
+// helpers' pending unmaps are done.
+template <class Take, class Result>
+Result WithRoom(const Take& take, Result failed) {
+  const Result got = take();
+  if (got != failed) return got;
   WaitForUnmaps();
-  return mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return take();
 }
 
 }  // namespace
 
 uint8_t* AllocateStorage(uint64_t bytes) {
   if (bytes < kLargeStorageBytes) {
-    void* small = calloc(bytes ? bytes : 1, 1);
-    if (!small) {
-      WaitForUnmaps();
-      small = calloc(bytes ? bytes : 1, 1);
-    }
-    return static_cast<uint8_t*>(small);
+    return static_cast<uint8_t*>(
+        WithRoom([bytes] { return calloc(bytes ? bytes : 1, 1); }, static_cast<void*>(nullptr)));
   }
   const size_t length = MappedLength(bytes);
   // Mapped a huge page longer and cut to huge-page boundaries, so that every
   // 2 MiB of it can be a huge page.
-  void* p = MapStorage(length);
+  void* p = WithRoom(
+      [length] {
+        return mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      },
+      MAP_FAILED);
   if (p == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(p);
   const uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<uintptr_t>(kHugePage - 1);

@@ -136,10 +136,11 @@ class Rle4Row {
   // n pixels cut at the row's end.
   uint32_t Fit(uint32_t n) const { return end_ - x_ < n ? end_ - x_ : n; }
 
-  // A run that ends within the row, by 16-byte fills (the row buffer has
-  // room for 16 bytes past the row): the pixel pairs from an even column
-  // are v itself, from an odd one v with its halves swapped. Runs are at
-  // most 127 bytes, where the start-up of memset would cost more.
+  // A run that ends within the row, by one 32-bit store or 16-byte fills
+  // (the row buffer has room for 16 bytes past the row): the pixel pairs
+  // from an even column are v itself, from an odd one v with its halves
+  // swapped. Runs are at most 127 bytes, where the start-up of memset would
+  // cost more.
   void RunInRoom(uint32_t n, uint8_t v) {
     const uint32_t b = x_ / 2;
     const uint8_t hi = v >> 4;

@@ -216,6 +216,21 @@ std::string CheckOutput(const ConvertArgs& a, const std::string& out) {
   return error;
 }
 
+// Writes the image to `work` in the output's format; "" on success, else
+// the reason.
+std::string WriteOutput(const ConvertArgs& a, const std::string& work, const IconPageOptions& icon, int32_t outPage,
+                        SourceImage* image) {
+  if (a.format == 0) return WritePng(work, *image);
+  if (a.format == FMT_ICO || a.format == FMT_CUR) {
+    const std::string made = image->ToRgba();
+    if (!made.empty()) return made;
+    WrittenPage written;
+    return WriteIconPage(work, a.format, image->Rgba(), icon, a.pageOptions, outPage, &written);
+  }
+  const int32_t depth = a.depth ? a.depth : DefaultDepth(a.format, *image);
+  return SaveImage(work, *image, a.format, depth, a.pageOptions, outPage);
+}
+
 // Converts one input into one output; "" on success, else the reason,
 // starting with the name of the file it concerns.
 std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out) {
@@ -230,19 +245,11 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   if (!error.empty()) return About(InputName(in), error);
   IconPageOptions icon = a.icon;
   icon.inheritedGiven = CursorHotSpot(InputPath(in, &error), inPage, &icon.inherited);
-  const auto write = [&](const std::string& work) -> std::string {
-    if (a.format == 0) return WritePng(work, image);
-    WrittenPage written;
-    if (a.format == FMT_ICO || a.format == FMT_CUR) {
-      const std::string made = image.ToRgba();
-      if (!made.empty()) return made;
-      return WriteIconPage(work, a.format, image.Rgba(), icon, a.pageOptions, outPage, &written);
-    }
-    const int32_t depth = a.depth ? a.depth : DefaultDepth(a.format, image);
-    const std::string saved = SaveImage(work, image, a.format, depth, a.pageOptions, outPage);
+  const auto write = [&](const std::string& work) {
+    const std::string written = WriteOutput(a, work, icon, outPage, &image);
     // Given back before the output is put in place, so that the two overlap.
     image.Release();
-    return saved;
+    return written;
   };
   // An icon being edited is edited in a copy and written back in place; a
   // new output appears under its name only when complete.
