@@ -16,6 +16,15 @@ inline void PutPixel(uint8_t* row, uint32_t x, uint8_t p) {
   }
 }
 
+inline void Store32(uint8_t* p, uint32_t w) { memcpy(p, &w, 4); }
+
+inline void Store16(uint8_t* p, uint32_t w) {
+  Store32(p, w);
+  Store32(p + 4, w);
+  Store32(p + 8, w);
+  Store32(p + 12, w);
+}
+
 // n pixels alternating the high and the low half of v, from column x.
 void PutRun(uint8_t* row, uint32_t x, uint32_t n, uint8_t v) {
   const uint8_t hi = v >> 4;
@@ -56,7 +65,7 @@ class Rle4Row {
         stride_(stride),
         end_(2 * stride),
         fastLimit_(capacity >= 17 ? capacity - 16 : 0),
-        roomy_(fastLimit_ >= stride),
+        roomy_(capacity >= 20 && capacity - 20 >= stride),
         x_(start < end_ ? start : end_) {
     memset(row_, 0, x_ / 2 + 1 < stride_ ? x_ / 2 + 1 : stride_);
   }
@@ -77,15 +86,46 @@ class Rle4Row {
       if (packets == 0) return;
       const uint8_t* const first = in.Next();
       const uint8_t* const end = first + 2 * packets;
-      const uint8_t* p = first;
-      for (; p < end; p += 2) {
-        const uint32_t n = p[0];
-        if (n - 1 >= 32) break;
-        RunInRoom(n, p[1]);
-      }
-      in.Advance(static_cast<uint32_t>(p - first));
-      if (p < end) return;
+      const uint8_t* const stop = ShortRuns(first, end);
+      in.Advance(static_cast<uint32_t>(stop - first));
+      if (stop < end) return;
     }
+  }
+
+  // The runs of a batch from p until `end`, or until the first other
+  // packet, where it returns. A run from a high half stores v itself in
+  // every byte; one from a low half keeps the high half of its first byte
+  // and stores v with its halves swapped, which is v's byte pattern turned
+  // by 4 bits. Each run stores 4 bytes, or 20 when it takes more than 4;
+  // a run that ends in a high half leaves its pattern in that byte's low
+  // half for the next run to store over, and the pattern in `last`.
+  const uint8_t* ShortRuns(const uint8_t* p, const uint8_t* const end) {
+    uint8_t* const row = row_;
+    uint8_t* q = row + x_ / 2;
+    bool lowHalf = (x_ & 1) != 0;
+    uint32_t last = *q;
+    for (; p < end; p += 2) {
+      const uint32_t n = p[0];
+      if (n - 1 >= 32) break;
+      const uint32_t pattern = p[1] * 0x01010101u;
+      if (!lowHalf) {
+        Store32(q, pattern);
+        if (n > 8) Store16(q + 4, pattern);
+        q += n / 2;
+        lowHalf = (n & 1) != 0;
+        last = pattern;
+      } else {
+        const uint32_t swapped = (pattern << 4) | (pattern >> 28);
+        Store32(q, (swapped & ~0xF0u) | (last & 0xF0u));
+        if (n > 7) Store16(q + 4, swapped);
+        q += (n + 1) / 2;
+        lowHalf = (n & 1) == 0;
+        last = swapped;
+      }
+    }
+    if (lowHalf) *q &= 0xF0;
+    x_ = 2 * static_cast<uint32_t>(q - row) + (lowHalf ? 1 : 0);
+    return p;
   }
 
   // An encoded run: n pixels of the halves of v in turn, high first.
@@ -179,7 +219,7 @@ class Rle4Row {
   const uint32_t stride_;
   const uint32_t end_;        // the first column past the row
   const uint32_t fastLimit_;  // byte columns below it: room for 17 bytes in the row buffer
-  const bool roomy_;          // every byte column of the row lies below fastLimit_ (the usual case)
+  const bool roomy_;          // room for 20 bytes from every byte column of the row (the usual case)
   uint32_t x_;
 };
 
