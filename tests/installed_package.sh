@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs the build into a scratch prefix and checks what a host meets
 # there: the module stripped, with its SONAME and its five exports, the
-# kernel operations left to load time; the README's CMake project, the
-# example host through the CMake package and through pkg-config, built and
-# run; and a 64-bit project told how to build for 32 bits.
+# kernel operations left to load time, no C++ runtime library needed; the
+# README's CMake project, the example host through the CMake package and
+# through pkg-config, built and run; and a 64-bit project told how to build
+# for 32 bits.
 # Arguments: build dir, source dir, a file to load.
 set -eu
 build=$1
@@ -33,6 +34,12 @@ done
 exports=$(nm -D --defined-only "$module" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
 [ "$exports" = "DllMain fltDeletePage fltInfo fltLoad fltSave " ] || fail "the installed module exports: $exports"
 nm -D --undefined-only "$module" | grep -q ' KernelFileRead$' || fail "the installed module binds the kernel's operations itself"
+# A host written in C loads no C++ runtime for the module or the stand-in.
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' '; }
+[ "$(needed "$module")" = "libc.so.6 libimgkernel.so " ] || fail "the installed module needs: $(needed "$module")"
+case " $(needed "$prefix/lib/libimgkernel.so")" in
+  *" libstdc++"* | *" libgcc_s"*) fail "the stand-in needs: $(needed "$prefix/lib/libimgkernel.so")" ;;
+esac
 
 # The project of the README, as written, with the example host as app.c.
 mkdir "$scratch/readme"
