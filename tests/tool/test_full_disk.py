@@ -84,9 +84,11 @@ class FullDiskTest(unittest.TestCase):
                 run = bmpf("convert", self.big, os.path.join(MOUNT, out), *([] if out == "big.png" else ["--depth", "24"]))
                 self.assert_untouched(run, out)
                 self.assertIn("(disk full?)", run.stderr)
+        # One file at a time: side by side, the big output's partial file
+        # may hold the room the small one needs while both are written.
         folder = os.path.join(MOUNT, "out")
-        run = bmpf("convert", self.big, self.icon, "-o", folder, "--format", "bmp", "--depth", "24")
-        self.assertIn("converted 1, failed 1", run.stdout)
+        run = bmpf("convert", self.big, self.icon, "-o", folder, "--format", "bmp", "--depth", "24", "-j", "1")
+        self.assertIn("converted 1, failed 1", run.stdout, run.stderr)
         self.assertEqual(run.returncode, 1)
         self.assertEqual(sorted(os.listdir(folder)), ["app.bmp"])
 
