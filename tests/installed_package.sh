@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs the build into a scratch prefix and checks what a host meets
 # there: the module stripped, with its SONAME and its five exports, the
-# kernel operations left to load time, no C++ runtime library needed; the
-# README's CMake project, the example host through the CMake package and
-# through pkg-config, built and run; and a 64-bit project told how to build
-# for 32 bits.
+# kernel operations left to load time, no C++ runtime library needed and
+# nothing but its operations exported by the stand-in; the README's CMake
+# project, the example host through the CMake package and through
+# pkg-config, built and run; and a 64-bit project told how to build for 32
+# bits.
 # Arguments: build dir, source dir, a file to load.
 set -eu
 build=$1
@@ -40,6 +41,8 @@ needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr 
 case " $(needed "$prefix/lib/libimgkernel.so")" in
   *" libstdc++"* | *" libgcc_s"*) fail "the stand-in needs: $(needed "$prefix/lib/libimgkernel.so")" ;;
 esac
+others=$(nm -D --defined-only "$prefix/lib/libimgkernel.so" | awk '$3 !~ /^(Kernel|Host)/ { print $3 }')
+[ -z "$others" ] || fail "the stand-in exports more than its operations: $others"
 
 # The project of the README, as written, with the example host as app.c.
 mkdir "$scratch/readme"
