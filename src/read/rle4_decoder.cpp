@@ -72,68 +72,66 @@ class Rle4Row {
 
   uint32_t Column() const { return x_; }
 
-  // Encoded runs of 1 to 32 pixels, the bulk of a screenshot's data, taken
-  // straight from the buffer in batches of as many as the buffer holds and
-  // as end within the row however long each is, so that they cost no
-  // bounds test. Returns at the first other packet; the general path goes
-  // on from there.
+  // Encoded runs, the bulk of a screenshot's data, taken straight from the
+  // buffer while they end within the row. Returns at the first other
+  // packet, or at a run that passes the row's end; the general path goes on
+  // from there.
   void ShortPackets(StreamCursor& in) {
     if (!roomy_) return;
-    for (;;) {
-      const uint32_t fit = (end_ - x_) / 32;
-      const uint32_t ready = in.Ready() / 2;
-      const uint32_t packets = fit < ready ? fit : ready;
-      if (packets == 0) return;
-      const uint8_t* const first = in.Next();
-      const uint8_t* const end = first + 2 * packets;
-      const uint8_t* const stop = ShortRuns(first, end);
-      in.Advance(static_cast<uint32_t>(stop - first));
-      if (stop < end) return;
-    }
+    const uint32_t pairs = in.Ready() / 2;
+    if (pairs == 0) return;
+    const uint8_t* const first = in.Next();
+    const uint8_t* const stop = RunsInRow(first, first + 2 * pairs);
+    in.Advance(static_cast<uint32_t>(stop - first));
   }
 
-  // The runs of a batch from p until `end`, or until the first other
-  // packet, where it returns. A run from a high half stores v itself in
-  // every byte; one from a low half keeps the high half of its first byte
-  // and stores v with its halves swapped, which is v's byte pattern turned
-  // by 4 bits. Each run stores 4 bytes, or 20 when it takes more than 4;
-  // a run that ends in a high half leaves its pattern in that byte's low
-  // half for the next run to store over, and the pattern in `last`.
-  const uint8_t* ShortRuns(const uint8_t* p, const uint8_t* const end) {
+  // The runs from p until `end`, or until the first other packet or run
+  // that passes the row's end, where it returns. A run from a high half
+  // stores v itself in every byte; one from a low half keeps the high half
+  // of its first byte and stores v with its halves swapped, which is v's
+  // byte pattern turned by 4 bits. A run stores 4 bytes, and when it takes
+  // more, 16 at a time from the fifth until its last one; a run that ends
+  // in a high half leaves its pattern in that byte's low half for the next
+  // run to store over, and the pattern in `last`.
+  const uint8_t* RunsInRow(const uint8_t* p, const uint8_t* const end) {
     uint8_t* const row = row_;
+    uint8_t* const rowEnd = row + stride_;
     uint8_t* q = row + x_ / 2;
-    bool lowHalf = (x_ & 1) != 0;
+    uint32_t lowHalf = x_ & 1;
     uint32_t last = *q;
     for (; p < end; p += 2) {
       const uint32_t n = p[0];
-      if (n - 1 >= 32) break;
+      const uint32_t halves = lowHalf + n;  // from q's high half to the run's end
+      if (n == 0 || halves > 2 * static_cast<uint32_t>(rowEnd - q)) break;
       const uint32_t pattern = p[1] * 0x01010101u;
+      uint32_t stored;
       if (!lowHalf) {
+        stored = pattern;
         Store32(q, pattern);
-        if (n > 8) Store16(q + 4, pattern);
-        q += n / 2;
-        lowHalf = (n & 1) != 0;
-        last = pattern;
       } else {
-        const uint32_t swapped = (pattern << 4) | (pattern >> 28);
-        Store32(q, (swapped & ~0xF0u) | (last & 0xF0u));
-        if (n > 7) Store16(q + 4, swapped);
-        q += (n + 1) / 2;
-        lowHalf = (n & 1) == 0;
-        last = swapped;
+        stored = (pattern << 4) | (pattern >> 28);
+        Store32(q, (stored & ~0xF0u) | (last & 0xF0u));
       }
+      if (halves > 8) {
+        uint8_t* const past = q + (halves + 1) / 2;
+        uint8_t* at = q + 4;
+        do {
+          Store16(at, stored);
+          at += 16;
+        } while (at < past);
+      }
+      q += halves / 2;
+      lowHalf = halves & 1;
+      last = stored;
     }
     if (lowHalf) *q &= 0xF0;
-    x_ = 2 * static_cast<uint32_t>(q - row) + (lowHalf ? 1 : 0);
+    x_ = 2 * static_cast<uint32_t>(q - row) + lowHalf;
     return p;
   }
 
-  // An encoded run: n pixels of the halves of v in turn, high first.
+  // An encoded run: n pixels of the halves of v in turn, high first, cut at
+  // the row's end.
   void Run(uint32_t n, uint8_t v) {
-    if (roomy_ && x_ + n <= end_) {
-      RunInRoom(n, v);
-      return;
-    }
     const uint32_t cut = Fit(n);
     if (cut != 0) PutRun(row_, x_, cut, v);
     x_ += cut;
@@ -175,36 +173,6 @@ class Rle4Row {
  private:
   // n pixels cut at the row's end.
   uint32_t Fit(uint32_t n) const { return end_ - x_ < n ? end_ - x_ : n; }
-
-  // A run that ends within the row, by one 32-bit store or 16-byte fills
-  // (the row buffer has room for 16 bytes past the row): the pixel pairs
-  // from an even column are v itself, from an odd one v with its halves
-  // swapped. Runs are at most 127 bytes, where the start-up of memset would
-  // cost more.
-  void RunInRoom(uint32_t n, uint8_t v) {
-    const uint32_t b = x_ / 2;
-    const uint8_t hi = v >> 4;
-    const uint8_t lo = v & 0x0F;
-    if ((x_ & 1) == 0) {
-      FillPairs(row_ + b, v, n / 2);
-      if (n & 1) row_[b + n / 2] = static_cast<uint8_t>(hi << 4);
-    } else {
-      row_[b] |= hi;
-      FillPairs(row_ + b + 1, static_cast<uint8_t>((lo << 4) | hi), (n - 1) / 2);
-      if ((n & 1) == 0) row_[b + n / 2] = static_cast<uint8_t>(lo << 4);
-    }
-    x_ += n;
-  }
-
-  // n bytes of v, and what the moves take past them: one 32-bit store for
-  // the runs of up to 8 pixels that make up most text.
-  static void FillPairs(uint8_t* p, uint8_t v, uint32_t n) {
-    if (n <= 16) {
-      FillUpTo16(p, v, n);
-    } else {
-      FillBy16(p, v, n);
-    }
-  }
 
   // Clears the bytes from the one after x's to `upTo` (byte columns), and
   // the 17 a move may have left.
