@@ -10,7 +10,7 @@
 #include <vector>
 
 #if defined(BMPF_HAVE_IMAGEQUANT)
-#include <libimagequant.h>
+#include "imagequant_library.h"
 #endif
 
 #include "imgkernel_host.h"
@@ -113,9 +113,9 @@ constexpr uint64_t kSampleFromPixels = 1u << 20;  // images this large quantize 
 // The palette of a large image comes from every second pixel of every second
 // row: a quarter of the pixels, from which a photograph's palette comes out
 // much the same at a fraction of the histogram's cost. Every pixel is mapped.
-bool QuantizeFromSample(liq_attr* attr, liq_image* image, const uint8_t* rgba, uint32_t width, uint32_t height,
-                        liq_result** result) {
-  if (uint64_t{width} * height < kSampleFromPixels) return liq_image_quantize(image, attr, result) == LIQ_OK;
+bool QuantizeFromSample(const Imagequant& liq, liq_attr* attr, liq_image* image, const uint8_t* rgba, uint32_t width,
+                        uint32_t height, liq_result** result) {
+  if (uint64_t{width} * height < kSampleFromPixels) return liq.imageQuantize(image, attr, result) == LIQ_OK;
   const uint32_t w = width / 2, h = height / 2;
   std::vector<uint8_t> sample(size_t{w} * h * 4);
   for (uint32_t y = 0; y < h; ++y) {
@@ -123,18 +123,20 @@ bool QuantizeFromSample(liq_attr* attr, liq_image* image, const uint8_t* rgba, u
     uint8_t* out = sample.data() + size_t{y} * w * 4;
     for (uint32_t x = 0; x < w; ++x) memcpy(out + 4 * x, in + 8 * x, 4);
   }
-  liq_image* small = liq_image_create_rgba(attr, sample.data(), static_cast<int>(w), static_cast<int>(h), 0);
+  liq_image* small = liq.imageCreateRgba(attr, sample.data(), static_cast<int>(w), static_cast<int>(h), 0);
   if (!small) return false;
-  const bool ok = liq_image_quantize(small, attr, result) == LIQ_OK;
-  liq_image_destroy(small);
+  const bool ok = liq.imageQuantize(small, attr, result) == LIQ_OK;
+  liq.imageDestroy(small);
   return ok;
 }
 
 bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices, uint8_t* entries) {
+  const Imagequant* const liq = OpenImagequant();
+  if (!liq) return false;
   // Palette entries of these files carry no alpha: quantize the opaque colours.
   const size_t bytes = size_t{width} * height * 4;
   for (size_t i = 3; i < bytes; i += 4) rgba[i] = 255;
-  liq_attr* attr = liq_attr_create();
+  liq_attr* attr = liq->attrCreate();
   if (!attr) return false;
   bool ok = false;
   liq_image* image = nullptr;
@@ -143,10 +145,10 @@ bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, u
   // mapped to its nearest entry, without dithering: a third of ImageMagick's
   // time on a photograph at a lower mean error against the source
   // (dithering spreads error to hide banding, and costs most of the time).
-  if (liq_set_speed(attr, kQuantizeSpeed) == LIQ_OK && liq_set_max_colors(attr, static_cast<int>(colors)) == LIQ_OK &&
-      (image = liq_image_create_rgba(attr, rgba, static_cast<int>(width), static_cast<int>(height), 0)) &&
-      QuantizeFromSample(attr, image, rgba, width, height, &result)) {
-    const liq_palette* palette = liq_get_palette(result);
+  if (liq->setSpeed(attr, kQuantizeSpeed) == LIQ_OK && liq->setMaxColors(attr, static_cast<int>(colors)) == LIQ_OK &&
+      (image = liq->imageCreateRgba(attr, rgba, static_cast<int>(width), static_cast<int>(height), 0)) &&
+      QuantizeFromSample(*liq, attr, image, rgba, width, height, &result)) {
+    const liq_palette* palette = liq->getPalette(result);
     for (uint32_t i = 0; i < palette->count && i < colors; ++i) {
       const liq_color& c = palette->entries[i];
       PutEntry(entries, i, (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b);
@@ -156,9 +158,9 @@ bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, u
     for (size_t i = 0; i < pixels; ++i) indices[i] = nearest.Of(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
     ok = true;
   }
-  if (result) liq_result_destroy(result);
-  if (image) liq_image_destroy(image);
-  liq_attr_destroy(attr);
+  if (result) liq->resultDestroy(result);
+  if (image) liq->imageDestroy(image);
+  liq->attrDestroy(attr);
   return ok;
 }
 #else
