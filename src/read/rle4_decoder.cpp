@@ -16,15 +16,6 @@ inline void PutPixel(uint8_t* row, uint32_t x, uint8_t p) {
   }
 }
 
-inline void Store32(uint8_t* p, uint32_t w) { memcpy(p, &w, 4); }
-
-inline void Store16(uint8_t* p, uint32_t w) {
-  Store32(p, w);
-  Store32(p + 4, w);
-  Store32(p + 8, w);
-  Store32(p + 12, w);
-}
-
 // n pixels alternating the high and the low half of v, from column x.
 void PutRun(uint8_t* row, uint32_t x, uint32_t n, uint8_t v) {
   const uint8_t hi = v >> 4;
@@ -107,16 +98,16 @@ class Rle4Row {
       uint32_t stored;
       if (!lowHalf) {
         stored = pattern;
-        Store32(q, pattern);
+        Put4(q, pattern);
       } else {
         stored = (pattern << 4) | (pattern >> 28);
-        Store32(q, (stored & ~0xF0u) | (last & 0xF0u));
+        Put4(q, (stored & ~0xF0u) | (last & 0xF0u));
       }
       if (halves > 8) {
         uint8_t* const past = q + (halves + 1) / 2;
         uint8_t* at = q + 4;
         do {
-          Store16(at, stored);
+          Put16(at, stored);
           at += 16;
         } while (at < past);
       }

@@ -50,8 +50,14 @@ class Rle8Row {
       const uint8_t* const end = p + 2 * (fit < ready ? fit : ready);
       for (; p < end; p += 2) {
         const uint32_t n = p[0];
-        if (n - 1 >= 16) break;
-        FillUpTo16(dst, p[1], n);
+        const uint32_t pattern = p[1] * 0x01010101u;
+        if (n - 1 < 4) {  // the runs of 1 to 4 that make up most photographs
+          Put4(dst, pattern);
+        } else if (n - 1 < 16) {
+          Put16(dst, pattern);
+        } else {
+          break;
+        }
         dst += n;
       }
       // An absolute run of 3 to 16 bytes: the batch left room in the row

@@ -46,8 +46,8 @@ inline void CopyBytes(uint8_t* dst, const uint8_t* src, uint32_t n) {
   if (n & 1) *dst = *src;
 }
 
-// 16 bytes from src to dst, and 16 copies of a byte (four 32-bit moves: the
-// 32-bit build has no wider registers to count on).
+// 16 bytes from src to dst (four 32-bit moves: the 32-bit build has no wider
+// registers to count on).
 inline void Move16(uint8_t* dst, const uint8_t* src) {
   uint32_t a, b, c, d;
   memcpy(&a, src, 4);
@@ -60,34 +60,17 @@ inline void Move16(uint8_t* dst, const uint8_t* src) {
   memcpy(dst + 12, &d, 4);
 }
 
-inline void Fill16(uint8_t* dst, uint8_t v) {
-  const uint32_t pattern = v * 0x01010101u;
-  memcpy(dst, &pattern, 4);
-  memcpy(dst + 4, &pattern, 4);
-  memcpy(dst + 8, &pattern, 4);
-  memcpy(dst + 12, &pattern, 4);
+// A 32-bit word stored at dst, and the same word stored four times (16
+// bytes): a byte's pattern (v * 0x01010101) fills that many bytes with v.
+inline void Put4(uint8_t* dst, uint32_t word) { memcpy(dst, &word, 4); }
+
+inline void Put16(uint8_t* dst, uint32_t word) {
+  Put4(dst, word);
+  Put4(dst + 4, word);
+  Put4(dst + 8, word);
+  Put4(dst + 12, word);
 }
 
-// n copies of v and whatever bytes up to the next multiple of 16 it takes,
-// at least 16.
-inline void FillBy16(uint8_t* dst, uint8_t v, uint32_t n) {
-  uint8_t* const end = dst + n;
-  do {
-    Fill16(dst, v);
-    dst += 16;
-  } while (dst < end);
-}
-
-// n copies of v (n at most 16) and whatever bytes up to 16 it takes: one
-// 32-bit store for the runs of 1 to 4 that make up most photographs.
-inline void FillUpTo16(uint8_t* dst, uint8_t v, uint32_t n) {
-  const uint32_t pattern = v * 0x01010101u;
-  memcpy(dst, &pattern, 4);
-  if (n > 4) {
-    memcpy(dst + 4, &pattern, 4);
-    memcpy(dst + 8, &pattern, 4);
-    memcpy(dst + 12, &pattern, 4);
-  }
-}
+inline void Fill16(uint8_t* dst, uint8_t v) { Put16(dst, v * 0x01010101u); }
 
 }  // namespace bmpf
