@@ -92,26 +92,14 @@ void BM_Load_Stored24(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RowReader_Stored24)
-    ->Name("RowReader/Stored24/2000x1500")
-    ->Args({2000, 1500})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RowReader_Rle8Photo)
-    ->Name("RowReader/RLE8photo/2000x1500")
-    ->Args({2000, 1500})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RowReader_Rle8PhotoRuns)
-    ->Name("RowReader/RLE8photoRuns/2000x1500")
-    ->Args({2000, 1500})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RowReader_Rle8Screen)
-    ->Name("RowReader/RLE8screen/2000x1500")
-    ->Args({2000, 1500})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RowReader_Rle4Screen)
-    ->Name("RowReader/RLE4screen/2000x1500")
-    ->Args({2000, 1500})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load_Stored24)->Name("Load/Stored24/2000x1500")->Args({2000, 1500})->Unit(benchmark::kMillisecond);
+// Every one of them loads a 2000 x 1500 image, timed in milliseconds.
+static void At2000x1500(benchmark::internal::Benchmark* b) { b->Args({2000, 1500})->Unit(benchmark::kMillisecond); }
+
+BENCHMARK(BM_RowReader_Stored24)->Name("RowReader/Stored24/2000x1500")->Apply(At2000x1500);
+BENCHMARK(BM_RowReader_Rle8Photo)->Name("RowReader/RLE8photo/2000x1500")->Apply(At2000x1500);
+BENCHMARK(BM_RowReader_Rle8PhotoRuns)->Name("RowReader/RLE8photoRuns/2000x1500")->Apply(At2000x1500);
+BENCHMARK(BM_RowReader_Rle8Screen)->Name("RowReader/RLE8screen/2000x1500")->Apply(At2000x1500);
+BENCHMARK(BM_RowReader_Rle4Screen)->Name("RowReader/RLE4screen/2000x1500")->Apply(At2000x1500);
+BENCHMARK(BM_Load_Stored24)->Name("Load/Stored24/2000x1500")->Apply(At2000x1500);
 
 BENCHMARK_MAIN();
