@@ -50,6 +50,7 @@ struct RleCase {
 };
 
 TEST(RleEncoders, WorkedExamplesByteForByte) {
+  // clang-format off
   const RleCase cases[] = {
       {"run then absolute", bmpf::EncodeRowRle8, {5, 5, 5, 5, 5, 1, 2, 3}, 8, {5, 5, 0, 3, 1, 2, 3, 0, 0, 0}},
       {"two singles then a run at the end", bmpf::EncodeRowRle8, {1, 2, 5, 5, 5, 5}, 6, {1, 1, 1, 2, 4, 5, 0, 0}},
@@ -65,17 +66,11 @@ TEST(RleEncoders, WorkedExamplesByteForByte) {
        Concat({{0, 0xFE}, Counting(1, 254), {1, 0xFF, 0, 0}})},
       {"257 bytes without a run", bmpf::EncodeRowRle8, Concat({Counting(1, 255), {0, 1}}), 257,
        Concat({{0, 0xFE}, Counting(1, 254), {0, 3, 0xFF, 0, 1, 0, 0, 0}})},
-      {"four equal bytes between others",
-       bmpf::EncodeRowRle8,
-       {1, 2, 3, 8, 8, 8, 8, 4, 5},
-       9,
+      {"four equal bytes between others", bmpf::EncodeRowRle8, {1, 2, 3, 8, 8, 8, 8, 4, 5}, 9,
        {0, 3, 1, 2, 3, 0, 4, 8, 1, 4, 1, 5, 0, 0}},
       {"width shorter than the buffer", bmpf::EncodeRowRle8, {6, 6, 6, 6, 6, 6, 9, 9}, 5, {5, 6, 0, 0}},
       {"RLE4 run then single", bmpf::EncodeRowRle4, {0x12, 0x12, 0x12, 0x34}, 8, {6, 0x12, 2, 0x34, 0, 0}},
-      {"RLE4 odd width counts one more pixel",
-       bmpf::EncodeRowRle4,
-       {0x12, 0x34, 0x56, 0x70},
-       7,
+      {"RLE4 odd width counts one more pixel", bmpf::EncodeRowRle4, {0x12, 0x34, 0x56, 0x70}, 7,
        {0, 8, 0x12, 0x34, 0x56, 0x70, 0, 0}},
       {"RLE4 odd byte count is padded", bmpf::EncodeRowRle4, {0xAB, 0xCD, 0xEF}, 6, {0, 6, 0xAB, 0xCD, 0xEF, 0, 0, 0}},
       {"RLE4 single then run", bmpf::EncodeRowRle4, {0x12, 0x34, 0x34}, 6, {2, 0x12, 4, 0x34, 0, 0}},
@@ -88,6 +83,7 @@ TEST(RleEncoders, WorkedExamplesByteForByte) {
       {"RLE4 129 bytes without a run", bmpf::EncodeRowRle4, Counting(1, 129), 258,
        Concat({{0, 0xFE}, Counting(1, 127), {0}, {0, 4, 0x80, 0x81, 0, 0}})},
   };
+  // clang-format on
   for (const RleCase& c : cases) {
     SCOPED_TRACE(c.name);
     int32_t rc = 0;
