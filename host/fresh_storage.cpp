@@ -50,14 +50,31 @@ bool HugePagesWanted() {
 
 size_t MappedLength(uint64_t bytes) { return (static_cast<size_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1); }
 
-// The pages of one storage being mapped in by helpers.
+// The pages of one storage being mapped in by helpers. The helpers wait at
+// a gate until all of them are started: a helper mapping pages holds the
+// process's memory map for reading, and starting a thread (its stack is
+// mapped) has to wait for every such step to end.
 struct PageFill {
   uint8_t* start = nullptr;
   size_t length = 0;
   std::atomic<size_t> nextStep{0};
   std::vector<std::thread> helpers;
+  std::mutex gateLock;
+  std::condition_variable gateOpened;
+  bool gateOpen = false;
 
+  void OpenGate() {
+    {
+      const std::lock_guard<std::mutex> hold(gateLock);
+      gateOpen = true;
+    }
+    gateOpened.notify_all();
+  }
   void MapSteps() {
+    {
+      std::unique_lock<std::mutex> hold(gateLock);
+      gateOpened.wait(hold, [this] { return gateOpen; });
+    }
     for (;;) {
       const size_t offset = nextStep.fetch_add(1) * kStep;
       if (offset >= length) return;
@@ -112,6 +129,7 @@ bool StartPageFill(uint8_t* p, size_t length) {
       break;
     }
   }
+  f->OpenGate();
   helpersRunning -= places - static_cast<unsigned>(f->helpers.size());
   if (f->helpers.empty()) return false;
   const std::lock_guard<std::mutex> hold(fillsLock);
