@@ -34,9 +34,9 @@ constexpr uint64_t kLargeStorageBytes = 4u << 20;
 constexpr size_t kHugePage = 2u << 20;
 // Helpers map pages in steps of one huge page, taken in order.
 constexpr size_t kStep = kHugePage;
-// At most this many helpers for one storage, and one fewer than the
-// processors in all.
-constexpr unsigned kHelpersPerStorage = 3;
+// At most this many helpers for one storage, one a step, and one fewer than
+// the processors in all.
+constexpr unsigned kHelpersPerStorage = 6;
 
 // BMPF_NO_HUGEPAGES=1 stops the request, so that benchmarks can show figures
 // either way; the storage is mapped the same.
@@ -116,7 +116,9 @@ unsigned TakeHelperPlaces(unsigned wanted) {
 // Starts helpers mapping the pages of [p, p + length); false when none could
 // be started.
 bool StartPageFill(uint8_t* p, size_t length) {
-  const unsigned places = TakeHelperPlaces(kHelpersPerStorage);
+  const size_t steps = (length + kStep - 1) / kStep;
+  const unsigned places =
+      TakeHelperPlaces(steps < kHelpersPerStorage ? static_cast<unsigned>(steps) : kHelpersPerStorage);
   if (places == 0) return false;
   auto fill = std::make_unique<PageFill>();
   fill->start = p;
