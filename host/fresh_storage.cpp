@@ -3,26 +3,21 @@
 // that a large image costs a few hundred page faults instead of one per
 // 4 KiB. Helper threads map its pages in, first to last, while the caller
 // goes on filling it, so that the filling seldom waits for a fault; and
-// unmap it when it is given back, while the caller goes on.
+// drop its pages and unmap it when it is given back, while the caller goes
+// on.
 #include "fresh_storage.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#if !defined(_WIN32)
-#include <sys/mman.h>
-#endif
+#include "page_work.h"
 
-#if !defined(_WIN32) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+#if defined(BMPF_MAPPED_STORAGE)
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <new>
 #include <vector>
-#define BMPF_MAPPED_STORAGE 1
 #endif
 
 namespace imgk {
@@ -32,11 +27,10 @@ namespace {
 
 constexpr uint64_t kLargeStorageBytes = 4u << 20;
 constexpr size_t kHugePage = 2u << 20;
-// Helpers map pages in steps of one huge page, taken in order.
-constexpr size_t kStep = kHugePage;
-// At most this many helpers for one storage, one a step, and one fewer than
-// the processors in all.
-constexpr unsigned kHelpersPerStorage = 6;
+// At most this many helpers map one storage's pages in, and this many drop
+// them (more gave no more).
+constexpr unsigned kFillHelpers = 6;
+constexpr unsigned kDropHelpers = 4;
 
 // BMPF_NO_HUGEPAGES=1 stops the request, so that benchmarks can show figures
 // either way; the storage is mapped the same.
@@ -50,111 +44,48 @@ bool HugePagesWanted() {
 
 size_t MappedLength(uint64_t bytes) { return (static_cast<size_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1); }
 
-// The pages of one storage being mapped in by helpers. The helpers wait at
-// a gate until all of them are started: a helper mapping pages holds the
-// process's memory map for reading, and starting a thread (its stack is
-// mapped) has to wait for every such step to end.
+// Storage whose pages helpers are mapping in. Never destroyed: a process
+// may exit with a bitmap still filling, and its helpers end with it.
 struct PageFill {
-  uint8_t* start = nullptr;
-  size_t length = 0;
-  std::atomic<size_t> nextStep{0};
-  std::vector<std::thread> helpers;
-  std::mutex gateLock;
-  std::condition_variable gateOpened;
-  bool gateOpen = false;
-
-  void OpenGate() {
-    {
-      const std::lock_guard<std::mutex> hold(gateLock);
-      gateOpen = true;
-    }
-    gateOpened.notify_all();
-  }
-  void MapSteps() {
-    {
-      std::unique_lock<std::mutex> hold(gateLock);
-      gateOpened.wait(hold, [this] { return gateOpen; });
-    }
-    for (;;) {
-      const size_t offset = nextStep.fetch_add(1) * kStep;
-      if (offset >= length) return;
-      madvise(start + offset, std::min(kStep, length - offset), MADV_POPULATE_WRITE);
-    }
-  }
-  // Stops the helpers after their current step and waits for them.
-  void Finish() {
-    nextStep.store(length / kStep + 1);
-    for (std::thread& t : helpers) t.join();
-  }
+  uint8_t* start;
+  PageWork* work;
 };
-
 std::mutex fillsLock;
-// Never destroyed: a process may exit with a bitmap still filling, and its
-// helpers end with it.
-std::vector<std::unique_ptr<PageFill>>& Fills() {
-  static auto* fills = new std::vector<std::unique_ptr<PageFill>>;
+std::vector<PageFill>& Fills() {
+  static auto* fills = new std::vector<PageFill>;
   return *fills;
-}
-std::atomic<unsigned> helpersRunning{0};
-
-// Takes up to `wanted` helper places from the process's share. The
-// processors are counted once: the count reads a file each time.
-unsigned TakeHelperPlaces(unsigned wanted) {
-  static const unsigned limit = [] {
-    const unsigned processors = std::thread::hardware_concurrency();
-    return processors > 1 ? processors - 1 : 0;
-  }();
-  unsigned taken = 0;
-  while (taken < wanted) {
-    unsigned running = helpersRunning.load();
-    if (running >= limit) break;
-    if (helpersRunning.compare_exchange_weak(running, running + 1)) ++taken;
-  }
-  return taken;
 }
 
 // Starts helpers mapping the pages of [p, p + length); false when none could
 // be started.
 bool StartPageFill(uint8_t* p, size_t length) {
-  const size_t steps = (length + kStep - 1) / kStep;
-  const unsigned places =
-      TakeHelperPlaces(steps < kHelpersPerStorage ? static_cast<unsigned>(steps) : kHelpersPerStorage);
-  if (places == 0) return false;
-  auto fill = std::make_unique<PageFill>();
-  fill->start = p;
-  fill->length = length;
-  PageFill* const f = fill.get();
-  for (unsigned i = 0; i < places; ++i) {
-    try {
-      f->helpers.emplace_back([f] { f->MapSteps(); });
-    } catch (const std::system_error&) {
-      break;
-    }
+  PageWork* const work = StartPageWork(p, length, MADV_POPULATE_WRITE, kFillHelpers);
+  if (!work) return false;
+  try {
+    const std::lock_guard<std::mutex> hold(fillsLock);
+    Fills().push_back(PageFill{p, work});
+  } catch (const std::bad_alloc&) {
+    StopPageWork(work);
+    return false;
   }
-  f->OpenGate();
-  helpersRunning -= places - static_cast<unsigned>(f->helpers.size());
-  if (f->helpers.empty()) return false;
-  const std::lock_guard<std::mutex> hold(fillsLock);
-  Fills().push_back(std::move(fill));
   return true;
 }
 
 // Stops and waits for the helpers of the storage at p, if it has any.
 void EndPageFill(uint8_t* p) {
-  std::unique_ptr<PageFill> fill;
+  PageWork* work = nullptr;
   {
     const std::lock_guard<std::mutex> hold(fillsLock);
     auto& fills = Fills();
-    auto it = std::find_if(fills.begin(), fills.end(), [p](const auto& f) { return f->start == p; });
+    auto it = std::find_if(fills.begin(), fills.end(), [p](const PageFill& f) { return f.start == p; });
     if (it == fills.end()) return;
-    fill = std::move(*it);
+    work = it->work;
     fills.erase(it);
   }
-  fill->Finish();
-  helpersRunning -= static_cast<unsigned>(fill->helpers.size());
+  StopPageWork(work);
 }
 
-// Storage given back to a helper to unmap, so that the caller goes on at
+// Storage given back to helpers to unmap, so that the caller goes on at
 // once: the unmapping of a large image overlaps what its caller does next.
 // Never destroyed, as the helpers may outlive static destruction.
 struct PendingUnmaps {
@@ -167,28 +98,22 @@ PendingUnmaps& Unmaps() {
   return *unmaps;
 }
 
+// Drops the pages of storage given back, in helpers, and unmaps it after
+// the last: several helpers give the pages back sooner than one.
 void UnmapNowOrLater(uint8_t* p, size_t length) {
-  if (TakeHelperPlaces(1) == 1) {
-    PendingUnmaps& u = Unmaps();
-    {
-      const std::lock_guard<std::mutex> hold(u.lock);
-      ++u.count;
-    }
-    try {
-      std::thread([p, length, &u] {
-        munmap(p, length);
-        --helpersRunning;
-        const std::lock_guard<std::mutex> hold(u.lock);
-        if (--u.count == 0) u.done.notify_all();
-      }).detach();
-      return;
-    } catch (const std::system_error&) {
-      --helpersRunning;
-      const std::lock_guard<std::mutex> hold(u.lock);
-      --u.count;
-    }
+  PendingUnmaps& u = Unmaps();
+  {
+    const std::lock_guard<std::mutex> hold(u.lock);
+    ++u.count;
   }
-  munmap(p, length);
+  const PageWorkDone unmap = [](uint8_t* start, size_t bytes) {
+    munmap(start, bytes);
+    PendingUnmaps& pending = Unmaps();
+    const std::lock_guard<std::mutex> hold(pending.lock);
+    if (--pending.count == 0) pending.done.notify_all();
+  };
+  if (HandOffPageWork(p, length, MADV_DONTNEED, kDropHelpers, unmap)) return;
+  unmap(p, length);
 }
 
 // Waits until the helpers have unmapped all they were given: in a 32-bit

@@ -303,6 +303,26 @@ TEST(HostBitmaps, LargeStorageIsZeroedAndKeepsItsRows) {
   }
 }
 
+// Large storage freed while its helpers are still starting, mapping or
+// leaving, over and over on two threads: the helpers and the free that
+// stops them must not outlive each other's view of the work.
+TEST(HostBitmaps, LargeStorageFreedAtOnceOverAndOver) {
+  std::vector<std::thread> threads;
+  std::vector<int> failed(2, 0);
+  for (size_t i = 0; i < failed.size(); ++i) {
+    threads.emplace_back([&failed, i] {
+      for (int round = 0; round < 60; ++round) {
+        BitmapRecord b;
+        memset(&b, 0, sizeof b);
+        KernelBitmapInit(&b, 4096, 4096 + 512 * (round % 4), 8);
+        if (KernelBitmapAllocate(&b, 1) != 1 || KernelBitmapFree(&b) != 1) ++failed[i];
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failed, std::vector<int>(2, 0));
+}
+
 // A process may end with a large bitmap still being mapped in.
 TEST(HostBitmapsDeathTest, ExitWithLargeStorageStillFilling) {
   EXPECT_EXIT(

@@ -1,0 +1,160 @@
+// Page work by helper threads. The helpers wait at a gate until all of them
+// are started: a helper in a step holds the process's memory map for
+// reading, and starting a thread (its stack is mapped) waits for every such
+// step to end.
+#include "page_work.h"
+
+#if defined(BMPF_MAPPED_STORAGE)
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace imgk {
+namespace {
+
+// Steps of one huge page, so that a huge page is never split between two.
+constexpr size_t kStep = 2u << 20;
+
+std::atomic<unsigned> helpersRunning{0};
+
+// Takes up to `wanted` helper places from the process's share. The
+// processors are counted once: the count reads a file each time.
+unsigned TakeHelperPlaces(unsigned wanted) {
+  static const unsigned limit = [] {
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors > 1 ? processors - 1 : 0;
+  }();
+  unsigned taken = 0;
+  while (taken < wanted) {
+    unsigned running = helpersRunning.load();
+    if (running >= limit) break;
+    if (helpersRunning.compare_exchange_weak(running, running + 1)) ++taken;
+  }
+  return taken;
+}
+
+}  // namespace
+
+class PageWork {
+ public:
+  PageWork(uint8_t* start, size_t length, int advice, unsigned places, PageWorkDone done)
+      : start_(start), length_(length), advice_(advice), places_(places), done_(done) {}
+
+  // Starts the helpers and opens the gate; the number started. Work handed
+  // off may be gone once the gate is open.
+  unsigned StartHelpers() {
+    unsigned started = 0;
+    for (; started < places_; ++started) {
+      try {
+        std::thread([this] { Help(); }).detach();
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    helpersRunning -= places_ - started;
+    if (started == 0) return 0;
+    // Woken under the lock: a helper of work handed off may free it as soon
+    // as the lock is released.
+    const std::lock_guard<std::mutex> hold(lock_);
+    helpers_ = started;
+    gateOpen_ = true;
+    changed_.notify_all();
+    return started;
+  }
+
+  void Stop() {
+    nextStep_.store(Steps());
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return gateOpen_ && out_ == helpers_; });
+  }
+
+ private:
+  size_t Steps() const { return (length_ + kStep - 1) / kStep; }
+
+  void Help() {
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [this] { return gateOpen_; });
+    }
+    Work();
+  }
+
+  void Work() {
+    for (;;) {
+      const size_t offset = nextStep_.fetch_add(1) * kStep;
+      if (offset >= length_) break;
+      madvise(start_ + offset, std::min(kStep, length_ - offset), advice_);
+    }
+    Leave();
+  }
+
+  // The last helper out runs `done` and frees work handed off, or wakes
+  // Stop, which may free the work at once: no helper touches the work
+  // after the lock.
+  void Leave() {
+    const PageWorkDone done = done_;
+    --helpersRunning;
+    bool last;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      last = ++out_ == helpers_;
+      if (last && !done) changed_.notify_all();
+    }
+    if (last && done) {
+      done(start_, length_);
+      delete this;
+    }
+  }
+
+  uint8_t* const start_;
+  const size_t length_;
+  const int advice_;
+  const unsigned places_;  // helper places taken
+  const PageWorkDone done_;
+  std::atomic<size_t> nextStep_{0};
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool gateOpen_ = false;
+  unsigned helpers_ = 0;  // helpers started, known once the gate is open
+  unsigned out_ = 0;
+};
+
+namespace {
+
+PageWork* Start(uint8_t* start, size_t length, int advice, unsigned helpers, PageWorkDone done) {
+  const size_t steps = (length + kStep - 1) / kStep;
+  const unsigned places = TakeHelperPlaces(steps < helpers ? static_cast<unsigned>(steps) : helpers);
+  if (places == 0) return nullptr;
+  PageWork* const work = new (std::nothrow) PageWork(start, length, advice, places, done);
+  if (!work) {
+    helpersRunning -= places;
+    return nullptr;
+  }
+  if (work->StartHelpers() == 0) {
+    delete work;
+    return nullptr;
+  }
+  return work;
+}
+
+}  // namespace
+
+PageWork* StartPageWork(uint8_t* start, size_t length, int advice, unsigned helpers) {
+  return Start(start, length, advice, helpers, nullptr);
+}
+
+void StopPageWork(PageWork* work) {
+  work->Stop();
+  delete work;
+}
+
+bool HandOffPageWork(uint8_t* start, size_t length, int advice, unsigned helpers, PageWorkDone done) {
+  return Start(start, length, advice, helpers, done) != nullptr;
+}
+
+}  // namespace imgk
+#endif
