@@ -44,13 +44,14 @@ bool HugePagesWanted() {
 
 size_t MappedLength(uint64_t bytes) { return (static_cast<size_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1); }
 
-// Storage whose pages helpers are mapping in. Never destroyed: a process
-// may exit with a bitmap still filling, and its helpers end with it.
+// Storage whose pages helpers are mapping in.
 struct PageFill {
   uint8_t* start;
   PageWork* work;
 };
 std::mutex fillsLock;
+// Never destroyed: a process may exit with a bitmap still filling, and its
+// helpers end with it.
 std::vector<PageFill>& Fills() {
   static auto* fills = new std::vector<PageFill>;
   return *fills;
