@@ -5,12 +5,13 @@
 #include "page_work.h"
 
 #if defined(BMPF_MAPPED_STORAGE)
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 
 namespace imgk {
@@ -18,6 +19,10 @@ namespace {
 
 // Steps of one huge page, so that a huge page is never split between two.
 constexpr size_t kStep = 2u << 20;
+
+// A helper only calls madvise: a small stack keeps a 32-bit process's
+// address space for images, where the default would take 8 MiB a helper.
+constexpr size_t kHelperStack = 64u << 10;
 
 std::atomic<unsigned> helpersRunning{0};
 
@@ -37,6 +42,19 @@ unsigned TakeHelperPlaces(unsigned wanted) {
   return taken;
 }
 
+// Runs run(arg) on a detached thread of a small stack; false when no
+// thread could be started.
+bool StartDetached(void* (*run)(void*), void* arg) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_t thread;
+  const bool started = pthread_attr_setstacksize(&attr, kHelperStack) == 0 &&
+                       pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
+                       pthread_create(&thread, &attr, run, arg) == 0;
+  pthread_attr_destroy(&attr);
+  return started;
+}
+
 }  // namespace
 
 class PageWork {
@@ -48,13 +66,7 @@ class PageWork {
   // off may be gone once the gate is open.
   unsigned StartHelpers() {
     unsigned started = 0;
-    for (; started < places_; ++started) {
-      try {
-        std::thread([this] { Help(); }).detach();
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
+    while (started < places_ && StartDetached(&PageWork::Help, this)) ++started;
     helpersRunning -= places_ - started;
     if (started == 0) return 0;
     // Woken under the lock: a helper of work handed off may free it as soon
@@ -75,12 +87,14 @@ class PageWork {
  private:
   size_t Steps() const { return (length_ + kStep - 1) / kStep; }
 
-  void Help() {
+  static void* Help(void* self) {
+    PageWork* const work = static_cast<PageWork*>(self);
     {
-      std::unique_lock<std::mutex> hold(lock_);
-      changed_.wait(hold, [this] { return gateOpen_; });
+      std::unique_lock<std::mutex> hold(work->lock_);
+      work->changed_.wait(hold, [work] { return work->gateOpen_; });
     }
-    Work();
+    work->Work();
+    return nullptr;
   }
 
   void Work() {
