@@ -26,7 +26,6 @@ namespace imgk {
 namespace {
 
 constexpr uint64_t kLargeStorageBytes = 4u << 20;
-constexpr size_t kHugePage = 2u << 20;
 // At most this many helpers map one storage's pages in, and this many drop
 // them (more gave no more).
 constexpr unsigned kFillHelpers = 6;
@@ -42,7 +41,9 @@ bool HugePagesWanted() {
   return wanted;
 }
 
-size_t MappedLength(uint64_t bytes) { return (static_cast<size_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1); }
+size_t MappedLength(uint64_t bytes) {
+  return (static_cast<size_t>(bytes) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+}
 
 // Storage whose pages helpers are mapping in.
 struct PageFill {
@@ -147,14 +148,14 @@ uint8_t* AllocateStorage(uint64_t bytes) {
   // 2 MiB of it can be a huge page.
   void* p = WithRoom(
       [length] {
-        return mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       },
       MAP_FAILED);
   if (p == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<uintptr_t>(kHugePage - 1);
+  const uintptr_t aligned = (start + kHugePageBytes - 1) & ~static_cast<uintptr_t>(kHugePageBytes - 1);
   if (aligned > start) munmap(p, aligned - start);
-  munmap(reinterpret_cast<void*>(aligned + length), kHugePage - (aligned - start));
+  munmap(reinterpret_cast<void*>(aligned + length), kHugePageBytes - (aligned - start));
   uint8_t* const pixels = reinterpret_cast<uint8_t*>(aligned);
   // Helpers map the pages in ahead of the rows where there are processors
   // to spare. Where there are not, huge pages fault in as the rows come, and

@@ -17,8 +17,8 @@
 namespace imgk {
 namespace {
 
-// Steps of one huge page, so that a huge page is never split between two.
-constexpr size_t kStep = 2u << 20;
+// Steps of one huge page that [0, length) takes.
+size_t StepsOf(size_t length) { return (length + kHugePageBytes - 1) / kHugePageBytes; }
 
 // A helper only calls madvise: a small stack keeps a 32-bit process's
 // address space for images, where the default would take 8 MiB a helper.
@@ -59,34 +59,33 @@ bool StartDetached(void* (*run)(void*), void* arg) {
 
 class PageWork {
  public:
-  PageWork(uint8_t* start, size_t length, int advice, unsigned places, PageWorkDone done)
-      : start_(start), length_(length), advice_(advice), places_(places), done_(done) {}
+  PageWork(uint8_t* start, size_t length, int advice, PageWorkDone done)
+      : start_(start), length_(length), advice_(advice), done_(done) {}
 
-  // Starts the helpers and opens the gate; the number started. Work handed
-  // off may be gone once the gate is open.
-  unsigned StartHelpers() {
+  // Starts a helper in each of `places` helper places taken, gives back the
+  // places of those that could not start and opens the gate; false when none
+  // started. Work handed off may be gone once the gate is open.
+  bool StartHelpers(unsigned places) {
     unsigned started = 0;
-    while (started < places_ && StartDetached(&PageWork::Help, this)) ++started;
-    helpersRunning -= places_ - started;
-    if (started == 0) return 0;
+    while (started < places && StartDetached(&PageWork::Help, this)) ++started;
+    helpersRunning -= places - started;
+    if (started == 0) return false;
     // Woken under the lock: a helper of work handed off may free it as soon
     // as the lock is released.
     const std::lock_guard<std::mutex> hold(lock_);
     helpers_ = started;
     gateOpen_ = true;
     changed_.notify_all();
-    return started;
+    return true;
   }
 
   void Stop() {
-    nextStep_.store(Steps());
+    nextStep_.store(StepsOf(length_));
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [this] { return gateOpen_ && out_ == helpers_; });
   }
 
  private:
-  size_t Steps() const { return (length_ + kStep - 1) / kStep; }
-
   static void* Help(void* self) {
     PageWork* const work = static_cast<PageWork*>(self);
     {
@@ -99,9 +98,9 @@ class PageWork {
 
   void Work() {
     for (;;) {
-      const size_t offset = nextStep_.fetch_add(1) * kStep;
+      const size_t offset = nextStep_.fetch_add(1) * kHugePageBytes;
       if (offset >= length_) break;
-      madvise(start_ + offset, std::min(kStep, length_ - offset), advice_);
+      madvise(start_ + offset, std::min(kHugePageBytes, length_ - offset), advice_);
     }
     Leave();
   }
@@ -127,7 +126,6 @@ class PageWork {
   uint8_t* const start_;
   const size_t length_;
   const int advice_;
-  const unsigned places_;  // helper places taken
   const PageWorkDone done_;
   std::atomic<size_t> nextStep_{0};
   std::mutex lock_;
@@ -140,15 +138,15 @@ class PageWork {
 namespace {
 
 PageWork* Start(uint8_t* start, size_t length, int advice, unsigned helpers, PageWorkDone done) {
-  const size_t steps = (length + kStep - 1) / kStep;
+  const size_t steps = StepsOf(length);
   const unsigned places = TakeHelperPlaces(steps < helpers ? static_cast<unsigned>(steps) : helpers);
   if (places == 0) return nullptr;
-  PageWork* const work = new (std::nothrow) PageWork(start, length, advice, places, done);
+  PageWork* const work = new (std::nothrow) PageWork(start, length, advice, done);
   if (!work) {
     helpersRunning -= places;
     return nullptr;
   }
-  if (work->StartHelpers() == 0) {
+  if (!work->StartHelpers(places)) {
     delete work;
     return nullptr;
   }

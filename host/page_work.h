@@ -18,6 +18,10 @@
 #if defined(BMPF_MAPPED_STORAGE)
 namespace imgk {
 
+// Helpers take steps of one huge page, which large storage is aligned to,
+// so that no huge page is split between two steps.
+constexpr size_t kHugePageBytes = 2u << 20;
+
 class PageWork;
 
 // Runs in the last helper out of work handed off, once every step is done.
