@@ -2,6 +2,7 @@
 // page or in place of one. The image goes at the end of the file; replaced
 // images stay where they were, belonging to no entry.
 #include "filter/file_layout.h"
+#include "filter/page_placement.h"
 #include "kernel/file_io.h"
 #include "kernel/guards.h"
 #include "write/icon_directory.h"
@@ -13,21 +14,9 @@ namespace {
 
 constexpr int32_t kOpenExisting = KFILE_BINARY | KFILE_RDWR;
 
-// Insert mode: asked for by a flag, or by a page number above 1 when no page
-// option says otherwise.
+// Insert mode: asked for by the save's flags or as the page options say.
 bool WantsInsert(const SaveRequest* request) {
-  const uint32_t options = request->pageOptions & (PAGEOPT_REPLACE | PAGEOPT_INSERT);
-  return (request->saveFlags & SAVEF_INSERT) != 0 || (options & PAGEOPT_INSERT) != 0 ||
-         (options == 0 && request->pageNumber > 1);
-}
-
-// The entry that will describe the new image. Page 0 is page 1; no page
-// (any negative number) or one past the end is the last page, or one after
-// it when inserting.
-uint32_t PlacementSlot(int32_t page, uint32_t count, bool insert) {
-  if (page == 0) return 1;
-  if (page >= 1 && static_cast<uint32_t>(page) <= count) return static_cast<uint32_t>(page);
-  return insert ? count + 1 : count;
+  return (request->saveFlags & SAVEF_INSERT) != 0 || PageInserts(request->pageOptions, request->pageNumber);
 }
 
 // Opens a gap for the new entry at `entryAt` and corrects the directory: the

@@ -1,0 +1,290 @@
+// bmpf convert: one page of a bitmap, icon or cursor file to PNG, or a PNG
+// or any file the module reads to every format the module writes.
+#include <stdio.h>
+
+#include <string>
+
+#include "cli/batch.h"
+#include "cli/commands.h"
+#include "read/file_kind.h"
+#include "write/icon_output.h"
+#include "read/input_image.h"
+#include "pixels/rgba_image.h"
+#include "cli/messages.h"
+#include "write/output_names.h"
+#include "read/source_image.h"
+#include "cli/page_numbers.h"
+#include "write/png_write.h"
+#include "files/safe_edit.h"
+#include "write/save_output.h"
+#include "files/spooled_input.h"
+
+namespace bmpf_tool {
+
+const char kConvertHelp[] =
+    "usage: bmpf convert IN OUT [--page N] [--format F] [--depth D] [--insert | --replace]\n"
+    "                           [--hotspot X,Y] [--alpha-threshold N]\n"
+    "       bmpf convert IN... -o DIR [--format F] [--depth D] [--page N] [-j N]\n"
+    "\n"
+    "Loads one page of a PNG, bitmap, icon or cursor file and writes it as a\n"
+    "PNG (indexed for a palette bitmap or a 24-bit one of at most 256 colours,\n"
+    "else RGB, or RGBA where some pixel is not opaque), or with --format (or an\n"
+    "OUT ending in .bmp, .dib, .rle, .ico or .cur) through the module as one of:\n"
+    "  bmp    Windows bitmap, depth 1, 4, 8, 16, 24 or 32\n"
+    "  rle    Windows RLE bitmap, depth 4 or 8 (others are written uncompressed)\n"
+    "  os2    OS/2 1.x bitmap, depth 1, 4, 8 or 24\n"
+    "  os2v2  OS/2 2.x bitmap, depth 1, 4, 8 or 24\n"
+    "  ico    Windows icon, cur  Windows cursor: depth 1, 4, 8, 24 or 32, at\n"
+    "         most 256 x 256; as 'bmpf icon' writes pages (32 bits for partial\n"
+    "         alpha, PNG-stored at 256; see 'bmpf icon --help'); a cursor page\n"
+    "         takes --hotspot X,Y, else keeps the hot spot of the cursor it is\n"
+    "         made from, else (--replace) the replaced page's;\n"
+    "         at 1 to 24 bits alpha below --alpha-threshold N (default 128) is\n"
+    "         transparent, the rest opaque\n"
+    "The default depth is the smallest palette that holds the colours exactly,\n"
+    "else 24; more colours than a depth holds are reduced to a palette (a\n"
+    "palette chosen for the image, each pixel its nearest entry, undithered).\n"
+    "--page picks the page of IN, counted from 1 (default 1); a page that\n"
+    "does not exist is an error. With --insert or --replace OUT is an icon or\n"
+    "cursor edited in place (see 'Safe outputs and edits' in the README): the\n"
+    "image is added as page N (N up to the page count + 1), or replaces page\n"
+    "N (no --page: added last, or replaces the last); then --in-page N picks\n"
+    "the page of IN. --insert makes OUT when it does not exist; a file that is\n"
+    "not a well-formed icon or cursor is refused and left as it was. Without\n"
+    "them OUT is written anew, and its name must not say another format than\n"
+    "the one written (--format png writes PNG).\n"
+    "IN may be - for standard input, OUT - for standard output.\n"
+    "With -o DIR every IN is converted into DIR (as NAME.png, or NAME.bmp,\n"
+    "NAME.ico, NAME.cur for --format), on -j N threads (default: every core),\n"
+    "with a progress bar on a terminal and a summary at the end; a file that\n"
+    "fails does not stop the others. DIR and missing folders above it are\n"
+    "made. Two inputs of the same NAME would share an output: such a batch is\n"
+    "refused before anything is written. An output is never left half-written:\n"
+    "it appears under its name only when complete, and an interrupt removes\n"
+    "every temporary file.\n"
+    "\n"
+    "examples:\n"
+    "  bmpf convert app.ico app-48.png --page 3\n"
+    "  bmpf convert logo.png logo.bmp --depth 8\n"
+    "  bmpf convert logo.png app.ico --insert --page 1\n"
+    "  bmpf convert photos/*.bmp -o png/ -j 4\n"
+    "  bmpf convert app.ico - --format png | display\n";
+
+namespace {
+
+struct ConvertArgs {
+  std::string in;
+  std::string out;
+  int32_t page = 1;
+  bool pageGiven = false;
+  int32_t inPage = 1;
+  bool inPageGiven = false;
+  int32_t format = 0;  // 0: PNG, or unless formatGiven from OUT's name
+  bool formatGiven = false;
+  int32_t depth = 0;  // 0: the default for the image
+  uint32_t pageOptions = 0;
+  IconPageOptions icon;  // icon and cursor outputs
+  bool thresholdGiven = false;
+  std::string outDir;   // batch mode: every file given is an input
+  int32_t threads = 0;  // batch mode; 0: every core
+  bool threadsGiven = false;
+  std::vector<std::string> inputs;
+};
+
+// Reads a number option's value into *value; "" on success.
+std::string ParseNumberOption(const Args& args, size_t* i, int32_t* value, bool* given) {
+  const std::string& name = args[*i];
+  if (*i + 1 >= args.size() || !ParseNumber(args[*i + 1], value)) return name + " needs a number";
+  ++*i;
+  if (given) *given = true;
+  return "";
+}
+
+// Reads the options and files; "" on success, else what is wrong.
+std::string ReadConvertOptions(const Args& args, ConvertArgs* out, std::vector<std::string>* files) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string error;
+    if (a == "--") {
+      files->insert(files->end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    } else if (a == "--page") {
+      error = ParseNumberOption(args, &i, &out->page, &out->pageGiven);
+    } else if (a == "--in-page") {
+      error = ParseNumberOption(args, &i, &out->inPage, &out->inPageGiven);
+    } else if (a == "--depth") {
+      error = ParseNumberOption(args, &i, &out->depth, nullptr);
+    } else if (a == "-j") {
+      error = ParseNumberOption(args, &i, &out->threads, &out->threadsGiven);
+    } else if (a == "--hotspot") {
+      if (i + 1 >= args.size() || !ParseHotSpot(args[++i], &out->icon.hotSpot))
+        return "--hotspot needs X,Y (0 to 65535)";
+      out->icon.hotSpotGiven = true;
+    } else if (a == "--alpha-threshold") {
+      int32_t n = 0;
+      if (i + 1 >= args.size() || !ParseNumber(args[++i], &n) || n < 0 || n > 255)
+        return "--alpha-threshold needs 0 to 255";
+      out->icon.alphaThreshold = static_cast<uint32_t>(n);
+      out->thresholdGiven = true;
+    } else if (a == "-o") {
+      if (i + 1 >= args.size() || args[i + 1] == "-") {
+        return "-o needs a folder (many outputs cannot share standard output)";
+      }
+      out->outDir = args[++i];
+    } else if (a == "--format") {
+      if (i + 1 >= args.size()) return "--format needs png, bmp, rle, os2, os2v2, ico or cur";
+      out->format = SaveFormatFromWord(args[++i]);
+      const bool png = args[i] == "png" || args[i] == "PNG";
+      if (out->format == 0 && !png) return "unknown format '" + args[i] + "' (png, bmp, rle, os2, os2v2, ico or cur)";
+      out->formatGiven = true;
+    } else if (a == "--insert" || a == "--replace") {
+      const uint32_t option = a == "--insert" ? PAGEOPT_INSERT : PAGEOPT_REPLACE;
+      if (out->pageOptions != 0 && out->pageOptions != option) return "give --insert or --replace, not both";
+      out->pageOptions = option;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return "unknown option '" + a + "'";
+    } else {
+      files->push_back(a);
+    }
+    if (!error.empty()) return error;
+  }
+  return "";
+}
+
+// Reads IN, OUT (or IN... -o DIR) and the options; "" on success, else what
+// is wrong.
+std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
+  std::vector<std::string> files;
+  const std::string error = ReadConvertOptions(args, out, &files);
+  if (!error.empty()) return error;
+  if (out->inPageGiven && out->pageOptions == 0) return "--in-page goes with --insert or --replace";
+  if (!out->outDir.empty()) {
+    if (files.empty()) return "give the files to convert";
+    if (out->pageOptions != 0) return "--insert and --replace edit one output file, not a folder";
+    if (out->threadsGiven && out->threads < 1) return "-j needs a number of threads, 1 or more";
+    out->inputs = files;
+  } else {
+    if (files.size() != 2) return "give one input and one output file (or -o DIR for many)";
+    out->in = files[0];
+    out->out = files[1];
+    if (!out->formatGiven) out->format = SaveFormatFromName(out->out);
+  }
+  if (out->pageOptions != 0 && out->format != FMT_ICO && out->format != FMT_CUR) {
+    return "--insert and --replace need an icon or cursor output";
+  }
+  if (out->depth != 0 && out->format == 0) return "--depth needs a bitmap, icon or cursor output";
+  if (out->icon.hotSpotGiven && out->format != FMT_CUR) return "--hotspot needs a cursor output";
+  if (out->thresholdGiven && out->format != FMT_ICO && out->format != FMT_CUR) {
+    return "--alpha-threshold needs an icon or cursor output";
+  }
+  out->icon.depth = out->depth;
+  if (out->depth != 0 && !FormatTakesDepth(out->format, out->depth)) {
+    return "this format cannot be written at " + std::to_string(out->depth) + " bits per pixel";
+  }
+  return "";
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  if (s.size() < tail.size()) return false;
+  for (size_t i = 0; i < tail.size(); ++i) {
+    if (tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
+  }
+  return true;
+}
+
+// The output name in the batch folder: the input's name with the format's
+// extension.
+std::string BatchOutput(const ConvertArgs& a, const std::string& in) {
+  const char* ext = a.format == FMT_ICO ? ".ico" : a.format == FMT_CUR ? ".cur" : a.format ? ".bmp" : ".png";
+  std::string dir = a.outDir;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir + "/" + Stem(in) + ext;
+}
+
+// "" when the output may be written as asked: its name agrees with the
+// format, and an edited icon or cursor is one and has the page asked for.
+std::string CheckOutput(const ConvertArgs& a, const std::string& out) {
+  if (a.format == 0 && !a.formatGiven && out != "-" && !EndsWith(out, ".png")) {
+    return "cannot tell the format from the name (end it in .png, .bmp, .rle, .ico or .cur, or give --format)";
+  }
+  std::string error = CheckOutputName(out, a.format);
+  if (!error.empty() || a.pageOptions == 0) return error;
+  int32_t pages = 0;
+  const bool inserting = a.pageOptions == PAGEOPT_INSERT;
+  error = CheckEditTarget(out, inserting, &pages);
+  if (error.empty() && a.pageGiven) error = CheckPage(a.page, pages, inserting);
+  return error;
+}
+
+// Writes the image to `work` in the output's format; "" on success, else
+// the reason.
+std::string WriteOutput(const ConvertArgs& a, const std::string& work, const IconPageOptions& icon, int32_t outPage,
+                        SourceImage* image) {
+  if (a.format == 0) return WritePng(work, *image);
+  if (a.format == FMT_ICO || a.format == FMT_CUR) {
+    const std::string made = image->ToRgba();
+    if (!made.empty()) return made;
+    WrittenPage written;
+    return WriteIconPage(work, a.format, image->Rgba(), icon, a.pageOptions, outPage, &written);
+  }
+  const int32_t depth = a.depth ? a.depth : DefaultDepth(a.format, *image);
+  return SaveImage(work, *image, a.format, depth, a.pageOptions, outPage);
+}
+
+// Converts one input into one output; "" on success, else the reason,
+// starting with the name of the file it concerns.
+std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out) {
+  std::string error = CheckOutput(a, out);
+  if (!error.empty()) return About(out, error);
+  // With --insert or --replace, --page is the output's page.
+  const bool editing = a.pageOptions != 0;
+  const int32_t inPage = editing ? a.inPage : a.page;
+  const int32_t outPage = editing && a.pageGiven ? a.page : -1;  // -1: none given
+  SourceImage image;
+  error = LoadInputSource(in, inPage, &image);
+  if (!error.empty()) return About(InputName(in), error);
+  IconPageOptions icon = a.icon;
+  icon.inheritedGiven = CursorHotSpot(InputPath(in, &error), inPage, &icon.inherited);
+  const auto write = [&](const std::string& work) {
+    const std::string written = WriteOutput(a, work, icon, outPage, &image);
+    // Given back before the output is put in place, so that the two overlap.
+    image.Release();
+    return written;
+  };
+  // An icon being edited is edited in a copy and written back in place; a
+  // new output appears under its name only when complete.
+  error = editing ? EditInPlace(out, write) : WriteNewFile(out, write);
+  return error.empty() ? "" : About(out == "-" ? "standard output" : out, error);
+}
+
+int RunBatch(const ConvertArgs& a) {
+  std::vector<std::string> outputs;
+  for (const std::string& in : a.inputs) outputs.push_back(BatchOutput(a, in));
+  const std::string clash = FindCollision(a.inputs, outputs);
+  if (!clash.empty()) return ReportError(a.outDir, clash);
+  const std::string folderError = MakeFolders(a.outDir);
+  if (!folderError.empty()) return ReportError(a.outDir, folderError);
+  const std::vector<JobFailure> failures =
+      RunJobs(a.inputs, a.threadsGiven ? a.threads : AllCores(),
+              [&](const std::string& in) { return ConvertFile(a, in, BatchOutput(a, in)); });
+  for (const JobFailure& f : failures) fprintf(stderr, "bmpf: %s\n", f.reason.c_str());
+  printf("converted %zu, failed %zu\n", a.inputs.size() - failures.size(), failures.size());
+  return failures.empty() ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int RunConvert(const Args& args) {
+  ConvertArgs parsed;
+  const std::string usage = ParseConvertArgs(args, &parsed);
+  if (!usage.empty()) return UsageError("convert", usage);
+  if (!parsed.outDir.empty()) return RunBatch(parsed);
+  const std::string error = ConvertFile(parsed, parsed.in, parsed.out);
+  if (!error.empty()) {
+    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace bmpf_tool

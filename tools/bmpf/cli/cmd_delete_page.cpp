@@ -1,0 +1,49 @@
+// bmpf delete-page: removes one page of an icon or cursor file in place.
+
+#include <string>
+
+#include "cli/commands.h"
+#include "read/describe.h"
+#include "read/file_kind.h"
+#include "cli/messages.h"
+#include "cli/page_numbers.h"
+#include "files/safe_edit.h"
+
+namespace bmpf_tool {
+
+const char kDeletePageHelp[] =
+    "usage: bmpf delete-page FILE N\n"
+    "\n"
+    "Deletes page N (counted from 1) of an icon or cursor file in place. The\n"
+    "only page of a file cannot be deleted. The page's image bytes stay in the\n"
+    "file, belonging to no page. The file is edited in place as 'Safe outputs\n"
+    "and edits' in the README describes: on any failure it is left as it was.\n"
+    "\n"
+    "example:\n"
+    "  bmpf delete-page app.ico 2\n";
+
+int RunDeletePage(const Args& args) {
+  const Args files = FilesOnly(args);
+  if (files.size() != 2) return UsageError("delete-page", "give a file and a page number");
+  const std::string& path = files[0];
+  if (path == "-") return UsageError("delete-page", "a page is deleted in a file, not in standard input");
+  int32_t page = 0;
+  if (!ParseNumber(files[1], &page))
+    return UsageError("delete-page", "the page must be a number, not '" + files[1] + "'");
+  int32_t pages = 0;
+  std::string error = CheckEditTarget(path, false, &pages);
+  if (error.empty()) error = CheckPage(page, pages, false);
+  if (error.empty() && pages == 1) error = ResultText(BMPF_ERR_ONLY_PAGE);
+  if (!error.empty()) return ReportError(path, error);
+  error = EditInPlace(path, [&](const std::string& work) -> std::string {
+    DeletePageRequest request;
+    request.fileName = work.c_str();
+    request.pageNumber = page;
+    const int32_t result = fltDeletePage(&request);
+    if (result == BMPF_OK) return "";
+    return "page " + std::to_string(page) + ": " + ResultText(result) + " (code " + std::to_string(result) + ")";
+  });
+  return error.empty() ? kExitOk : ReportError(path, error);
+}
+
+}  // namespace bmpf_tool

@@ -1,0 +1,135 @@
+// bmpf extract: the pages of an icon or cursor file, each as its own PNG.
+#include <stdio.h>
+
+#include <algorithm>
+#include <string>
+
+#include "cli/batch.h"
+#include "cli/commands.h"
+#include "read/icon_directory.h"
+#include "read/input_image.h"
+#include "cli/messages.h"
+#include "cli/page_numbers.h"
+#include "write/png_write.h"
+#include "files/safe_edit.h"
+#include "files/spooled_input.h"
+
+namespace bmpf_tool {
+
+const char kExtractHelp[] =
+    "usage: bmpf extract IN DIR [--page N] [--size N] [--depth D]\n"
+    "\n"
+    "Writes each page of an icon or cursor file (or the one image of a\n"
+    "bitmap) into DIR as NAME-N-WxH.png, with the mask as transparency; a\n"
+    "cursor page's name also carries its hot spot, NAME-N-WxH-hotspotX,Y.png.\n"
+    "--page N writes only page N, --size N only the pages of N pixels (their\n"
+    "longer side), --depth D only the pages of D bits (PNG-stored pages count\n"
+    "their PNG's bits, 32 for RGBA); given together, a page must match all.\n"
+    "DIR and any missing folders above it are made. IN may be - for standard\n"
+    "input (pages named stdin-N-WxH.png).\n"
+    "\n"
+    "examples:\n"
+    "  bmpf extract app.ico pages/\n"
+    "  pages/app-1-16x16.png\n"
+    "  pages/app-2-32x32.png\n"
+    "  bmpf extract app.ico big/ --size 256\n";
+
+namespace {
+
+struct PageFilter {
+  bool pageGiven = false;                 // else any page
+  int32_t page = 0, size = 0, depth = 0;  // size and depth 0: any
+};
+
+std::string ParseExtractArgs(const Args& args, std::string* in, std::string* dir, PageFilter* filter) {
+  std::vector<std::string> files;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    } else if (a == "--page") {
+      // Any number: a page that does not exist is the file's error, as elsewhere.
+      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], &filter->page)) return a + " needs a number";
+      filter->pageGiven = true;
+      ++i;
+    } else if (a == "--size" || a == "--depth") {
+      int32_t* value = a == "--size" ? &filter->size : &filter->depth;
+      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], value) || *value < 1)
+        return a + " needs a number, 1 or more";
+      ++i;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return "unknown option '" + a + "'";
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 2) return "give one input file and one folder";
+  if (files[1] == "-") return "the pages go into a folder, not standard output";
+  *in = files[0];
+  *dir = files[1];
+  while (dir->size() > 1 && dir->back() == '/') dir->pop_back();
+  return "";
+}
+
+// True when the page passes the filter; its depth is what the page stores.
+bool Matches(const PageFilter& f, int32_t page, const RgbaImage& image, int32_t depth) {
+  const int32_t side = static_cast<int32_t>(std::max(image.width, image.height));
+  return (!f.pageGiven || f.page == page) && (f.size == 0 || f.size == side) && (f.depth == 0 || f.depth == depth);
+}
+
+}  // namespace
+
+int RunExtract(const Args& args) {
+  std::string in, dir;
+  PageFilter filter;
+  const std::string usage = ParseExtractArgs(args, &in, &dir, &filter);
+  if (!usage.empty()) return UsageError("extract", usage);
+  std::string why;
+  const int32_t pages = CountInputPages(in, &why);
+  if (pages == 0) return ReportError(InputName(in), why);
+  if (filter.pageGiven) {
+    const std::string missing = CheckPage(filter.page, pages, false);
+    if (!missing.empty()) return ReportError(InputName(in), missing);
+  }
+  const IconDirectory icon = ReadIconDirectory(InputPath(in, &why));
+  const std::string stem = in == "-" ? "stdin" : Stem(in);
+  bool allOk = true, madeFolder = false;
+  int32_t written = 0;
+  for (int32_t page = 1; page <= pages; ++page) {
+    if (filter.pageGiven && filter.page != page) continue;
+    RgbaImage image;
+    FileInfoRecord info;
+    std::string error = LoadInputPage(in, page, &image, &info);
+    if (!error.empty()) {
+      ReportError(InputName(in), "page " + std::to_string(page) + ": " + error);
+      allOk = false;
+      continue;
+    }
+    const IconEntry* entry = icon.entries.empty() ? nullptr : &icon.entries[static_cast<size_t>(page - 1)];
+    const int32_t depth = entry ? static_cast<int32_t>(entry->bitsPerPixel) : info.bitsPerPixel;
+    if (!Matches(filter, page, image, depth)) continue;
+    const std::string folderError = madeFolder ? "" : MakeFolders(dir);
+    if (!folderError.empty()) return ReportError(dir, folderError);
+    madeFolder = true;
+    std::string out = dir + "/" + stem + "-" + std::to_string(page) + "-" + std::to_string(image.width) + "x" +
+                      std::to_string(image.height);
+    if (entry && icon.type == kIconTypeCursor) {
+      const HotSpot h = EntryHotSpot(*entry);
+      out += "-hotspot" + std::to_string(h.x) + "," + std::to_string(h.y);
+    }
+    out += ".png";
+    error = WriteNewFile(out, [&](const std::string& work) { return WritePngRgba(work, image); });
+    if (!error.empty()) {
+      ReportError(out, error);
+      allOk = false;
+      continue;
+    }
+    printf("%s\n", out.c_str());
+    ++written;
+  }
+  if (written == 0 && allOk) return ReportError(InputName(in), "no page matches");
+  return allOk ? kExitOk : kExitFailed;
+}
+
+}  // namespace bmpf_tool

@@ -1,0 +1,283 @@
+// bmpf info: one line per file (per page for icons and cursors), or JSON.
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "read/describe.h"
+#include "read/file_kind.h"
+#include "read/icon_directory.h"
+#include "imgkernel_host.h"
+#include "cli/messages.h"
+#include "read/png_read.h"
+#include "files/spooled_input.h"
+
+namespace bmpf_tool {
+
+const char kInfoHelp[] =
+    "usage: bmpf info [--json] FILE...\n"
+    "\n"
+    "Shows the format, size, depth, compression, row order, pages and\n"
+    "resolution of each PNG, bitmap, icon or cursor file (- for standard\n"
+    "input). Icon pages stored as PNG streams are listed as such. --json\n"
+    "prints one JSON object per file, in an array, each of the same shape:\n"
+    "file, format (the module's code, 0 for PNG), formatName, pageCount and a\n"
+    "pages list (empty, with an error member, when the file cannot be read).\n"
+    "\n"
+    "example:\n"
+    "  $ bmpf info app.ico\n"
+    "  app.ico: Windows icon (91), 2 pages\n"
+    "    page 1: 16 x 16, 8 bits, palette 256, bitmap, compression none, bottom row first\n"
+    "    page 2: 256 x 256, PNG-stored, 32 bits, no palette\n"
+    "A cursor's pages also show their hot spot (x,y from the top left).\n";
+
+namespace {
+
+// What the module says about one page of a file, with the tool's own view of
+// the icon directory entry when there is one.
+struct Page {
+  int32_t number = 1;
+  int32_t result = 0;
+  FileInfoRecord info{};
+  const IconEntry* entry = nullptr;
+  bool cursor = false;
+  std::string error;  // why the module does not read the page, when it does not
+};
+
+struct FileReport {
+  std::string path;   // as messages name it
+  std::string error;  // empty when the file was identified
+  std::string formatName;
+  int32_t format = 0;  // the module's code; 0 for a PNG
+  std::vector<Page> pages;
+  IconDirectory directory;
+  bool paged = false;
+  PngHead png;             // for a PNG file
+  bool bitFields = false;  // a bitmap whose colours are bit fields
+};
+
+std::string Compression(const FileReport& r, const FileInfoRecord& info) {
+  return r.bitFields ? "bit fields" : CompressionText(info);
+}
+
+// A PNG file: one page, as its header says.
+void ExaminePng(const std::string& file, FileReport* report) {
+  if (!ReadPngHead(file, &report->png)) {
+    report->error = "a PNG file whose header is cut short or damaged";
+    return;
+  }
+  report->formatName = "PNG image";
+  report->pages.push_back(Page());
+}
+
+FileReport Examine(const std::string& name) {
+  FileReport report;
+  report.path = InputName(name);
+  const std::string file = InputPath(name, &report.error);
+  if (!report.error.empty()) return report;
+  if (LooksLikePng(file)) {
+    ExaminePng(file, &report);
+    return report;
+  }
+  const int32_t handle = KernelFileOpen(file.c_str(), KFILE_BINARY, KFILE_PERM_READ);
+  if (handle < 0) {
+    report.error = WhyUnreadable(file, BMPF_ERR_OPEN);
+    return report;
+  }
+  report.directory = ReadIconDirectory(file);
+  report.paged = !report.directory.entries.empty();
+  const int32_t pages = report.paged ? static_cast<int32_t>(report.directory.entries.size()) : 1;
+  for (int32_t number = 1; number <= pages; ++number) {
+    Page page;
+    page.number = number;
+    page.result = DescribePage(handle, number, &page.info);
+    if (report.paged) page.entry = &report.directory.entries[static_cast<size_t>(number - 1)];
+    page.cursor = report.directory.type == kIconTypeCursor;
+    if (page.result != BMPF_OK) page.error = WhyUnreadable(file, page.result);
+    report.pages.push_back(page);
+  }
+  KernelFileClose(handle);
+  const Page& first = report.pages.front();
+  if (report.paged) {
+    const bool cursor = report.directory.type == kIconTypeCursor;
+    report.format = cursor ? FMT_CUR : FMT_ICO;
+    report.formatName = cursor ? "Windows cursor" : "Windows icon";
+    return report;
+  }
+  // The module takes some bitmaps of kinds it does not read for others.
+  report.error = first.result != BMPF_OK ? first.error : UnreadableBitmap(file);
+  if (!report.error.empty()) {
+    report.pages.clear();
+    return report;
+  }
+  report.format = first.info.format;
+  report.formatName = BitmapFormatName(file, first.info.format);
+  report.bitFields = HasBitFields(file);
+  return report;
+}
+
+// An icon page's palette size, as words.
+std::string PaletteText(const IconEntry& entry) {
+  return entry.paletteSize ? "palette " + std::to_string(entry.paletteSize) : "no palette";
+}
+
+// A cursor page's hot spot, as words; "" for other pages.
+std::string HotSpotText(const Page& page) {
+  if (!page.cursor) return "";
+  const HotSpot h = EntryHotSpot(*page.entry);
+  return ", hot spot " + std::to_string(h.x) + "," + std::to_string(h.y);
+}
+
+bool PageReadable(const Page& p) { return p.result == BMPF_OK || (p.entry && p.entry->png); }
+
+std::string ImageLine(const FileReport& r, const Page& page) {
+  if (!r.paged && r.format == 0) {
+    return std::to_string(r.png.width) + " x " + std::to_string(r.png.height) + ", " +
+           std::to_string(r.png.bitsPerPixel) + " bits";
+  }
+  if (page.entry && page.entry->png) {
+    return std::to_string(page.entry->pngWidth) + " x " + std::to_string(page.entry->pngHeight) + ", PNG-stored, " +
+           std::to_string(page.entry->pngBitsPerPixel) + " bits, " + PaletteText(*page.entry) + HotSpotText(page);
+  }
+  if (page.result != BMPF_OK) return page.error;
+  const FileInfoRecord& info = page.info;
+  std::string line =
+      std::to_string(info.width) + " x " + std::to_string(info.height) + ", " + std::to_string(info.bitsPerPixel) +
+      " bits, " + (page.entry ? PaletteText(*page.entry) + ", bitmap, " : "") + "compression " + Compression(r, info) +
+      ", " + (info.rowOrder == BMPF_ROWS_TOP_FIRST ? "top row first" : "bottom row first");
+  if (info.xResolution || info.yResolution) {
+    line += ", " + std::to_string(info.xResolution) + " x " + std::to_string(info.yResolution) + " dpi";
+  }
+  return page.entry ? line + HotSpotText(page) : line;
+}
+
+// Prints the text form; false when the file or one of its pages failed.
+bool PrintText(const FileReport& r) {
+  if (!r.error.empty()) {
+    ReportError(r.path, r.error);
+    return false;
+  }
+  const std::string code = r.format ? " (" + std::to_string(r.format) + ")" : "";
+  if (!r.paged) {
+    printf("%s: %s%s, %s\n", r.path.c_str(), r.formatName.c_str(), code.c_str(), ImageLine(r, r.pages.front()).c_str());
+    return true;
+  }
+  const size_t n = r.pages.size();
+  printf("%s: %s%s, %zu page%s\n", r.path.c_str(), r.formatName.c_str(), code.c_str(), n, n == 1 ? "" : "s");
+  bool ok = true;
+  for (const Page& p : r.pages) {
+    printf("  page %d: %s\n", p.number, ImageLine(r, p).c_str());
+    ok = ok && PageReadable(p);
+  }
+  return ok;
+}
+
+// A JSON string literal.
+std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (const unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// Every field fltInfo fills, as JSON members.
+std::string InfoMembers(const FileReport& r, const FileInfoRecord& i) {
+  char buf[512];
+  snprintf(buf, sizeof buf,
+           "\"format\": %d, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, "
+           "\"imageSize\": %d, \"compression\": %s, \"rowOrder\": %d, \"colorOrder\": %d, "
+           "\"xResolution\": %d, \"yResolution\": %d",
+           i.format, i.width, i.height, i.bitsPerPixel, i.imageSize, Quote(Compression(r, i)).c_str(), i.rowOrder,
+           i.colorOrder, i.xResolution, i.yResolution);
+  return buf;
+}
+
+// An icon page's palette size and, on a cursor, its hot spot.
+std::string EntryMembers(const Page& p) {
+  std::string out = ", \"paletteSize\": " + std::to_string(p.entry->paletteSize);
+  if (p.cursor) {
+    const HotSpot h = EntryHotSpot(*p.entry);
+    out += ", \"hotSpot\": {\"x\": " + std::to_string(h.x) + ", \"y\": " + std::to_string(h.y) + "}";
+  }
+  return out;
+}
+
+std::string StoredImage(const char* storedAs, uint32_t width, uint32_t height, uint32_t bits) {
+  return std::string(", \"storedAs\": \"") + storedAs + "\", \"width\": " + std::to_string(width) +
+         ", \"height\": " + std::to_string(height) + ", \"bitsPerPixel\": " + std::to_string(bits);
+}
+
+std::string PageJson(const FileReport& r, const Page& p) {
+  std::string out = "{\"page\": " + std::to_string(p.number);
+  if (!r.paged && r.format == 0) {
+    out += StoredImage("png", r.png.width, r.png.height, r.png.bitsPerPixel);
+  } else if (p.entry && p.entry->png) {
+    out += StoredImage("png", p.entry->pngWidth, p.entry->pngHeight, p.entry->pngBitsPerPixel) + EntryMembers(p);
+  } else if (p.result == BMPF_OK) {
+    out += ", \"storedAs\": \"bitmap\", " + InfoMembers(r, p.info) + (p.entry ? EntryMembers(p) : "");
+  } else {
+    out += ", \"error\": " + Quote(p.error);
+  }
+  return out + "}";
+}
+
+// Prints the JSON object of one file, of one shape for every file (the
+// pages list is empty when the file failed); false when it or a page failed.
+bool PrintJson(const FileReport& r, bool first) {
+  std::string out = std::string(first ? "" : ",\n") + "  {\"file\": " + Quote(r.path);
+  bool ok = r.error.empty();
+  if (!ok) out += ", \"error\": " + Quote(r.error);
+  out += ", \"format\": " + std::to_string(r.format) + ", \"formatName\": " + Quote(r.formatName) +
+         ", \"pageCount\": " + std::to_string(r.pages.size()) + ", \"pages\": [";
+  for (size_t i = 0; i < r.pages.size(); ++i) {
+    out += (i ? ", " : "") + PageJson(r, r.pages[i]);
+    ok = ok && PageReadable(r.pages[i]);
+  }
+  out += "]}";
+  fputs(out.c_str(), stdout);
+  return ok;
+}
+
+}  // namespace
+
+int RunInfo(const Args& args) {
+  bool json = false;
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      paths.insert(paths.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    } else if (a == "--json") {
+      json = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return UsageError("info", "unknown option '" + a + "'");
+    } else {
+      paths.push_back(a);
+    }
+  }
+  if (paths.empty()) return UsageError("info", "give one or more files");
+  bool allOk = true;
+  if (json) fputs("[\n", stdout);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const FileReport report = Examine(paths[i]);
+    const bool ok = json ? PrintJson(report, i == 0) : PrintText(report);
+    if (json && !report.error.empty()) ReportError(report.path, report.error);
+    allOk = allOk && ok;
+  }
+  if (json) fputs("\n]\n", stdout);
+  return allOk ? kExitOk : kExitFailed;
+}
+
+}  // namespace bmpf_tool

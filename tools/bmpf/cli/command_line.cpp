@@ -1,0 +1,120 @@
+// The command line: common options, help, and the command table.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "cli/commands.h"
+#include "cli/messages.h"
+#include "files/temporary_files.h"
+
+namespace bmpf_tool {
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"info", "show what bitmap, icon and cursor files hold", kInfoHelp, RunInfo},
+      {"convert", "convert between PNG and the bitmap, icon and cursor formats", kConvertHelp, RunConvert},
+      {"extract", "write the pages of an icon or cursor file as PNG", kExtractHelp, RunExtract},
+      {"sheet", "draw every page of a file side by side on one PNG", kSheetHelp, RunSheet},
+      {"icon", "build an icon or cursor file from several images", kIconHelp, RunIcon},
+      {"delete-page", "delete one page of an icon or cursor file in place", kDeletePageHelp, RunDeletePage},
+  };
+  return commands;
+}
+
+int UsageError(const char* command, const std::string& message) {
+  fprintf(stderr, "bmpf %s: %s (try 'bmpf %s --help')\n", command, message.c_str(), command);
+  return kExitUsage;
+}
+
+Args FilesOnly(const Args& args) {
+  Args files = args;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i] == "--") {
+      files.erase(files.begin() + static_cast<long>(i));
+      break;
+    }
+  }
+  return files;
+}
+
+bool ParseNumber(const std::string& text, int32_t* value) {
+  char* end = nullptr;
+  const long n = strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || end == text.c_str() || n < -2147483647L || n > 2147483647L) return false;
+  *value = static_cast<int32_t>(n);
+  return true;
+}
+
+namespace {
+
+// True when args ask for help (-h or --help) before any "--".
+bool WantsHelp(const Args& args) {
+  for (const std::string& a : args) {
+    if (a == "--") return false;
+    if (a == "-h" || a == "--help") return true;
+  }
+  return false;
+}
+
+// Takes the options every command has (-q, --quiet, --strict) out of args,
+// before any "--".
+Args TakeCommonOptions(const Args& args) {
+  Args rest;
+  bool filesOnly = false;
+  for (const std::string& a : args) {
+    filesOnly = filesOnly || a == "--";
+    if (!filesOnly && (a == "-q" || a == "--quiet")) {
+      SetQuiet(true);
+    } else if (!filesOnly && a == "--strict") {
+      SetStrict(true);
+    } else {
+      rest.push_back(a);
+    }
+  }
+  return rest;
+}
+
+void PrintUsage(FILE* out) {
+  fprintf(out, "usage: bmpf [-q] [--strict] COMMAND [ARGS...]\n       bmpf --version\n\ncommands:\n");
+  for (const Command& c : Commands()) fprintf(out, "  %-12s %s\n", c.name, c.summary);
+  fprintf(out,
+          "\n-q (--quiet) silences progress and warnings; --strict makes a warning\n"
+          "(pixel data or an icon mask cut short) an error. Both may also follow\n"
+          "the command. -- ends the options; - stands for standard input or output.\n"
+          "Exit status: 0 done, 1 a file failed, 2 usage error, 130/143 interrupted.\n"
+          "\nRun 'bmpf COMMAND --help' for the options of one command.\n");
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+  StartInterruptCleanup();
+  const Args all = TakeCommonOptions(Args(argv + 1, argv + argc));
+  if (all.empty()) {
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  const std::string& name = all[0];
+  if (name == "-h" || name == "--help" || name == "help") {
+    PrintUsage(stdout);
+    return kExitOk;
+  }
+  if (name == "-V" || name == "--version") {
+    printf("bmpf %s\n", BMPF_VERSION);
+    return kExitOk;
+  }
+  for (const Command& c : Commands()) {
+    if (name != c.name) continue;
+    const Args args(all.begin() + 1, all.end());
+    if (WantsHelp(args)) {
+      fputs(c.help, stdout);
+      return kExitOk;
+    }
+    return c.run(args);
+  }
+  const char* what = name.size() > 1 && name[0] == '-' ? "option" : "command";
+  fprintf(stderr, "bmpf: unknown %s '%s' (try 'bmpf --help')\n", what, name.c_str());
+  return kExitUsage;
+}
+
+}  // namespace bmpf_tool

@@ -1,0 +1,41 @@
+#include "cli/messages.h"
+
+#include <stdio.h>
+
+#include <atomic>
+
+#include "cli/commands.h"
+
+namespace bmpf_tool {
+namespace {
+
+std::atomic<bool>& QuietFlag() {
+  static std::atomic<bool> quiet{false};
+  return quiet;
+}
+
+std::atomic<bool>& StrictFlag() {
+  static std::atomic<bool> strict{false};
+  return strict;
+}
+
+}  // namespace
+
+void SetStrict(bool strict) { StrictFlag() = strict; }
+bool Strict() { return StrictFlag(); }
+
+void SetQuiet(bool quiet) { QuietFlag() = quiet; }
+bool Quiet() { return QuietFlag(); }
+
+int ReportError(const std::string& file, const std::string& words) {
+  fprintf(stderr, "bmpf: %s\n", About(file, words).c_str());
+  return kExitFailed;
+}
+
+void ReportWarning(const std::string& file, const std::string& words) {
+  if (!Quiet()) fprintf(stderr, "bmpf: %s: warning: %s\n", file.c_str(), words.c_str());
+}
+
+std::string About(const std::string& file, const std::string& words) { return file + ": " + words; }
+
+}  // namespace bmpf_tool

@@ -1,0 +1,51 @@
+// Counting an image's distinct colours to pick its default depth, in the
+// image's own form, stopping as soon as the count passes the limit.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "read/source_image.h"
+
+namespace bmpf_tool {
+
+// A set of 24-bit colours (red in the high byte) that holds at most `limit`
+// + 1 of them, in the order added: open addressing in a table at least twice
+// that size. A run of equal colours costs one compare a pixel.
+class ColourSet {
+ public:
+  explicit ColourSet(size_t limit);
+
+  // Adds a colour; false once the set holds more than the limit.
+  bool Add(uint32_t colour);
+  size_t Size() const { return colours_.size(); }
+  const std::vector<uint32_t>& Colours() const { return colours_; }
+  // Where a colour added before stands in Colours().
+  uint32_t IndexOf(uint32_t colour) const;
+
+ private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFF;  // no 24-bit colour
+  size_t Slot(uint32_t colour) const;
+  const size_t limit_;
+  std::vector<uint32_t> table_, order_;
+  std::vector<uint32_t> colours_;
+  uint32_t last_ = kEmpty;
+};
+
+// Adds the colours of a 16-, 24- or 32-bit bitmap (16 bits by 5-5-5 value,
+// else blue, green, red) until the set is full; false when it overflowed.
+bool AddBitmapColours(const BitmapRecord& bitmap, ColourSet* set);
+
+// Distinct colours (alpha left out) of top-row-first RGBA, counting no
+// further than `limit` + 1.
+size_t CountColours(const RgbaImage& image, size_t limit);
+
+// The same for the image in its own form: a palette image by the palette
+// entries its pixels use (reading rows only until the count passes the
+// limit), 16 bits by 5-5-5 value, 24 and 32 bits by blue, green, red. The
+// count is the one its RGBA copy would give.
+size_t CountColours(const SourceImage& image, size_t limit);
+
+}  // namespace bmpf_tool

@@ -1,0 +1,84 @@
+#include "pixels/contact_sheet.h"
+
+#include <algorithm>
+
+#include "pixels/label_font.h"
+
+namespace bmpf_tool {
+namespace {
+
+constexpr int kMargin = 12;   // around the sheet and between cells
+constexpr int kLabelGap = 6;  // between an image and its label
+constexpr int kLabelScale = 2;
+constexpr int kChecker = 8;  // checkerboard square
+constexpr uint8_t kBackground = 255, kCheckLight = 204, kCheckDark = 153, kInk = 32;
+
+class Canvas {
+ public:
+  Canvas(int width, int height) {
+    sheet_.width = static_cast<uint32_t>(width);
+    sheet_.height = static_cast<uint32_t>(height);
+    sheet_.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, kBackground);
+  }
+
+  void Put(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+    uint8_t* p = &sheet_.pixels[(static_cast<size_t>(y) * sheet_.width + static_cast<size_t>(x)) * 4];
+    p[0] = r;
+    p[1] = g;
+    p[2] = b;
+    p[3] = 255;
+  }
+
+  // The image composited over a checkerboard at (left, top).
+  void DrawImage(const RgbaImage& im, int left, int top) {
+    for (uint32_t y = 0; y < im.height; ++y) {
+      for (uint32_t x = 0; x < im.width; ++x) {
+        const uint8_t* s = &im.pixels[(static_cast<size_t>(y) * im.width + x) * 4];
+        const bool light = ((x / kChecker) + (y / kChecker)) % 2 == 0;
+        const int under = light ? kCheckLight : kCheckDark, a = s[3];
+        auto mix = [&](uint8_t c) { return static_cast<uint8_t>((c * a + under * (255 - a) + 127) / 255); };
+        Put(left + static_cast<int>(x), top + static_cast<int>(y), mix(s[0]), mix(s[1]), mix(s[2]));
+      }
+    }
+  }
+
+  void DrawText(const std::string& text, int left, int top) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const uint8_t* rows = Glyph(text[i]);
+      const int x0 = left + static_cast<int>(i) * kGlyphAdvance * kLabelScale;
+      for (int gy = 0; gy < kGlyphHeight * kLabelScale; ++gy) {
+        for (int gx = 0; gx < kGlyphWidth * kLabelScale; ++gx) {
+          if (rows[gy / kLabelScale] & (0x10 >> (gx / kLabelScale))) Put(x0 + gx, top + gy, kInk, kInk, kInk);
+        }
+      }
+    }
+  }
+
+  RgbaImage Take() { return std::move(sheet_); }
+
+ private:
+  RgbaImage sheet_;
+};
+
+}  // namespace
+
+RgbaImage DrawSheet(const std::vector<SheetCell>& cells) {
+  int width = kMargin, tallest = 0;
+  for (const SheetCell& c : cells) {
+    width += std::max(static_cast<int>(c.image.width), TextWidth(c.label, kLabelScale)) + kMargin;
+    tallest = std::max(tallest, static_cast<int>(c.image.height));
+  }
+  const int labelTop = kMargin + tallest + kLabelGap;
+  Canvas canvas(width, labelTop + kGlyphHeight * kLabelScale + kMargin);
+  int left = kMargin;
+  for (const SheetCell& c : cells) {
+    const int cell = std::max(static_cast<int>(c.image.width), TextWidth(c.label, kLabelScale));
+    canvas.DrawImage(c.image, left + (cell - static_cast<int>(c.image.width)) / 2,
+                     kMargin + tallest - static_cast<int>(c.image.height));
+    canvas.DrawText(c.label, left + (cell - TextWidth(c.label, kLabelScale)) / 2, labelTop);
+    left += cell + kMargin;
+  }
+  return canvas.Take();
+}
+
+}  // namespace bmpf_tool

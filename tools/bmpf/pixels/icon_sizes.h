@@ -1,0 +1,23 @@
+// Making an icon page of a given size from the images at hand.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "pixels/rgba_image.h"
+
+namespace bmpf_tool {
+
+// The index of the image to make a side x side page from: the smallest
+// whose both sides are at least `side`, else the largest.
+size_t PickSource(const std::vector<RgbaImage>& images, uint32_t side);
+
+// The image as a side x side page: resampled so that its longer side is
+// `side`, centred on transparency when it is not square; unchanged when it
+// already is that size. "" on success, else what is wrong.
+std::string FitSquare(const RgbaImage& image, uint32_t side, RgbaImage* out);
+
+}  // namespace bmpf_tool

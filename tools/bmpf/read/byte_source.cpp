@@ -1,0 +1,48 @@
+#include "read/byte_source.h"
+
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bmpf_tool {
+
+std::vector<uint8_t> ByteSource::Head(uint64_t offset, size_t n) const {
+  const uint64_t left = offset < Size() ? Size() - offset : 0;
+  std::vector<uint8_t> bytes(left < n ? static_cast<size_t>(left) : n);
+  if (!ReadAt(offset, bytes.data(), bytes.size())) bytes.clear();
+  return bytes;
+}
+
+bool MemoryBytes::ReadAt(uint64_t offset, void* out, size_t n) const {
+  if (!Holds(offset, n)) return false;
+  if (n) memcpy(out, data_ + offset, n);
+  return true;
+}
+
+FileBytes::FileBytes(const std::string& path) {
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_LARGEFILE);
+  struct stat st;
+  if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+    size_ = static_cast<uint64_t>(st.st_size);
+  }
+}
+
+FileBytes::~FileBytes() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool FileBytes::ReadAt(uint64_t offset, void* out, size_t n) const {
+  if (fd_ < 0 || !Holds(offset, n)) return false;
+  uint8_t* to = static_cast<uint8_t*>(out);
+  while (n > 0) {
+    const ssize_t got = pread64(fd_, to, n, static_cast<off64_t>(offset));
+    if (got <= 0) return false;
+    to += got;
+    offset += static_cast<uint64_t>(got);
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace bmpf_tool

@@ -1,0 +1,199 @@
+#include "read/file_kind.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "read/byte_order.h"
+#include "read/describe.h"
+#include "read/icon_directory.h"
+
+namespace bmpf_tool {
+namespace {
+
+constexpr size_t kHeadBytes = 512;
+constexpr size_t kFileHeader = 14;
+
+const char kReadableInputs[] = "bmpf reads PNG, BMP/DIB, ICO and CUR files";
+
+// The first bytes of the file; false with errno set when it cannot be read.
+bool ReadHead(const std::string& path, std::vector<uint8_t>* head, long* size) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  head->resize(kHeadBytes);
+  head->resize(fread(head->data(), 1, kHeadBytes, f));
+  fseek(f, 0, SEEK_END);
+  *size = ftell(f);
+  fclose(f);
+  return true;
+}
+
+bool Begins(const std::vector<uint8_t>& head, const char* magic, size_t n) {
+  return head.size() >= n && memcmp(head.data(), magic, n) == 0;
+}
+
+// The name of another image format the file is in, or null.
+const char* OtherImageFormat(const std::vector<uint8_t>& head) {
+  if (Begins(head, "\xff\xd8\xff", 3)) return "a JPEG image";
+  if (Begins(head, "GIF8", 4)) return "a GIF image";
+  if (Begins(head, "II*\0", 4) || Begins(head, "MM\0*", 4)) return "a TIFF image";
+  if (Begins(head, "RIFF", 4) && head.size() >= 12 && memcmp(head.data() + 8, "WEBP", 4) == 0) return "a WebP image";
+  return nullptr;
+}
+
+// The size of a Windows bitmap's information header, 0 when it is not one.
+uint32_t InfoHeaderSize(const std::vector<uint8_t>& head) {
+  if (!Begins(head, "BM", 2) || head.size() < kFileHeader + 4) return 0;
+  return Le32(head.data() + kFileHeader);
+}
+
+// For a Windows bitmap whose depth or compression the module does not read,
+// which they are; "" otherwise.
+std::string UnreadableBitmapKind(const std::vector<uint8_t>& head) {
+  // Only Windows headers: OS/2 2.x headers give compressions 3 and 4 other
+  // meanings (Huffman, RLE24).
+  const uint32_t infoSize = InfoHeaderSize(head);
+  const bool windows = infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 || infoSize == 124;
+  if (!windows || head.size() < kFileHeader + 20) return "";
+  const uint32_t bits = Le16(head.data() + kFileHeader + 14);
+  const uint32_t compression = Le32(head.data() + kFileHeader + 16);
+  if (compression == 4) return "JPEG-compressed";
+  if (compression == 5) return "PNG-compressed";
+  if (compression > 6) return "unknown compression " + std::to_string(compression);
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+    return std::to_string(bits) + " bits per pixel";
+  }
+  return "";
+}
+
+bool LooksLikeText(const std::vector<uint8_t>& head) {
+  if (head.empty()) return false;
+  for (const uint8_t c : head) {
+    if (c < 0x20 && c != '\n' && c != '\r' && c != '\t') return false;
+  }
+  return true;
+}
+
+// What a file that is not an icon or cursor is, as a noun phrase.
+std::string KindOfOther(const std::vector<uint8_t>& head) {
+  if (const char* other = OtherImageFormat(head)) return other;
+  if (Begins(head, "\x89PNG", 4)) return "a PNG image";
+  if (Begins(head, "BM", 2)) return "a Windows bitmap";
+  if (Begins(head, "BA", 2)) return "an OS/2 bitmap array";
+  if (LooksLikeText(head)) return "a text file";
+  return "a file of unknown kind";
+}
+
+// The words for a file that cannot be opened or is not a file.
+std::string NotAFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    return errno == ENOENT ? "cannot open the file: it is missing"
+                           : std::string("cannot open the file: ") + strerror(errno);
+  }
+  if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+  return "";
+}
+
+}  // namespace
+
+std::string BitmapFormatName(const std::string& path, int32_t format) {
+  std::vector<uint8_t> head;
+  long size = 0;
+  if (!ReadHead(path, &head, &size)) return FormatName(format);
+  if (Begins(head, "BA", 2)) return std::string("OS/2 bitmap array, first image ") + FormatName(format);
+  const uint32_t infoSize = InfoHeaderSize(head);
+  const char* version = infoSize == 52    ? "V2"
+                        : infoSize == 56  ? "V3"
+                        : infoSize == 108 ? "V4"
+                        : infoSize == 124 ? "V5"
+                                          : nullptr;
+  if (!version) return FormatName(format);
+  return std::string("Windows bitmap, ") + version + " header (" + std::to_string(infoSize) + " bytes)";
+}
+
+bool HasBitFields(const std::string& path) {
+  std::vector<uint8_t> head;
+  long size = 0;
+  if (!ReadHead(path, &head, &size) || InfoHeaderSize(head) < 40 || head.size() < kFileHeader + 20) return false;
+  const uint32_t compression = Le32(head.data() + kFileHeader + 16);
+  return compression == 3 || compression == 6;
+}
+
+bool ReadPngHead(const std::string& path, PngHead* png) {
+  // Signature, IHDR length and type, width, height, bit depth, colour type.
+  static const uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+  std::vector<uint8_t> head;
+  long size = 0;
+  if (!ReadHead(path, &head, &size) || head.size() < 26 || !Begins(head, "\x89PNG\r\n\x1a\n", 8)) return false;
+  png->width = Be32(head.data() + 16);
+  png->height = Be32(head.data() + 20);
+  png->bitsPerPixel = head[24] * (head[25] < 7 ? kChannels[head[25]] : 0);
+  return true;
+}
+
+std::string WhyUnreadable(const std::string& path, int32_t result) {
+  const std::string notFile = NotAFile(path);
+  if (!notFile.empty()) return notFile;
+  std::vector<uint8_t> head;
+  long size = 0;
+  if (!ReadHead(path, &head, &size)) return std::string("cannot open the file: ") + strerror(errno);
+  if (head.empty()) return "an empty file";
+  if (const char* other = OtherImageFormat(head)) return std::string(other) + "; " + kReadableInputs;
+  // The module's answer goes with the words, as in every message about one.
+  const std::string code = " (code " + std::to_string(result) + ")";
+  const std::string kind = UnreadableBitmapKind(head);
+  if (!kind.empty()) return "a bitmap of a kind bmpf cannot read: " + kind + code;
+  if (result == BMPF_NOT_MINE) {
+    // A well-formed icon or cursor whose page the module does not take.
+    const IconDirectory dir = ReadIconDirectory(path);
+    if (!dir.entries.empty()) {
+      const char* kind = dir.type == kIconTypeCursor ? "a cursor" : "an icon";
+      return std::string(kind) + " page of a kind bmpf cannot read" + code;
+    }
+  }
+  if (result == BMPF_NOT_MINE) return "not a bitmap, icon or cursor file; " + std::string(kReadableInputs) + code;
+  if (result == BMPF_ERR_BAD_LAYOUT) {
+    return "a bitmap of a kind bmpf cannot read: a header, depth or colour masks the module does not take" + code;
+  }
+  return ResultText(result) + code;
+}
+
+std::string UnreadableBitmap(const std::string& path) {
+  std::vector<uint8_t> head;
+  long size = 0;
+  if (!ReadHead(path, &head, &size)) return "";
+  const std::string kind = UnreadableBitmapKind(head);
+  return kind.empty() ? "" : "a bitmap of a kind bmpf cannot read: " + kind;
+}
+
+std::string CheckEditTarget(const std::string& path, bool missingAllowed, int32_t* pages) {
+  *pages = 0;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    return missingAllowed ? "" : "cannot open the file: it is missing";
+  }
+  const std::string notFile = NotAFile(path);
+  if (!notFile.empty()) return notFile;
+  if (!S_ISREG(st.st_mode)) return "not a regular file (a pipe or a device), so it cannot be edited";
+  std::vector<uint8_t> head;
+  long size = 0;
+  if (!ReadHead(path, &head, &size)) return std::string("cannot open the file: ") + strerror(errno);
+  const IconDirectory dir = ReadIconDirectory(path);
+  if (dir.entries.empty()) {
+    return (head.empty() ? std::string("an empty file") : KindOfOther(head)) +
+           ", not an icon or cursor; left as it was";
+  }
+  const std::string fault = DirectoryFault(dir, static_cast<uint64_t>(size));
+  if (!fault.empty()) {
+    return std::string(dir.type == kIconTypeCursor ? "a broken cursor" : "a broken icon") + " (" + fault +
+           "); left as it was";
+  }
+  *pages = static_cast<int32_t>(dir.entries.size());
+  return "";
+}
+
+}  // namespace bmpf_tool

@@ -1,0 +1,189 @@
+#include "read/missing_rows.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "read/byte_order.h"
+#include "read/icon_directory.h"
+
+namespace bmpf_tool {
+namespace {
+
+constexpr size_t kFileHeader = 14;
+constexpr uint32_t kCoreHeader = 12;
+constexpr uint32_t kNoCompression = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+// Run-length escapes: a zero count, then one of these (else an absolute run).
+constexpr uint8_t kEndOfLine = 0, kEndOfBitmap = 1, kDelta = 2;
+
+// The header fields that say where rows lie.
+struct RowLayout {
+  uint32_t infoSize = 0, width = 0, height = 0, bits = 0, compression = 0, colours = 0;
+};
+
+bool ReadLayout(FILE* f, long at, RowLayout* out) {
+  uint8_t h[40] = {};
+  if (fseek(f, at, SEEK_SET) != 0 || fread(h, 1, sizeof h, f) < kCoreHeader) return false;
+  out->infoSize = Le32(h);
+  if (out->infoSize == kCoreHeader) {
+    out->width = Le16(h + 4);
+    out->height = Le16(h + 6);
+    out->bits = Le16(h + 10);
+    return true;
+  }
+  if (out->infoSize < 40) return false;
+  out->width = Le32(h + 4);
+  const int32_t height = static_cast<int32_t>(Le32(h + 8));
+  out->height = static_cast<uint32_t>(height < 0 ? -static_cast<int64_t>(height) : height);
+  out->bits = Le16(h + 14);
+  out->compression = Le32(h + 16);
+  out->colours = Le32(h + 32);
+  return true;
+}
+
+uint64_t Stride(uint32_t width, uint32_t bits) { return (static_cast<uint64_t>(width) * bits + 31) / 32 * 4; }
+
+// Rows of `stride` bytes from `start` that end past `size`.
+uint64_t RowsPast(uint64_t start, uint64_t stride, uint64_t rows, uint64_t size) {
+  if (stride == 0 || start + stride * rows <= size) return 0;
+  const uint64_t whole = size > start ? (size - start) / stride : 0;
+  return rows - (whole < rows ? whole : rows);
+}
+
+std::string Words(uint64_t missing, uint64_t rows, const char* what) {
+  return std::string(what) + " ends early: " + std::to_string(missing) + " of " + std::to_string(rows) +
+         " rows are missing (loaded blank)";
+}
+
+// Run-length data read from a file position on, a large chunk at a time,
+// so that a walk over it holds neither the file nor its rows in memory.
+class ChunkedData {
+ public:
+  explicit ChunkedData(FILE* f) : f_(f), bytes_(kChunk) {}
+
+  // True when `n` bytes from the walk's position are in the chunk.
+  bool Have(size_t n) {
+    if (end_ - pos_ >= n) return true;
+    memmove(bytes_.data(), bytes_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    while (end_ < n) {
+      const size_t got = fread(bytes_.data() + end_, 1, bytes_.size() - end_, f_);
+      if (got == 0) return false;
+      end_ += got;
+    }
+    return true;
+  }
+  const uint8_t* Here() const { return bytes_.data() + pos_; }
+  void Skip(size_t n) { pos_ += n; }
+
+  // Moves past the packets of the chunk that hold no escape: every packet
+  // starts at an even offset, and one of count 0 is an escape, so four
+  // packets at a time are passed while none of their count bytes is 0.
+  void SkipRuns() {
+    const uint8_t* p = Here();
+    const uint8_t* last = bytes_.data() + end_;
+    while (last - p >= 8 && NoCountZero(p) && NoCountZero(p + 4)) p += 8;
+    pos_ = static_cast<size_t>(p - bytes_.data());
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 18;
+
+  // True when neither of the two packets in the 4 bytes at `p` has count 0.
+  // Each count sits in the low byte of a 16-bit lane; adding 0x7FFF to a
+  // lane of at most 255 sets its top bit exactly when it is not 0.
+  static bool NoCountZero(const uint8_t* p) {
+    const uint32_t counts = Le32(p) & 0x00FF00FFu;
+    return ((counts + 0x7FFF7FFFu) & 0x80008000u) == 0x80008000u;
+  }
+
+  FILE* f_;
+  std::vector<uint8_t> bytes_;
+  size_t pos_ = 0, end_ = 0;
+};
+
+// Rows that run-length data starting at `at` does not reach before the file
+// ends: its escapes are walked (runs are not expanded) up to the end of the
+// bitmap; a row the data ends inside counts as missing.
+uint64_t RunLengthRowsMissing(FILE* f, long at, uint32_t compression, uint32_t rows) {
+  if (fseek(f, at, SEEK_SET) != 0) return 0;
+  ChunkedData data(f);
+  uint64_t y = 0;
+  while (y < rows) {
+    data.SkipRuns();
+    if (!data.Have(2)) break;
+    const uint8_t count = data.Here()[0], code = data.Here()[1];
+    data.Skip(2);
+    if (count != 0) continue;  // a run of one value
+    if (code == kEndOfBitmap) return 0;
+    if (code == kEndOfLine) {
+      ++y;
+    } else if (code == kDelta) {
+      if (!data.Have(2)) break;
+      y += data.Here()[1];
+      data.Skip(2);
+    } else {
+      const size_t bytes = compression == kRle8 ? code : (code + 1u) / 2;
+      // Absolute runs keep 16-bit alignment; data that ends before the
+      // padding byte ends the walk as data that ends inside the run does.
+      const size_t padded = (bytes + 1) & ~static_cast<size_t>(1);
+      if (!data.Have(padded)) break;
+      data.Skip(padded);
+    }
+  }
+  return y < rows ? rows - y : 0;
+}
+
+std::string MissingBitmapRows(FILE* f, uint64_t size) {
+  uint8_t head[kFileHeader];
+  if (fseek(f, 0, SEEK_SET) != 0 || fread(head, 1, sizeof head, f) != sizeof head || head[0] != 'B' || head[1] != 'M') {
+    return "";
+  }
+  RowLayout l;
+  if (!ReadLayout(f, kFileHeader, &l)) return "";
+  if ((l.compression == kRle8 && l.bits == 8) || (l.compression == kRle4 && l.bits == 4)) {
+    const uint64_t missing = RunLengthRowsMissing(f, static_cast<long>(Le32(head + 10)), l.compression, l.height);
+    return missing ? Words(missing, l.height, "the run-length pixel data") : "";
+  }
+  if (l.compression != kNoCompression && l.compression != kBitFields && l.compression != kAlphaBitFields) return "";
+  const uint64_t missing = RowsPast(Le32(head + 10), Stride(l.width, l.bits), l.height, size);
+  return missing ? Words(missing, l.height, "the pixel data") : "";
+}
+
+std::string MissingIconRows(FILE* f, uint64_t size, const IconEntry& entry) {
+  RowLayout l;
+  if (entry.png || !ReadLayout(f, entry.offset, &l) || l.infoSize == kCoreHeader || l.compression != kNoCompression) {
+    return "";
+  }
+  const uint32_t rows = l.height / 2;  // colour rows, then as many mask rows
+  const uint64_t paletteEntries = l.bits > 8 ? 0 : l.colours ? l.colours : 1u << l.bits;
+  const uint64_t colourStart = static_cast<uint64_t>(entry.offset) + l.infoSize + 4 * paletteEntries;
+  const uint64_t colourStride = Stride(l.width, l.bits);
+  const uint64_t colourMissing = RowsPast(colourStart, colourStride, rows, size);
+  if (colourMissing) return Words(colourMissing, rows, "the pixel data");
+  const uint64_t maskMissing = RowsPast(colourStart + colourStride * rows, Stride(l.width, 1), rows, size);
+  return maskMissing ? Words(maskMissing, rows, "the icon mask") : "";
+}
+
+}  // namespace
+
+std::string MissingRows(const std::string& path, int32_t page) {
+  const IconDirectory dir = ReadIconDirectory(path);
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return "";
+  std::string words;
+  if (fseek(f, 0, SEEK_END) == 0) {
+    const uint64_t size = static_cast<uint64_t>(ftell(f));
+    if (dir.entries.empty()) {
+      words = MissingBitmapRows(f, size);
+    } else if (page >= 1 && static_cast<size_t>(page) <= dir.entries.size()) {
+      words = MissingIconRows(f, size, dir.entries[static_cast<size_t>(page - 1)]);
+    }
+  }
+  fclose(f);
+  return words;
+}
+
+}  // namespace bmpf_tool

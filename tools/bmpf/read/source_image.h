@@ -1,0 +1,60 @@
+// An input image in the form it arrived in: the stand-in's bitmap at the
+// file's own depth (palette, indices, mask kept), or RGBA for PNG input.
+// Conversions read this form directly and make an RGBA copy only when the
+// output needs one.
+#pragma once
+
+#include <stdint.h>
+
+#include <array>
+#include <string>
+
+#include "imgkernel_host.h"
+#include "pixels/rgba_image.h"
+
+namespace bmpf_tool {
+
+class SourceImage {
+ public:
+  SourceImage();
+  ~SourceImage();
+  SourceImage(const SourceImage&) = delete;
+  SourceImage& operator=(const SourceImage&) = delete;
+
+  // True while the image is the module's bitmap; false once it is RGBA.
+  bool HasBitmap() const { return hasBitmap_; }
+  const BitmapRecord& Bitmap() const { return bitmap_; }
+  BitmapRecord* MutableBitmap() { return &bitmap_; }
+
+  // The image as RGBA, made from the bitmap (and the bitmap given back) on
+  // the first call. "" on success, else why it could not be made.
+  std::string ToRgba();
+  RgbaImage& Rgba() { return rgba_; }
+  const RgbaImage& Rgba() const { return rgba_; }
+
+  // For a palette bitmap: which indices the pixels use (counted once).
+  const std::array<bool, 256>& UsedIndices();
+
+  // Takes over a bitmap the module loaded.
+  void AdoptBitmap(const BitmapRecord& bitmap);
+  // Gives the bitmap and the RGBA pixels back; the image is then empty.
+  void Release();
+
+ private:
+  BitmapRecord bitmap_;
+  bool hasBitmap_ = false;
+  RgbaImage rgba_;
+  std::array<bool, 256> used_{};
+  bool usedCounted_ = false;
+};
+
+// Marks in used[] the indices one stored row of 1, 4 or 8 bits uses.
+void MarkUsedIndices(const uint8_t* row, uint32_t width, int32_t bits, bool* used);
+
+// Loads page `page` (from 1) of a bitmap, icon or cursor file through the
+// module: its bitmap as loaded, or RGBA for a PNG-stored icon page. Returns
+// "" on success, else the reason in words. *info, when given, receives what
+// the module said about the file.
+std::string LoadSource(const std::string& path, int32_t page, SourceImage* image, FileInfoRecord* info = nullptr);
+
+}  // namespace bmpf_tool

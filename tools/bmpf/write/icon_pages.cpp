@@ -1,0 +1,90 @@
+#include "write/icon_pages.h"
+
+#include <spng.h>
+#include <stdlib.h>
+
+#include "read/byte_order.h"
+
+namespace bmpf_tool {
+namespace {
+
+constexpr uint32_t kInfoHeaderBytes = 40;
+
+// Bytes of one AND mask row: a bit a pixel, rounded up to 4 bytes.
+uint32_t MaskRowBytes(uint32_t width) { return (width + 31) / 32 * 4; }
+
+}  // namespace
+
+bool HasPartialAlpha(const RgbaImage& image) {
+  for (size_t i = 3; i < image.pixels.size(); i += 4) {
+    if (image.pixels[i] != 0 && image.pixels[i] != 255) return true;
+  }
+  return false;
+}
+
+RgbaImage ThresholdAlpha(const RgbaImage& image, uint32_t threshold) {
+  RgbaImage out = image;
+  for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = out.pixels[i] < threshold ? 0 : 255;
+  return out;
+}
+
+IconPage EncodeBgraPage(const RgbaImage& image) {
+  const uint32_t w = image.width, h = image.height;
+  const uint32_t colourBytes = w * 4 * h, maskRow = MaskRowBytes(w);
+  IconPage page;
+  page.width = w;
+  page.height = h;
+  page.bitsPerPixel = 32;
+  page.image.assign(kInfoHeaderBytes + colourBytes + maskRow * h, 0);
+  uint8_t* p = page.image.data();
+  PutLe32(p, kInfoHeaderBytes);
+  PutLe32(p + 4, w);
+  PutLe32(p + 8, h * 2);  // the colour rows and the mask rows
+  PutLe16(p + 12, 1);     // planes
+  PutLe16(p + 14, 32);
+  PutLe32(p + 20, colourBytes);
+  uint8_t* colour = p + kInfoHeaderBytes;
+  uint8_t* mask = colour + colourBytes;
+  // Both the colour and the mask rows are stored bottom row first.
+  for (uint32_t row = 0; row < h; ++row) {
+    const uint8_t* in = image.pixels.data() + static_cast<size_t>(h - 1 - row) * w * 4;
+    uint8_t* out = colour + static_cast<size_t>(row) * w * 4;
+    uint8_t* bits = mask + static_cast<size_t>(row) * maskRow;
+    for (uint32_t x = 0; x < w; ++x, in += 4, out += 4) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+      out[3] = in[3];
+      if (in[3] == 0) bits[x / 8] = static_cast<uint8_t>(bits[x / 8] | (0x80 >> (x % 8)));
+    }
+  }
+  return page;
+}
+
+std::string EncodePngPage(const RgbaImage& image, IconPage* page) {
+  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+  if (!ctx) return "out of memory";
+  spng_ihdr ihdr = {};
+  ihdr.width = image.width;
+  ihdr.height = image.height;
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  int rc = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+  if (rc == 0) rc = spng_set_ihdr(ctx, &ihdr);
+  if (rc == 0)
+    rc = spng_encode_image(ctx, image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  size_t length = 0;
+  void* stream = rc == 0 ? spng_get_png_buffer(ctx, &length, &rc) : nullptr;
+  if (stream) {
+    page->width = image.width;
+    page->height = image.height;
+    page->bitsPerPixel = 32;
+    page->colorCount = 0;
+    page->image.assign(static_cast<uint8_t*>(stream), static_cast<uint8_t*>(stream) + length);
+    free(stream);  // the buffer is the caller's, from the C allocator
+  }
+  spng_ctx_free(ctx);
+  return rc == 0 ? "" : std::string("cannot encode the PNG page: ") + spng_strerror(rc);
+}
+
+}  // namespace bmpf_tool
