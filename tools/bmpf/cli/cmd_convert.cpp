@@ -240,11 +240,13 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   const bool editing = a.pageOptions != 0;
   const int32_t inPage = editing ? a.inPage : a.page;
   const int32_t outPage = editing && a.pageGiven ? a.page : -1;  // -1: none given
+  Input input;
+  error = input.Open(in);
   SourceImage image;
-  error = LoadInputSource(in, inPage, &image);
+  if (error.empty()) error = LoadInputSource(input, inPage, &image);
   if (!error.empty()) return About(InputName(in), error);
   IconPageOptions icon = a.icon;
-  icon.inheritedGiven = CursorHotSpot(InputPath(in, &error), inPage, &icon.inherited);
+  icon.inheritedGiven = CursorHotSpot(input.Directory(), inPage, &icon.inherited);
   const auto write = [&](const std::string& work) {
     const std::string written = WriteOutput(a, work, icon, outPage, &image);
     // Given back before the output is put in place, so that the two overlap.

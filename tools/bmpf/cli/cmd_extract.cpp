@@ -85,14 +85,15 @@ int RunExtract(const Args& args) {
   PageFilter filter;
   const std::string usage = ParseExtractArgs(args, &in, &dir, &filter);
   if (!usage.empty()) return UsageError("extract", usage);
-  std::string why;
-  const int32_t pages = CountInputPages(in, &why);
+  Input input;
+  std::string why = input.Open(in);
+  const int32_t pages = why.empty() ? CountInputPages(input, &why) : 0;
   if (pages == 0) return ReportError(InputName(in), why);
   if (filter.pageGiven) {
     const std::string missing = CheckPage(filter.page, pages, false);
     if (!missing.empty()) return ReportError(InputName(in), missing);
   }
-  const IconDirectory icon = ReadIconDirectory(InputPath(in, &why));
+  const IconDirectory& icon = input.Directory();
   const std::string stem = in == "-" ? "stdin" : Stem(in);
   bool allOk = true, madeFolder = false;
   int32_t written = 0;
@@ -100,7 +101,7 @@ int RunExtract(const Args& args) {
     if (filter.pageGiven && filter.page != page) continue;
     RgbaImage image;
     FileInfoRecord info;
-    std::string error = LoadInputPage(in, page, &image, &info);
+    std::string error = LoadInputPage(input, page, &image, &info);
     if (!error.empty()) {
       ReportError(InputName(in), "page " + std::to_string(page) + ": " + error);
       allOk = false;

@@ -189,7 +189,9 @@ std::string Describe(const WrittenPage& w, const std::string& source) {
 std::string BuildIcon(const IconArgs& a, const std::string& path, std::vector<std::string>* pages) {
   std::vector<RgbaImage> images(a.inputs.size());
   for (size_t i = 0; i < a.inputs.size(); ++i) {
-    const std::string error = LoadInputPage(a.inputs[i], 1, &images[i]);
+    Input input;
+    std::string error = input.Open(a.inputs[i]);
+    if (error.empty()) error = LoadInputPage(input, 1, &images[i]);
     if (!error.empty()) return About(InputName(a.inputs[i]), error);
   }
   const size_t count = a.sizes.empty() ? images.size() : a.sizes.size();

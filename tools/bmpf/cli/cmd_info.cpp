@@ -1,6 +1,7 @@
 // bmpf info: one line per file (per page for icons and cursors), or JSON.
 #include <stdio.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "read/icon_directory.h"
 #include "imgkernel_host.h"
 #include "cli/messages.h"
+#include "read/input_image.h"
 #include "read/png_read.h"
 #include "files/spooled_input.h"
 
@@ -42,6 +44,7 @@ struct Page {
   FileInfoRecord info{};
   const IconEntry* entry = nullptr;
   bool cursor = false;
+  bool readable = false;
   std::string error;  // why the module does not read the page, when it does not
 };
 
@@ -62,42 +65,62 @@ std::string Compression(const FileReport& r, const FileInfoRecord& info) {
 }
 
 // A PNG file: one page, as its header says.
-void ExaminePng(const std::string& file, FileReport* report) {
-  if (!ReadPngHead(file, &report->png)) {
+void ExaminePng(const Input& input, FileReport* report) {
+  if (!ReadPngHead(input.Bytes(), &report->png)) {
     report->error = "a PNG file whose header is cut short or damaged";
     return;
   }
   report->formatName = "PNG image";
-  report->pages.push_back(Page());
+  Page page;
+  page.readable = true;
+  report->pages.push_back(page);
+}
+
+// Every page of an icon or cursor (by its directory, read once), or the one
+// image of a bitmap, as the module describes it.
+void ExamineModuleFile(const Input& input, FileReport* report) {
+  const std::string& file = input.Path();
+  const int32_t handle = KernelFileOpen(file.c_str(), KFILE_BINARY, KFILE_PERM_READ);
+  if (handle < 0) {
+    report->error = WhyUnreadable(file, BMPF_ERR_OPEN);
+    return;
+  }
+  report->directory = input.Directory();
+  report->paged = !report->directory.entries.empty();
+  const int32_t pages = report->paged ? static_cast<int32_t>(report->directory.entries.size()) : 1;
+  // The words for a page the module refuses depend only on its answer and
+  // the file's head: found once per answer.
+  std::map<int32_t, std::string> refusals;
+  const std::vector<uint8_t> head = input.Bytes().Head(0, 512);
+  for (int32_t number = 1; number <= pages; ++number) {
+    Page page;
+    page.number = number;
+    page.result = DescribePage(handle, number, &page.info);
+    if (report->paged) page.entry = &report->directory.entries[static_cast<size_t>(number - 1)];
+    page.cursor = report->directory.type == kIconTypeCursor;
+    page.readable = page.result == BMPF_OK || (page.entry && page.entry->png);
+    if (page.result != BMPF_OK) {
+      auto known = refusals.find(page.result);
+      if (known == refusals.end()) known = refusals.emplace(page.result, WhyRefused(head, page.result)).first;
+      page.error = known->second;
+    }
+    report->pages.push_back(page);
+  }
+  KernelFileClose(handle);
 }
 
 FileReport Examine(const std::string& name) {
   FileReport report;
   report.path = InputName(name);
-  const std::string file = InputPath(name, &report.error);
+  Input input;
+  report.error = input.Open(name);
   if (!report.error.empty()) return report;
-  if (LooksLikePng(file)) {
-    ExaminePng(file, &report);
+  if (input.IsPng()) {
+    ExaminePng(input, &report);
     return report;
   }
-  const int32_t handle = KernelFileOpen(file.c_str(), KFILE_BINARY, KFILE_PERM_READ);
-  if (handle < 0) {
-    report.error = WhyUnreadable(file, BMPF_ERR_OPEN);
-    return report;
-  }
-  report.directory = ReadIconDirectory(file);
-  report.paged = !report.directory.entries.empty();
-  const int32_t pages = report.paged ? static_cast<int32_t>(report.directory.entries.size()) : 1;
-  for (int32_t number = 1; number <= pages; ++number) {
-    Page page;
-    page.number = number;
-    page.result = DescribePage(handle, number, &page.info);
-    if (report.paged) page.entry = &report.directory.entries[static_cast<size_t>(number - 1)];
-    page.cursor = report.directory.type == kIconTypeCursor;
-    if (page.result != BMPF_OK) page.error = WhyUnreadable(file, page.result);
-    report.pages.push_back(page);
-  }
-  KernelFileClose(handle);
+  ExamineModuleFile(input, &report);
+  if (!report.error.empty()) return report;
   const Page& first = report.pages.front();
   if (report.paged) {
     const bool cursor = report.directory.type == kIconTypeCursor;
@@ -106,14 +129,14 @@ FileReport Examine(const std::string& name) {
     return report;
   }
   // The module takes some bitmaps of kinds it does not read for others.
-  report.error = first.result != BMPF_OK ? first.error : UnreadableBitmap(file);
+  report.error = first.result != BMPF_OK ? first.error : UnreadableBitmap(input.Bytes());
   if (!report.error.empty()) {
     report.pages.clear();
     return report;
   }
   report.format = first.info.format;
-  report.formatName = BitmapFormatName(file, first.info.format);
-  report.bitFields = HasBitFields(file);
+  report.formatName = BitmapFormatName(input.Bytes(), first.info.format);
+  report.bitFields = HasBitFields(input.Bytes());
   return report;
 }
 
@@ -128,8 +151,6 @@ std::string HotSpotText(const Page& page) {
   const HotSpot h = EntryHotSpot(*page.entry);
   return ", hot spot " + std::to_string(h.x) + "," + std::to_string(h.y);
 }
-
-bool PageReadable(const Page& p) { return p.result == BMPF_OK || (p.entry && p.entry->png); }
 
 std::string ImageLine(const FileReport& r, const Page& page) {
   if (!r.paged && r.format == 0) {
@@ -168,7 +189,7 @@ bool PrintText(const FileReport& r) {
   bool ok = true;
   for (const Page& p : r.pages) {
     printf("  page %d: %s\n", p.number, ImageLine(r, p).c_str());
-    ok = ok && PageReadable(p);
+    ok = ok && p.readable;
   }
   return ok;
 }
@@ -242,7 +263,7 @@ bool PrintJson(const FileReport& r, bool first) {
          ", \"pageCount\": " + std::to_string(r.pages.size()) + ", \"pages\": [";
   for (size_t i = 0; i < r.pages.size(); ++i) {
     out += (i ? ", " : "") + PageJson(r, r.pages[i]);
-    ok = ok && PageReadable(r.pages[i]);
+    ok = ok && r.pages[i].readable;
   }
   out += "]}";
   fputs(out.c_str(), stdout);

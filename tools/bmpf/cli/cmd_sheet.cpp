@@ -30,15 +30,16 @@ int RunSheet(const Args& args) {
   const std::string& out = files[1];
   const std::string nameError = CheckOutputName(out, 0);
   if (!nameError.empty()) return ReportError(out, nameError);
-  std::string why;
-  const int32_t pages = CountInputPages(in, &why);
+  Input input;
+  std::string why = input.Open(in);
+  const int32_t pages = why.empty() ? CountInputPages(input, &why) : 0;
   if (pages == 0) return ReportError(InputName(in), why);
   std::vector<SheetCell> cells;
   bool allOk = true;
   for (int32_t page = 1; page <= pages; ++page) {
     SheetCell cell;
     FileInfoRecord info{};
-    const std::string error = LoadInputPage(in, page, &cell.image, &info);
+    const std::string error = LoadInputPage(input, page, &cell.image, &info);
     if (!error.empty()) {
       ReportError(InputName(in), "page " + std::to_string(page) + ": " + error);
       allOk = false;
@@ -49,8 +50,10 @@ int RunSheet(const Args& args) {
     cells.push_back(std::move(cell));
   }
   if (cells.empty()) return kExitFailed;
-  const RgbaImage sheet = DrawSheet(cells);
-  const std::string error = WriteNewFile(out, [&](const std::string& work) { return WritePngRgba(work, sheet); });
+  RgbaImage sheet;
+  std::string error = DrawSheet(cells, &sheet);
+  if (!error.empty()) return ReportError(InputName(in), "the sheet of every page: " + error);
+  error = WriteNewFile(out, [&](const std::string& work) { return WritePngRgba(work, sheet); });
   const bool toStdout = out == "-";
   const std::string outName = toStdout ? "standard output" : out;
   if (!error.empty()) return ReportError(outName, error);

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/messages.h"
 #include "files/temporary_files.h"
+#include "pixels/pixel_limit.h"
 
 namespace bmpf_tool {
 
@@ -56,40 +57,56 @@ bool WantsHelp(const Args& args) {
   return false;
 }
 
-// Takes the options every command has (-q, --quiet, --strict) out of args,
-// before any "--".
-Args TakeCommonOptions(const Args& args) {
-  Args rest;
+// Takes the options every command has (-q, --quiet, --strict, --max-pixels
+// N) out of args, before any "--"; "" or what is wrong with them.
+std::string TakeCommonOptions(const Args& args, Args* rest) {
   bool filesOnly = false;
-  for (const std::string& a : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     filesOnly = filesOnly || a == "--";
     if (!filesOnly && (a == "-q" || a == "--quiet")) {
       SetQuiet(true);
     } else if (!filesOnly && a == "--strict") {
       SetStrict(true);
+    } else if (!filesOnly && a == "--max-pixels") {
+      char* end = nullptr;
+      const char* text = i + 1 < args.size() ? args[i + 1].c_str() : "";
+      const unsigned long long n = strtoull(text, &end, 10);
+      if (*text < '0' || *text > '9' || *end != '\0') return "--max-pixels needs a number of pixels (0: no limit)";
+      SetPixelLimit(n);
+      ++i;
     } else {
-      rest.push_back(a);
+      rest->push_back(a);
     }
   }
-  return rest;
+  return "";
 }
 
 void PrintUsage(FILE* out) {
-  fprintf(out, "usage: bmpf [-q] [--strict] COMMAND [ARGS...]\n       bmpf --version\n\ncommands:\n");
+  fprintf(out, "usage: bmpf [-q] [--strict] [--max-pixels N] COMMAND [ARGS...]\n       bmpf --version\n\ncommands:\n");
   for (const Command& c : Commands()) fprintf(out, "  %-12s %s\n", c.name, c.summary);
   fprintf(out,
           "\n-q (--quiet) silences progress and warnings; --strict makes a warning\n"
           "(pixel data or an icon mask cut short) an error. Both may also follow\n"
           "the command. -- ends the options; - stands for standard input or output.\n"
+          "--max-pixels N refuses any image of more than N pixels before it is\n"
+          "loaded or drawn (default %llu, 2^27; 0 lifts the limit); it too may\n"
+          "follow the command.\n"
           "Exit status: 0 done, 1 a file failed, 2 usage error, 130/143 interrupted.\n"
-          "\nRun 'bmpf COMMAND --help' for the options of one command.\n");
+          "\nRun 'bmpf COMMAND --help' for the options of one command.\n",
+          static_cast<unsigned long long>(kDefaultPixelLimit));
 }
 
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
   StartInterruptCleanup();
-  const Args all = TakeCommonOptions(Args(argv + 1, argv + argc));
+  Args all;
+  const std::string optionError = TakeCommonOptions(Args(argv + 1, argv + argc), &all);
+  if (!optionError.empty()) {
+    fprintf(stderr, "bmpf: %s (try 'bmpf --help')\n", optionError.c_str());
+    return kExitUsage;
+  }
   if (all.empty()) {
     PrintUsage(stderr);
     return kExitUsage;

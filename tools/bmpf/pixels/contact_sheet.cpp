@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pixels/label_font.h"
+#include "pixels/pixel_limit.h"
 
 namespace bmpf_tool {
 namespace {
@@ -13,12 +14,13 @@ constexpr int kLabelScale = 2;
 constexpr int kChecker = 8;  // checkerboard square
 constexpr uint8_t kBackground = 255, kCheckLight = 204, kCheckDark = 153, kInk = 32;
 
+// A canvas whose size was checked: every pixel index fits in size_t.
 class Canvas {
  public:
-  Canvas(int width, int height) {
-    sheet_.width = static_cast<uint32_t>(width);
-    sheet_.height = static_cast<uint32_t>(height);
-    sheet_.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, kBackground);
+  Canvas(uint32_t width, uint32_t height) {
+    sheet_.width = width;
+    sheet_.height = height;
+    sheet_.pixels.assign(size_t{width} * height * 4, kBackground);
   }
 
   void Put(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
@@ -62,23 +64,28 @@ class Canvas {
 
 }  // namespace
 
-RgbaImage DrawSheet(const std::vector<SheetCell>& cells) {
-  int width = kMargin, tallest = 0;
+std::string DrawSheet(const std::vector<SheetCell>& cells, RgbaImage* sheet) {
+  uint64_t width = kMargin, tallest = 0;
   for (const SheetCell& c : cells) {
-    width += std::max(static_cast<int>(c.image.width), TextWidth(c.label, kLabelScale)) + kMargin;
-    tallest = std::max(tallest, static_cast<int>(c.image.height));
+    width += std::max<uint64_t>(c.image.width, static_cast<uint64_t>(TextWidth(c.label, kLabelScale))) + kMargin;
+    tallest = std::max<uint64_t>(tallest, c.image.height);
   }
-  const int labelTop = kMargin + tallest + kLabelGap;
-  Canvas canvas(width, labelTop + kGlyphHeight * kLabelScale + kMargin);
+  const uint64_t labelTop = kMargin + tallest + kLabelGap;
+  const uint64_t height = labelTop + kGlyphHeight * kLabelScale + kMargin;
+  const std::string refused = CheckPixels(width, height);
+  if (!refused.empty()) return refused;
+  // Within the limit every coordinate fits in an int.
+  Canvas canvas(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
   int left = kMargin;
   for (const SheetCell& c : cells) {
     const int cell = std::max(static_cast<int>(c.image.width), TextWidth(c.label, kLabelScale));
     canvas.DrawImage(c.image, left + (cell - static_cast<int>(c.image.width)) / 2,
-                     kMargin + tallest - static_cast<int>(c.image.height));
-    canvas.DrawText(c.label, left + (cell - TextWidth(c.label, kLabelScale)) / 2, labelTop);
+                     kMargin + static_cast<int>(tallest) - static_cast<int>(c.image.height));
+    canvas.DrawText(c.label, left + (cell - TextWidth(c.label, kLabelScale)) / 2, static_cast<int>(labelTop));
     left += cell + kMargin;
   }
-  return canvas.Take();
+  *sheet = canvas.Take();
+  return "";
 }
 
 }  // namespace bmpf_tool

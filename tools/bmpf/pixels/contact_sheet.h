@@ -13,7 +13,9 @@ struct SheetCell {
   std::string label;  // e.g. "32x32 8bit"
 };
 
-// The sheet as one opaque RGBA image.
-RgbaImage DrawSheet(const std::vector<SheetCell>& cells);
+// Draws the sheet as one opaque RGBA image into *sheet. Its size is worked
+// out in 64 bits and checked against the pixel limit before it is made;
+// "" on success, else why it is not drawn.
+std::string DrawSheet(const std::vector<SheetCell>& cells, RgbaImage* sheet);
 
 }  // namespace bmpf_tool

@@ -19,17 +19,8 @@ constexpr size_t kFileHeader = 14;
 
 const char kReadableInputs[] = "bmpf reads PNG, BMP/DIB, ICO and CUR files";
 
-// The first bytes of the file; false with errno set when it cannot be read.
-bool ReadHead(const std::string& path, std::vector<uint8_t>* head, long* size) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  head->resize(kHeadBytes);
-  head->resize(fread(head->data(), 1, kHeadBytes, f));
-  fseek(f, 0, SEEK_END);
-  *size = ftell(f);
-  fclose(f);
-  return true;
-}
+// The first bytes of an input, as far as the tests of its kind look.
+std::vector<uint8_t> HeadOf(const ByteSource& file) { return file.Head(0, kHeadBytes); }
 
 bool Begins(const std::vector<uint8_t>& head, const char* magic, size_t n) {
   return head.size() >= n && memcmp(head.data(), magic, n) == 0;
@@ -100,10 +91,8 @@ std::string NotAFile(const std::string& path) {
 
 }  // namespace
 
-std::string BitmapFormatName(const std::string& path, int32_t format) {
-  std::vector<uint8_t> head;
-  long size = 0;
-  if (!ReadHead(path, &head, &size)) return FormatName(format);
+std::string BitmapFormatName(const ByteSource& file, int32_t format) {
+  const std::vector<uint8_t> head = HeadOf(file);
   if (Begins(head, "BA", 2)) return std::string("OS/2 bitmap array, first image ") + FormatName(format);
   const uint32_t infoSize = InfoHeaderSize(head);
   const char* version = infoSize == 52    ? "V2"
@@ -115,44 +104,36 @@ std::string BitmapFormatName(const std::string& path, int32_t format) {
   return std::string("Windows bitmap, ") + version + " header (" + std::to_string(infoSize) + " bytes)";
 }
 
-bool HasBitFields(const std::string& path) {
-  std::vector<uint8_t> head;
-  long size = 0;
-  if (!ReadHead(path, &head, &size) || InfoHeaderSize(head) < 40 || head.size() < kFileHeader + 20) return false;
+bool HasBitFields(const ByteSource& file) {
+  const std::vector<uint8_t> head = HeadOf(file);
+  if (InfoHeaderSize(head) < 40 || head.size() < kFileHeader + 20) return false;
   const uint32_t compression = Le32(head.data() + kFileHeader + 16);
   return compression == 3 || compression == 6;
 }
 
-bool ReadPngHead(const std::string& path, PngHead* png) {
+bool ReadPngHead(const ByteSource& file, PngHead* png) {
   // Signature, IHDR length and type, width, height, bit depth, colour type.
   static const uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
-  std::vector<uint8_t> head;
-  long size = 0;
-  if (!ReadHead(path, &head, &size) || head.size() < 26 || !Begins(head, "\x89PNG\r\n\x1a\n", 8)) return false;
+  const std::vector<uint8_t> head = HeadOf(file);
+  if (head.size() < 26 || !Begins(head, "\x89PNG\r\n\x1a\n", 8)) return false;
   png->width = Be32(head.data() + 16);
   png->height = Be32(head.data() + 20);
   png->bitsPerPixel = head[24] * (head[25] < 7 ? kChannels[head[25]] : 0);
   return true;
 }
 
-std::string WhyUnreadable(const std::string& path, int32_t result) {
-  const std::string notFile = NotAFile(path);
-  if (!notFile.empty()) return notFile;
-  std::vector<uint8_t> head;
-  long size = 0;
-  if (!ReadHead(path, &head, &size)) return std::string("cannot open the file: ") + strerror(errno);
+std::string WhyRefused(const std::vector<uint8_t>& head, int32_t result) {
   if (head.empty()) return "an empty file";
   if (const char* other = OtherImageFormat(head)) return std::string(other) + "; " + kReadableInputs;
   // The module's answer goes with the words, as in every message about one.
   const std::string code = " (code " + std::to_string(result) + ")";
   const std::string kind = UnreadableBitmapKind(head);
   if (!kind.empty()) return "a bitmap of a kind bmpf cannot read: " + kind + code;
-  if (result == BMPF_NOT_MINE) {
+  if (result == BMPF_NOT_MINE && head.size() >= 6 && Le16(head.data()) == 0 && Le16(head.data() + 4) != 0) {
     // A well-formed icon or cursor whose page the module does not take.
-    const IconDirectory dir = ReadIconDirectory(path);
-    if (!dir.entries.empty()) {
-      const char* kind = dir.type == kIconTypeCursor ? "a cursor" : "an icon";
-      return std::string(kind) + " page of a kind bmpf cannot read" + code;
+    const uint32_t type = Le16(head.data() + 2);
+    if (type == kIconTypeIcon || type == kIconTypeCursor) {
+      return std::string(type == kIconTypeCursor ? "a cursor" : "an icon") + " page of a kind bmpf cannot read" + code;
     }
   }
   if (result == BMPF_NOT_MINE) return "not a bitmap, icon or cursor file; " + std::string(kReadableInputs) + code;
@@ -162,11 +143,16 @@ std::string WhyUnreadable(const std::string& path, int32_t result) {
   return ResultText(result) + code;
 }
 
-std::string UnreadableBitmap(const std::string& path) {
-  std::vector<uint8_t> head;
-  long size = 0;
-  if (!ReadHead(path, &head, &size)) return "";
-  const std::string kind = UnreadableBitmapKind(head);
+std::string WhyUnreadable(const std::string& path, int32_t result) {
+  const std::string notFile = NotAFile(path);
+  if (!notFile.empty()) return notFile;
+  const FileBytes file(path);
+  if (!file.IsOpen()) return std::string("cannot open the file: ") + strerror(errno);
+  return WhyRefused(HeadOf(file), result);
+}
+
+std::string UnreadableBitmap(const ByteSource& file) {
+  const std::string kind = UnreadableBitmapKind(HeadOf(file));
   return kind.empty() ? "" : "a bitmap of a kind bmpf cannot read: " + kind;
 }
 
@@ -179,15 +165,15 @@ std::string CheckEditTarget(const std::string& path, bool missingAllowed, int32_
   const std::string notFile = NotAFile(path);
   if (!notFile.empty()) return notFile;
   if (!S_ISREG(st.st_mode)) return "not a regular file (a pipe or a device), so it cannot be edited";
-  std::vector<uint8_t> head;
-  long size = 0;
-  if (!ReadHead(path, &head, &size)) return std::string("cannot open the file: ") + strerror(errno);
-  const IconDirectory dir = ReadIconDirectory(path);
+  const FileBytes file(path);
+  if (!file.IsOpen()) return std::string("cannot open the file: ") + strerror(errno);
+  const std::vector<uint8_t> head = HeadOf(file);
+  const IconDirectory dir = ReadIconDirectory(file);
   if (dir.entries.empty()) {
     return (head.empty() ? std::string("an empty file") : KindOfOther(head)) +
            ", not an icon or cursor; left as it was";
   }
-  const std::string fault = DirectoryFault(dir, static_cast<uint64_t>(size));
+  const std::string fault = DirectoryFault(dir, file.Size());
   if (!fault.empty()) {
     return std::string(dir.type == kIconTypeCursor ? "a broken cursor" : "a broken icon") + " (" + fault +
            "); left as it was";

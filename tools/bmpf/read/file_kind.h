@@ -5,6 +5,9 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
+
+#include "read/byte_source.h"
 
 namespace bmpf_tool {
 
@@ -15,10 +18,14 @@ namespace bmpf_tool {
 // "(code N)".
 std::string WhyUnreadable(const std::string& path, int32_t result);
 
+// The same from the first bytes of the file (up to 512), for a file that is
+// there: its head is all these words look at.
+std::string WhyRefused(const std::vector<uint8_t>& head, int32_t result);
+
 // "a bitmap of a kind bmpf cannot read: ..." when the file is a Windows
 // bitmap whose depth or compression bmpf does not read (the module takes
 // some of them for another kind), else "".
-std::string UnreadableBitmap(const std::string& path);
+std::string UnreadableBitmap(const ByteSource& file);
 
 // Checks that an edit may change `path`: a well-formed icon or cursor file,
 // or (when `missingAllowed`) no file at all. Returns "" when it may, with
@@ -29,10 +36,10 @@ std::string CheckEditTarget(const std::string& path, bool missingAllowed, int32_
 // The name of a bitmap format as users know it, for a file the module
 // identified as `format`: Windows bitmaps with a V2 to V5 header say so (and
 // its size), an OS/2 bitmap array says so.
-std::string BitmapFormatName(const std::string& path, int32_t format);
+std::string BitmapFormatName(const ByteSource& file, int32_t format);
 
 // True when the file is a bitmap whose colours are given by bit fields.
-bool HasBitFields(const std::string& path);
+bool HasBitFields(const ByteSource& file);
 
 // What the header of a PNG file says.
 struct PngHead {
@@ -41,6 +48,6 @@ struct PngHead {
 };
 
 // Reads the header of a PNG file; false when it has none.
-bool ReadPngHead(const std::string& path, PngHead* head);
+bool ReadPngHead(const ByteSource& file, PngHead* head);
 
 }  // namespace bmpf_tool

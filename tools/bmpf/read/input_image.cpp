@@ -6,59 +6,142 @@
 #include <system_error>
 #include <utility>
 
-#include "read/file_kind.h"
-#include "read/page_count.h"
 #include "cli/messages.h"
-#include "read/missing_rows.h"
 #include "cli/page_numbers.h"
-#include "read/png_read.h"
 #include "files/spooled_input.h"
+#include "host_load.h"
+#include "pixels/pixel_limit.h"
+#include "read/describe.h"
+#include "read/file_kind.h"
+#include "read/missing_rows.h"
+#include "read/png_read.h"
 
 namespace bmpf_tool {
+namespace {
 
-int32_t CountInputPages(const std::string& name, std::string* why) {
-  const std::string path = InputPath(name, why);
-  if (path.empty()) return 0;
-  if (LooksLikePng(path)) return 1;
-  const int32_t pages = CountPages(path, why);
-  // The module takes some bitmaps of kinds it does not read for others.
-  if (pages != 0) *why = UnreadableBitmap(path);
-  return why->empty() ? pages : 0;
+// What the module says of page `page` of the file, without loading it.
+int32_t DescribeFilePage(const std::string& path, int32_t page, FileInfoRecord* info) {
+  const int32_t handle = KernelFileOpen(path.c_str(), KFILE_BINARY, KFILE_PERM_READ);
+  if (handle < 0) return BMPF_ERR_OPEN;
+  const int32_t result = DescribePage(handle, page, info);
+  KernelFileClose(handle);
+  return result;
 }
 
-std::string LoadInputSource(const std::string& name, int32_t page, SourceImage* image, FileInfoRecord* info) {
-  std::string error;
-  const std::string path = InputPath(name, &error);
-  if (path.empty()) return error;
-  const int32_t count = CountInputPages(name, &error);
-  if (count == 0) return error;
-  error = CheckPage(page, count, false);
+uint64_t Side(int32_t side) { return static_cast<uint64_t>(side < 0 ? -static_cast<int64_t>(side) : side); }
+
+// Loads a page the module reads. The size it describes is checked against
+// the pixel limit, and the rows against the file, before the bitmap is made.
+std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
+  FileInfoRecord described;
+  int32_t result = DescribeFilePage(input.Path(), page, &described);
+  if (info) *info = described;
+  if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
+  std::string error = CheckPixels(Side(described.width), Side(described.height));
   if (!error.empty()) return error;
-  if (LooksLikePng(path)) {
-    if (info) memset(info, 0, sizeof *info);
-    return ReadPng(path, image);
+  const RowCheck quick = CheckRows(input.Bytes(), input.Directory(), page, false);
+  if (quick.NoData()) return "the file has no pixel data";
+  // Run-length data is walked beside the load (after it, when no thread
+  // can be started): it may be long.
+  std::future<RowCheck> walk;
+  if (quick.runLength) {
+    try {
+      walk = std::async(std::launch::async, [&input, page] {
+        return CheckRows(input.Bytes(), input.Directory(), page, true);
+      });
+    } catch (const std::system_error&) {
+    }
   }
-  // The check for rows the file lacks reads the file on its own: for
-  // run-length data it walks every packet, so it runs beside the load
-  // (after it, when no thread can be started).
-  std::future<std::string> check;
-  try {
-    check = std::async(std::launch::async, MissingRows, path, page);
-  } catch (const std::system_error&) {
+  BitmapRecord bitmap;
+  result = HostLoadFile(input.Path().c_str(), page, &bitmap, &described);
+  if (info) *info = described;
+  RowCheck rows = quick;
+  if (walk.valid()) rows = walk.get();
+  if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
+  if (quick.runLength && !walk.valid()) rows = CheckRows(input.Bytes(), input.Directory(), page, true);
+  error = bitmap.width <= 0 || bitmap.height <= 0 ? "the image has no pixels"
+          : !HostBitmapPixels(&bitmap)            ? "the image has no pixel rows"
+          : rows.NoData()                         ? "the file has no pixel data"
+                                                  : "";
+  if (!error.empty()) {
+    KernelBitmapFree(&bitmap);
+    return error;
   }
-  error = LoadSource(path, page, image, info);
-  const std::string missing = check.valid() ? check.get() : error.empty() ? MissingRows(path, page) : "";
-  if (!error.empty()) return error;
+  image->AdoptBitmap(bitmap);
+  const std::string missing = rows.Words();
   if (missing.empty()) return "";
-  if (Strict()) return missing + " (--strict)";
+  if (Strict()) {
+    image->Release();
+    return missing + " (--strict)";
+  }
   // In a file of many pages the warning says which one.
-  ReportWarning(InputName(name), count > 1 ? "page " + std::to_string(page) + ": " + missing : missing);
+  const bool paged = input.Directory().entries.size() > 1;
+  ReportWarning(input.MessageName(), paged ? "page " + std::to_string(page) + ": " + missing : missing);
   return "";
 }
 
-std::string LoadInputPage(const std::string& name, int32_t page, RgbaImage* image, FileInfoRecord* info) {
+// Pages of a file the module reads: an icon or cursor by its directory
+// (pages stored as PNG count too), any other file 1 when the module takes it.
+int32_t CountModulePages(const Input& input, std::string* why) {
+  if (!input.Directory().entries.empty()) return static_cast<int32_t>(input.Directory().entries.size());
+  FileInfoRecord info;
+  const int32_t known = DescribeFilePage(input.Path(), 1, &info);
+  if (known != BMPF_OK) {
+    *why = WhyUnreadable(input.Path(), known);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::string Input::Open(const std::string& name) {
+  name_ = name;
+  std::string error;
+  path_ = InputPath(name, &error);
+  if (path_.empty()) return error;
+  bytes_ = std::make_unique<FileBytes>(path_);
+  if (!bytes_->IsOpen()) return WhyUnreadable(path_, BMPF_ERR_OPEN);
+  const std::vector<uint8_t> head = bytes_->Head(0, 8);
+  png_ = HasPngSignature(head.data(), head.size());
+  if (!png_) directory_ = ReadIconDirectory(*bytes_);
+  return "";
+}
+
+std::string Input::MessageName() const { return InputName(name_); }
+
+int32_t CountInputPages(const Input& input, std::string* why) {
+  if (input.IsPng()) return 1;
+  const int32_t pages = CountModulePages(input, why);
+  // The module takes some bitmaps of kinds it does not read for others.
+  if (pages != 0) *why = UnreadableBitmap(input.Bytes());
+  return why->empty() ? pages : 0;
+}
+
+std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
+  std::string error;
+  const int32_t count = CountInputPages(input, &error);
+  if (count == 0) return error;
+  error = CheckPage(page, count, false);
+  if (!error.empty()) return error;
+  if (input.IsPng()) {
+    if (info) memset(info, 0, sizeof *info);
+    return ReadPng(input.Path(), image);
+  }
+  const IconDirectory& dir = input.Directory();
+  if (!dir.entries.empty() && dir.entries[static_cast<size_t>(page - 1)].png) {
+    if (info) {
+      memset(info, 0, sizeof *info);
+      info->format = dir.type == kIconTypeCursor ? FMT_CUR : FMT_ICO;  // bitsPerPixel 0: not a bitmap page
+    }
+    return ReadPngPage(input.Bytes(), dir.entries[static_cast<size_t>(page - 1)], &image->Rgba());
+  }
+  return LoadModulePage(input, page, image, info);
+}
+
+std::string LoadInputPage(const Input& input, int32_t page, RgbaImage* image, FileInfoRecord* info) {
   SourceImage source;
-  std::string error = LoadInputSource(name, page, &source, info);
+  std::string error = LoadInputSource(input, page, &source, info);
   if (error.empty()) error = source.ToRgba();
   if (error.empty()) *image = std::move(source.Rgba());
   return error;

@@ -1,27 +1,55 @@
-// One page of any input bmpf reads (PNG, bitmap, icon, cursor; "-" for
-// standard input), for the commands that read images.
+// One input of a command (PNG, bitmap, icon, cursor; "-" for standard
+// input), opened once: its bytes and, for an icon or cursor, its directory,
+// which every page then reads from. Pages load from it in the form they
+// arrived in, or as RGBA.
 #pragma once
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 
 #include "pixels/rgba_image.h"
+#include "read/byte_source.h"
+#include "read/icon_directory.h"
 #include "read/source_image.h"
 
 namespace bmpf_tool {
 
+class Input {
+ public:
+  // Opens the input `name`; "" on success, else why it cannot be read.
+  std::string Open(const std::string& name);
+
+  const std::string& Name() const { return name_; }  // as given
+  std::string MessageName() const;                   // as messages name it
+  const std::string& Path() const { return path_; }  // the file to read
+  const ByteSource& Bytes() const { return *bytes_; }
+  bool IsPng() const { return png_; }
+  // The icon or cursor directory; no entries for any other file.
+  const IconDirectory& Directory() const { return directory_; }
+
+ private:
+  std::string name_, path_;
+  std::unique_ptr<FileBytes> bytes_;
+  bool png_ = false;
+  IconDirectory directory_;
+};
+
 // Pages of the input (1 for a PNG or a bitmap), or 0 with the reason in *why.
-int32_t CountInputPages(const std::string& name, std::string* why);
+int32_t CountInputPages(const Input& input, std::string* why);
 
-// Loads page `page` (from 1; a page that does not exist is an error) of the
-// input. Returns "" on success, else the reason in words. *info, when given,
-// receives what the module said about the file (all 0 for a PNG). Rows the
-// file lacks are a warning on standard error, with --strict an error.
-std::string LoadInputPage(const std::string& name, int32_t page, RgbaImage* image, FileInfoRecord* info = nullptr);
+// Loads page `page` (from 1; a page that does not exist is an error) in the
+// form the input arrived in (the module's bitmap, or RGBA for PNG), for
+// conversions that stay in that form. Every size a header claims is checked
+// against the pixel limit and the file's real size before anything is
+// allocated for it. Returns "" on success, else the reason in words. *info,
+// when given, receives what the module said about the file (all 0 for a
+// PNG). Rows the file lacks are a warning on standard error, with --strict
+// an error; a file that holds none of them is an error.
+std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info = nullptr);
 
-// LoadInputPage in the form the input arrived in (the module's bitmap, or
-// RGBA for PNG), for conversions that stay in that form.
-std::string LoadInputSource(const std::string& name, int32_t page, SourceImage* image, FileInfoRecord* info = nullptr);
+// LoadInputSource, then the image as RGBA.
+std::string LoadInputPage(const Input& input, int32_t page, RgbaImage* image, FileInfoRecord* info = nullptr);
 
 }  // namespace bmpf_tool

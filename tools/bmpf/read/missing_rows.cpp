@@ -1,12 +1,10 @@
 #include "read/missing_rows.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include <vector>
 
 #include "read/byte_order.h"
-#include "read/icon_directory.h"
 
 namespace bmpf_tool {
 namespace {
@@ -22,9 +20,11 @@ struct RowLayout {
   uint32_t infoSize = 0, width = 0, height = 0, bits = 0, compression = 0, colours = 0;
 };
 
-bool ReadLayout(FILE* f, long at, RowLayout* out) {
+bool ReadLayout(const ByteSource& file, uint64_t at, RowLayout* out) {
+  const std::vector<uint8_t> head = file.Head(at, 40);
+  if (head.size() < kCoreHeader) return false;
   uint8_t h[40] = {};
-  if (fseek(f, at, SEEK_SET) != 0 || fread(h, 1, sizeof h, f) < kCoreHeader) return false;
+  memcpy(h, head.data(), head.size());
   out->infoSize = Le32(h);
   if (out->infoSize == kCoreHeader) {
     out->width = Le16(h + 4);
@@ -51,16 +51,11 @@ uint64_t RowsPast(uint64_t start, uint64_t stride, uint64_t rows, uint64_t size)
   return rows - (whole < rows ? whole : rows);
 }
 
-std::string Words(uint64_t missing, uint64_t rows, const char* what) {
-  return std::string(what) + " ends early: " + std::to_string(missing) + " of " + std::to_string(rows) +
-         " rows are missing (loaded blank)";
-}
-
 // Run-length data read from a file position on, a large chunk at a time,
 // so that a walk over it holds neither the file nor its rows in memory.
 class ChunkedData {
  public:
-  explicit ChunkedData(FILE* f) : f_(f), bytes_(kChunk) {}
+  ChunkedData(const ByteSource& file, uint64_t at) : file_(file), next_(at), bytes_(kChunk) {}
 
   // True when `n` bytes from the walk's position are in the chunk.
   bool Have(size_t n) {
@@ -68,12 +63,13 @@ class ChunkedData {
     memmove(bytes_.data(), bytes_.data() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
-    while (end_ < n) {
-      const size_t got = fread(bytes_.data() + end_, 1, bytes_.size() - end_, f_);
-      if (got == 0) return false;
-      end_ += got;
-    }
-    return true;
+    const uint64_t left = next_ < file_.Size() ? file_.Size() - next_ : 0;
+    const size_t room = bytes_.size() - end_;
+    const size_t got = left < room ? static_cast<size_t>(left) : room;
+    if (got == 0 || !file_.ReadAt(next_, bytes_.data() + end_, got)) return false;
+    next_ += got;
+    end_ += got;
+    return end_ >= n;
   }
   const uint8_t* Here() const { return bytes_.data() + pos_; }
   void Skip(size_t n) { pos_ += n; }
@@ -99,7 +95,8 @@ class ChunkedData {
     return ((counts + 0x7FFF7FFFu) & 0x80008000u) == 0x80008000u;
   }
 
-  FILE* f_;
+  const ByteSource& file_;
+  uint64_t next_;  // the file position the chunk's end came from
   std::vector<uint8_t> bytes_;
   size_t pos_ = 0, end_ = 0;
 };
@@ -107,9 +104,8 @@ class ChunkedData {
 // Rows that run-length data starting at `at` does not reach before the file
 // ends: its escapes are walked (runs are not expanded) up to the end of the
 // bitmap; a row the data ends inside counts as missing.
-uint64_t RunLengthRowsMissing(FILE* f, long at, uint32_t compression, uint32_t rows) {
-  if (fseek(f, at, SEEK_SET) != 0) return 0;
-  ChunkedData data(f);
+uint64_t RunLengthRowsMissing(const ByteSource& file, uint64_t at, uint32_t compression, uint32_t rows) {
+  ChunkedData data(file, at);
   uint64_t y = 0;
   while (y < rows) {
     data.SkipRuns();
@@ -136,54 +132,66 @@ uint64_t RunLengthRowsMissing(FILE* f, long at, uint32_t compression, uint32_t r
   return y < rows ? rows - y : 0;
 }
 
-std::string MissingBitmapRows(FILE* f, uint64_t size) {
-  uint8_t head[kFileHeader];
-  if (fseek(f, 0, SEEK_SET) != 0 || fread(head, 1, sizeof head, f) != sizeof head || head[0] != 'B' || head[1] != 'M') {
-    return "";
-  }
-  RowLayout l;
-  if (!ReadLayout(f, kFileHeader, &l)) return "";
-  if ((l.compression == kRle8 && l.bits == 8) || (l.compression == kRle4 && l.bits == 4)) {
-    const uint64_t missing = RunLengthRowsMissing(f, static_cast<long>(Le32(head + 10)), l.compression, l.height);
-    return missing ? Words(missing, l.height, "the run-length pixel data") : "";
-  }
-  if (l.compression != kNoCompression && l.compression != kBitFields && l.compression != kAlphaBitFields) return "";
-  const uint64_t missing = RowsPast(Le32(head + 10), Stride(l.width, l.bits), l.height, size);
-  return missing ? Words(missing, l.height, "the pixel data") : "";
+bool IsRunLength(const RowLayout& l) {
+  return (l.compression == kRle8 && l.bits == 8) || (l.compression == kRle4 && l.bits == 4);
 }
 
-std::string MissingIconRows(FILE* f, uint64_t size, const IconEntry& entry) {
+RowCheck BitmapRows(const ByteSource& file, bool walk) {
+  RowCheck check;
+  uint8_t head[kFileHeader];
   RowLayout l;
-  if (entry.png || !ReadLayout(f, entry.offset, &l) || l.infoSize == kCoreHeader || l.compression != kNoCompression) {
-    return "";
+  if (!file.ReadAt(0, head, sizeof head) || head[0] != 'B' || head[1] != 'M' || !ReadLayout(file, kFileHeader, &l)) {
+    return check;
+  }
+  const uint64_t pixelsAt = Le32(head + 10);
+  if (IsRunLength(l)) {
+    check.rows = l.height;
+    check.runLength = true;
+    check.what = "the run-length pixel data";
+    if (pixelsAt >= file.Size()) {
+      check.missing = l.height;
+    } else if (walk) {
+      check.missing = RunLengthRowsMissing(file, pixelsAt, l.compression, l.height);
+    }
+    return check;
+  }
+  if (l.compression != kNoCompression && l.compression != kBitFields && l.compression != kAlphaBitFields) return check;
+  check.rows = l.height;
+  check.missing = RowsPast(pixelsAt, Stride(l.width, l.bits), l.height, file.Size());
+  return check;
+}
+
+RowCheck IconRows(const ByteSource& file, const IconEntry& entry) {
+  RowCheck check;
+  RowLayout l;
+  if (entry.png || !ReadLayout(file, entry.offset, &l) || l.infoSize == kCoreHeader || l.compression != kNoCompression) {
+    return check;
   }
   const uint32_t rows = l.height / 2;  // colour rows, then as many mask rows
   const uint64_t paletteEntries = l.bits > 8 ? 0 : l.colours ? l.colours : 1u << l.bits;
-  const uint64_t colourStart = static_cast<uint64_t>(entry.offset) + l.infoSize + 4 * paletteEntries;
+  const uint64_t colourStart = uint64_t{entry.offset} + l.infoSize + 4 * paletteEntries;
   const uint64_t colourStride = Stride(l.width, l.bits);
-  const uint64_t colourMissing = RowsPast(colourStart, colourStride, rows, size);
-  if (colourMissing) return Words(colourMissing, rows, "the pixel data");
-  const uint64_t maskMissing = RowsPast(colourStart + colourStride * rows, Stride(l.width, 1), rows, size);
-  return maskMissing ? Words(maskMissing, rows, "the icon mask") : "";
+  check.rows = rows;
+  check.missing = RowsPast(colourStart, colourStride, rows, file.Size());
+  if (check.missing) return check;
+  check.missing = RowsPast(colourStart + colourStride * rows, Stride(l.width, 1), rows, file.Size());
+  check.what = "the icon mask";
+  check.mask = true;
+  return check;
 }
 
 }  // namespace
 
-std::string MissingRows(const std::string& path, int32_t page) {
-  const IconDirectory dir = ReadIconDirectory(path);
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return "";
-  std::string words;
-  if (fseek(f, 0, SEEK_END) == 0) {
-    const uint64_t size = static_cast<uint64_t>(ftell(f));
-    if (dir.entries.empty()) {
-      words = MissingBitmapRows(f, size);
-    } else if (page >= 1 && static_cast<size_t>(page) <= dir.entries.size()) {
-      words = MissingIconRows(f, size, dir.entries[static_cast<size_t>(page - 1)]);
-    }
-  }
-  fclose(f);
-  return words;
+std::string RowCheck::Words() const {
+  if (missing == 0) return "";
+  return std::string(what) + " ends early: " + std::to_string(missing) + " of " + std::to_string(rows) +
+         " rows are missing (loaded blank)";
+}
+
+RowCheck CheckRows(const ByteSource& file, const IconDirectory& dir, int32_t page, bool walkRunLength) {
+  if (dir.entries.empty()) return BitmapRows(file, walkRunLength);
+  if (page < 1 || static_cast<size_t>(page) > dir.entries.size()) return RowCheck();
+  return IconRows(file, dir.entries[static_cast<size_t>(page - 1)]);
 }
 
 }  // namespace bmpf_tool

@@ -1,18 +1,37 @@
 // Data a file promises but does not hold: a bitmap whose pixel rows, or an
 // icon page whose colour rows or mask, end before the file does. The module
-// loads such files with the missing rows blank; bmpf says so.
+// loads such files with the missing rows blank; bmpf says so, and refuses a
+// file that holds none of them.
 #pragma once
 
 #include <stdint.h>
 
 #include <string>
 
+#include "read/byte_source.h"
+#include "read/icon_directory.h"
+
 namespace bmpf_tool {
 
-// "" when page `page` (from 1) of the bitmap, icon or cursor file holds all
-// the rows its header promises; else the words saying how many are missing.
-// Run-length data counts as ending early when the file ends before its
-// end-of-bitmap mark and before it reached the last row.
-std::string MissingRows(const std::string& path, int32_t page);
+struct RowCheck {
+  uint64_t rows = 0;     // rows the header promises
+  uint64_t missing = 0;  // of them, the rows the file lacks
+  const char* what = "the pixel data";
+  bool runLength = false;  // run-length data, whose rows are found by walking it
+  bool mask = false;       // the rows missing are an icon page's mask rows
+
+  // True when the file holds no row of pixel data at all.
+  bool NoData() const { return rows != 0 && missing == rows && !mask; }
+  // "" when nothing is missing, else the words saying how many rows are.
+  std::string Words() const;
+};
+
+// The rows of page `page` (from 1) of the bitmap, icon or cursor file (`dir`
+// its directory, no entries for a bitmap). Stored rows are counted from the
+// file's size at once. Run-length data is walked escape by escape (runs are
+// not expanded) when `walkRunLength` is set, and counts as ending early when
+// the file ends before its end-of-bitmap mark and before the last row;
+// without it, only data that starts past the file's end counts as missing.
+RowCheck CheckRows(const ByteSource& file, const IconDirectory& dir, int32_t page, bool walkRunLength);
 
 }  // namespace bmpf_tool

@@ -4,12 +4,61 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <vector>
+
+#include "pixels/pixel_limit.h"
+
 namespace bmpf_tool {
 namespace {
 
-// Largest PNG the tool reads: the RGBA copy must fit in memory.
-constexpr uint32_t kMaxSide = 32768;
-constexpr size_t kMaxRgbaBytes = size_t{1} << 30;
+// What one PNG may make libspng hold: a sanity bound on each side (the pixel
+// limit bounds their product), and on the ancillary chunks it keeps (text,
+// ICC profiles, ...), one and all together.
+constexpr uint32_t kMaxSide = uint32_t{1} << 24;
+constexpr size_t kMaxChunkBytes = size_t{4} << 20, kMaxChunkCache = size_t{8} << 20;
+
+// The first of libspng's errors in words a user understands.
+std::string PngWords(int rc) {
+  std::string why;
+  switch (rc) {
+    case SPNG_EMEM: return "out of memory";
+    case SPNG_ECHUNK_CRC: why = "a chunk's checksum (CRC) is wrong: the file is damaged"; break;
+    case SPNG_IO_EOF:
+    case SPNG_EIO:
+    case SPNG_EOF:
+    case SPNG_EIDAT_TOO_SHORT: why = "the file is cut short"; break;
+    case SPNG_EIDAT_STREAM:
+    case SPNG_EZLIB:
+    case SPNG_EFILTER: why = "its compressed image data is damaged"; break;
+    case SPNG_ESIGNATURE: why = "its signature is damaged"; break;
+    case SPNG_EUSER_WIDTH:
+    case SPNG_EUSER_HEIGHT: why = "its header claims an image larger than bmpf reads"; break;
+    case SPNG_ECHUNK_LIMITS:
+    case SPNG_ECHUNK_STDLEN: why = "a chunk is larger than bmpf reads"; break;
+    case SPNG_ECHUNK_SIZE:
+    case SPNG_ECHUNK_POS:
+    case SPNG_ECHUNK_TYPE:
+    case SPNG_ECHUNK_UNKNOWN_CRITICAL: why = "its chunks are damaged or out of order"; break;
+    default:
+      why = rc >= SPNG_EWIDTH && rc <= SPNG_ENOIHDR ? "its header (IHDR) is damaged"
+                                                     : std::string("it is damaged (") + spng_strerror(rc) + ")";
+  }
+  return "not a readable PNG: " + why;
+}
+
+// Sets the limits and the checksum rule on a context about to read.
+void LimitContext(spng_ctx* ctx) {
+  spng_set_image_limits(ctx, kMaxSide, kMaxSide);
+  spng_set_chunk_limits(ctx, kMaxChunkBytes, kMaxChunkCache);
+  spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+}
+
+// Reads the header and checks its size against the pixel limit.
+std::string ReadHeader(spng_ctx* ctx, spng_ihdr* ihdr) {
+  const int rc = spng_get_ihdr(ctx, ihdr);
+  if (rc != 0) return PngWords(rc);
+  return CheckPixels(ihdr->width, ihdr->height);
+}
 
 // Sets the resolution in dots per inch, rounded, when the PNG gives it in
 // pixels per metre; leaves it alone otherwise.
@@ -22,13 +71,12 @@ void ReadDpi(spng_ctx* ctx, int32_t* xDpi, int32_t* yDpi) {
 
 // Decodes what the context was given as 8-bit RGBA.
 std::string Decode(spng_ctx* ctx, RgbaImage* image) {
-  spng_set_image_limits(ctx, kMaxSide, kMaxSide);
-  spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+  LimitContext(ctx);
   spng_ihdr ihdr = {};
+  const std::string refused = ReadHeader(ctx, &ihdr);
+  if (!refused.empty()) return refused;
   size_t bytes = 0;
-  int rc = spng_get_ihdr(ctx, &ihdr);
-  if (rc == 0) rc = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &bytes);
-  if (rc == 0 && bytes > kMaxRgbaBytes) return "the image is too large";
+  int rc = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &bytes);
   if (rc == 0) {
     image->width = ihdr.width;
     image->height = ihdr.height;
@@ -36,7 +84,8 @@ std::string Decode(spng_ctx* ctx, RgbaImage* image) {
     rc = spng_decode_image(ctx, image->pixels.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
   }
   if (rc == 0) ReadDpi(ctx, &image->xDpi, &image->yDpi);
-  return rc == 0 ? "" : std::string("not a readable PNG: ") + spng_strerror(rc);
+  if (rc != 0) *image = RgbaImage();
+  return rc == 0 ? "" : PngWords(rc);
 }
 
 // An opaque PNG of 8-bit samples, not interlaced, decodes row by row as
@@ -70,17 +119,16 @@ std::string DecodeBitmap(spng_ctx* ctx, const spng_ihdr& ihdr, SourceImage* imag
       row[i + 2] = red;
     }
   }
-  return rc == 0 || rc == SPNG_EOI ? "" : std::string("not a readable PNG: ") + spng_strerror(rc);
+  return rc == 0 || rc == SPNG_EOI ? "" : PngWords(rc);
 }
 
 // Decodes a PNG file's context in the form conversions read best.
 std::string DecodeSource(spng_ctx* ctx, SourceImage* image) {
-  spng_set_image_limits(ctx, kMaxSide, kMaxSide);
-  spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+  LimitContext(ctx);
   spng_ihdr ihdr = {};
-  const bool own = spng_get_ihdr(ctx, &ihdr) == 0 && DecodesToBitmap(ctx, ihdr) &&
-                   uint64_t{ihdr.width} * ihdr.height * 4 <= kMaxRgbaBytes;
-  return own ? DecodeBitmap(ctx, ihdr, image) : Decode(ctx, &image->Rgba());
+  const std::string refused = ReadHeader(ctx, &ihdr);
+  if (!refused.empty()) return refused;
+  return DecodesToBitmap(ctx, ihdr) ? DecodeBitmap(ctx, ihdr, image) : Decode(ctx, &image->Rgba());
 }
 
 }  // namespace
@@ -90,22 +138,13 @@ bool HasPngSignature(const uint8_t* bytes, size_t size) {
   return size >= sizeof kSignature && memcmp(bytes, kSignature, sizeof kSignature) == 0;
 }
 
-bool LooksLikePng(const std::string& path) {
-  uint8_t head[8] = {};
-  FILE* in = fopen(path.c_str(), "rb");
-  if (!in) return false;
-  const size_t got = fread(head, 1, sizeof head, in);
-  fclose(in);
-  return HasPngSignature(head, got);
-}
-
 std::string ReadPng(const std::string& path, SourceImage* image) {
   FILE* in = fopen(path.c_str(), "rb");
   if (!in) return "cannot open the file";
   spng_ctx* ctx = spng_ctx_new(0);
   std::string error = "out of memory";
   if (ctx) {
-    error = spng_set_png_file(ctx, in) == 0 ? DecodeSource(ctx, image) : "not a readable PNG";
+    error = spng_set_png_file(ctx, in) == 0 ? DecodeSource(ctx, image) : PngWords(SPNG_EIO);
     spng_ctx_free(ctx);
   }
   fclose(in);
@@ -115,9 +154,23 @@ std::string ReadPng(const std::string& path, SourceImage* image) {
 std::string DecodePngRgba(const uint8_t* bytes, size_t size, RgbaImage* image) {
   spng_ctx* ctx = spng_ctx_new(0);
   if (!ctx) return "out of memory";
-  const std::string error = spng_set_png_buffer(ctx, bytes, size) == 0 ? Decode(ctx, image) : "not a readable PNG";
+  const int rc = spng_set_png_buffer(ctx, bytes, size);
+  const std::string error = rc == 0 ? Decode(ctx, image) : PngWords(rc);
   spng_ctx_free(ctx);
   return error;
+}
+
+std::string ReadPngPage(const ByteSource& file, const IconEntry& entry, RgbaImage* image) {
+  if (!file.Holds(entry.offset, entry.bytes)) {
+    return "the PNG-stored page is cut short: its entry claims " + std::to_string(entry.bytes) + " bytes at " +
+           std::to_string(entry.offset) + ", the file holds " + std::to_string(file.Size());
+  }
+  // The stream's header is checked before its bytes are read.
+  const std::string refused = CheckPixels(entry.pngWidth, entry.pngHeight);
+  if (!refused.empty()) return refused;
+  std::vector<uint8_t> bytes(entry.bytes);
+  if (!file.ReadAt(entry.offset, bytes.data(), bytes.size())) return "the PNG-stored page cannot be read";
+  return DecodePngRgba(bytes.data(), bytes.size(), image);
 }
 
 }  // namespace bmpf_tool

@@ -1,4 +1,5 @@
-// PNG input for the commands that read images.
+// PNG input: PNG files, and icon pages stored as PNG streams, read through
+// libspng under the tool's limits (pixel limit, chunk sizes, checksums).
 #pragma once
 
 #include <stddef.h>
@@ -7,6 +8,8 @@
 #include <string>
 
 #include "pixels/rgba_image.h"
+#include "read/byte_source.h"
+#include "read/icon_directory.h"
 #include "read/source_image.h"
 
 namespace bmpf_tool {
@@ -14,16 +17,17 @@ namespace bmpf_tool {
 // True when the bytes begin with the 8-byte PNG signature.
 bool HasPngSignature(const uint8_t* bytes, size_t size);
 
-// True when the file begins with the PNG signature.
-bool LooksLikePng(const std::string& path);
-
-// Reads a PNG in the form conversions read best: an opaque PNG of 8-bit
+// Reads a PNG file in the form conversions read best: an opaque PNG of 8-bit
 // samples as a 24-bit bitmap, any other as 8-bit RGBA (transparency chunks
 // become alpha). Returns "" on success, else what is wrong.
 std::string ReadPng(const std::string& path, SourceImage* image);
 
-// Reads a PNG stream held in memory (an icon page stored as PNG) as 8-bit
-// RGBA. Returns "" on success, else what is wrong.
+// Reads the PNG-stored icon page that `entry` describes, as 8-bit RGBA; its
+// byte count is checked against the file before it is read.
+std::string ReadPngPage(const ByteSource& file, const IconEntry& entry, RgbaImage* image);
+
+// Decodes a PNG stream held in memory as 8-bit RGBA. Returns "" on success,
+// else what is wrong.
 std::string DecodePngRgba(const uint8_t* bytes, size_t size, RgbaImage* image);
 
 }  // namespace bmpf_tool

@@ -2,34 +2,10 @@
 
 #include <string.h>
 
-#include <fstream>
+#include "pixels/pixel_limit.h"
 
-#include "read/describe.h"
-#include "read/file_kind.h"
-#include "host_load.h"
-#include "read/icon_directory.h"
-#include "read/png_read.h"
 
 namespace bmpf_tool {
-
-// Largest image the tool converts: four bytes a pixel must fit in memory.
-constexpr uint64_t kMaxRgbaBytes = 1ull << 31;
-
-namespace {
-
-// Decodes an icon page stored as a PNG stream, which the module does not
-// load, straight from the file.
-std::string LoadPngPage(const std::string& path, const IconEntry& entry, RgbaImage* image) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes(entry.bytes);
-  in.seekg(entry.offset);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    return "the PNG-stored page is cut short";
-  }
-  return DecodePngRgba(bytes.data(), bytes.size(), image);
-}
-
-}  // namespace
 
 void MarkUsedIndices(const uint8_t* row, uint32_t width, int32_t bits, bool* used) {
   if (bits == 8) {
@@ -75,6 +51,8 @@ std::string SourceImage::ToRgba() {
   rgba_.height = h;
   rgba_.xDpi = bitmap_.xResolution;
   rgba_.yDpi = bitmap_.yResolution;
+  const std::string tooLarge = CheckPixels(w, h);
+  if (!tooLarge.empty()) return tooLarge;
   rgba_.pixels.assign(size_t{w} * h * 4, 0);
   const bool made = HostBitmapToRgba(&bitmap_, rgba_.pixels.data()) == 1;
   KernelBitmapFree(&bitmap_);
@@ -96,36 +74,6 @@ const std::array<bool, 256>& SourceImage::UsedIndices() {
     usedCounted_ = true;
   }
   return used_;
-}
-
-std::string LoadSource(const std::string& path, int32_t page, SourceImage* image, FileInfoRecord* info) {
-  const IconDirectory dir = ReadIconDirectory(path);
-  if (!dir.entries.empty()) {
-    const IconEntry& entry = EntryForPage(dir, page);
-    if (entry.png) {
-      if (info) {
-        memset(info, 0, sizeof *info);
-        info->format = dir.type == 2 ? FMT_CUR : FMT_ICO;  // bitsPerPixel 0: not a bitmap page
-      }
-      return LoadPngPage(path, entry, &image->Rgba());
-    }
-  }
-  BitmapRecord bitmap;
-  FileInfoRecord described;
-  const int32_t result = HostLoadFile(path.c_str(), page, &bitmap, &described);
-  if (info) *info = described;
-  if (result != BMPF_OK) return WhyUnreadable(path, result);
-  const uint64_t bytes = static_cast<uint64_t>(bitmap.width) * static_cast<uint32_t>(bitmap.height) * 4;
-  const char* error = bitmap.width <= 0 || bitmap.height <= 0 ? "the image has no pixels"
-                      : bytes > kMaxRgbaBytes                 ? "the image is too large to convert"
-                      : !HostBitmapPixels(&bitmap)            ? "the image has no pixel rows"
-                                                              : nullptr;
-  if (error) {
-    KernelBitmapFree(&bitmap);
-    return error;
-  }
-  image->AdoptBitmap(bitmap);
-  return "";
 }
 
 }  // namespace bmpf_tool

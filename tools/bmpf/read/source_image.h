@@ -51,10 +51,4 @@ class SourceImage {
 // Marks in used[] the indices one stored row of 1, 4 or 8 bits uses.
 void MarkUsedIndices(const uint8_t* row, uint32_t width, int32_t bits, bool* used);
 
-// Loads page `page` (from 1) of a bitmap, icon or cursor file through the
-// module: its bitmap as loaded, or RGBA for a PNG-stored icon page. Returns
-// "" on success, else the reason in words. *info, when given, receives what
-// the module said about the file.
-std::string LoadSource(const std::string& path, int32_t page, SourceImage* image, FileInfoRecord* info = nullptr);
-
 }  // namespace bmpf_tool

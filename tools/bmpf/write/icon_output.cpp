@@ -104,8 +104,7 @@ bool ParseHotSpot(const std::string& text, HotSpot* hotSpot) {
   return true;
 }
 
-bool CursorHotSpot(const std::string& path, int32_t page, HotSpot* hotSpot) {
-  const IconDirectory dir = ReadIconDirectory(path);
+bool CursorHotSpot(const IconDirectory& dir, int32_t page, HotSpot* hotSpot) {
   if (dir.type != kIconTypeCursor || dir.entries.empty()) return false;
   *hotSpot = EntryHotSpot(EntryForPage(dir, page));
   return true;

@@ -50,8 +50,8 @@ std::string WriteIconPage(const std::string& path, int32_t format, const RgbaIma
 // Reads "X,Y", both 0 to 65535; false when the text is not that.
 bool ParseHotSpot(const std::string& text, HotSpot* hotSpot);
 
-// The hot spot of page `page` (from 1; past the last: the last) of the file
-// at `path` when it is a cursor file; false for any other file.
-bool CursorHotSpot(const std::string& path, int32_t page, HotSpot* hotSpot);
+// The hot spot of page `page` (from 1; past the last: the last) of a cursor
+// file's directory; false for any other file.
+bool CursorHotSpot(const IconDirectory& dir, int32_t page, HotSpot* hotSpot);
 
 }  // namespace bmpf_tool
