@@ -92,7 +92,9 @@ std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int thre
   ProgressBar bar(inputs.size());
   auto work = [&] {
     for (size_t i = next++; i < inputs.size(); i = next++) {
-      reasons[i] = job(inputs[i]);
+      reasons[i] = Guarded([&] { return job(inputs[i]); });
+      // A job that threw names no file yet.
+      if (!reasons[i].empty() && reasons[i].find(": ") == std::string::npos) reasons[i] = About(inputs[i], reasons[i]);
       bar.Step(!reasons[i].empty());
     }
   };

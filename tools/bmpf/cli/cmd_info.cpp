@@ -99,7 +99,10 @@ void ExamineModuleFile(const Input& input, FileReport* report) {
     if (report->paged) page.entry = &report->directory.entries[static_cast<size_t>(number - 1)];
     page.cursor = report->directory.type == kIconTypeCursor;
     page.readable = page.result == BMPF_OK || (page.entry && page.entry->png);
-    if (page.result != BMPF_OK) {
+    if (page.entry && page.entry->png && !input.Bytes().Holds(page.entry->offset, page.entry->bytes)) {
+      page.readable = false;
+      page.error = "the PNG-stored page lies outside the file";
+    } else if (page.result != BMPF_OK && !page.readable) {
       auto known = refusals.find(page.result);
       if (known == refusals.end()) known = refusals.emplace(page.result, WhyRefused(head, page.result)).first;
       page.error = known->second;
@@ -157,11 +160,11 @@ std::string ImageLine(const FileReport& r, const Page& page) {
     return std::to_string(r.png.width) + " x " + std::to_string(r.png.height) + ", " +
            std::to_string(r.png.bitsPerPixel) + " bits";
   }
-  if (page.entry && page.entry->png) {
+  if (page.entry && page.entry->png && page.readable) {
     return std::to_string(page.entry->pngWidth) + " x " + std::to_string(page.entry->pngHeight) + ", PNG-stored, " +
            std::to_string(page.entry->pngBitsPerPixel) + " bits, " + PaletteText(*page.entry) + HotSpotText(page);
   }
-  if (page.result != BMPF_OK) return page.error;
+  if (!page.readable) return page.error;
   const FileInfoRecord& info = page.info;
   std::string line =
       std::to_string(info.width) + " x " + std::to_string(info.height) + ", " + std::to_string(info.bitsPerPixel) +
@@ -243,9 +246,9 @@ std::string PageJson(const FileReport& r, const Page& p) {
   std::string out = "{\"page\": " + std::to_string(p.number);
   if (!r.paged && r.format == 0) {
     out += StoredImage("png", r.png.width, r.png.height, r.png.bitsPerPixel);
-  } else if (p.entry && p.entry->png) {
+  } else if (p.entry && p.entry->png && p.readable) {
     out += StoredImage("png", p.entry->pngWidth, p.entry->pngHeight, p.entry->pngBitsPerPixel) + EntryMembers(p);
-  } else if (p.result == BMPF_OK) {
+  } else if (p.readable) {
     out += ", \"storedAs\": \"bitmap\", " + InfoMembers(r, p.info) + (p.entry ? EntryMembers(p) : "");
   } else {
     out += ", \"error\": " + Quote(p.error);
@@ -292,7 +295,16 @@ int RunInfo(const Args& args) {
   bool allOk = true;
   if (json) fputs("[\n", stdout);
   for (size_t i = 0; i < paths.size(); ++i) {
-    const FileReport report = Examine(paths[i]);
+    FileReport report;
+    const std::string failed = Guarded([&] {
+      report = Examine(paths[i]);
+      return std::string();
+    });
+    if (!failed.empty()) {
+      report = FileReport();
+      report.path = InputName(paths[i]);
+      report.error = failed;
+    }
     const bool ok = json ? PrintJson(report, i == 0) : PrintText(report);
     if (json && !report.error.empty()) ReportError(report.path, report.error);
     allOk = allOk && ok;

@@ -127,7 +127,14 @@ int RunCommandLine(int argc, char** argv) {
       fputs(c.help, stdout);
       return kExitOk;
     }
-    return c.run(args);
+    // The commands catch what their files throw; this is the last resort.
+    int status = kExitFailed;
+    const std::string error = Guarded([&] {
+      status = c.run(args);
+      return std::string();
+    });
+    if (!error.empty()) fprintf(stderr, "bmpf %s: %s\n", c.name, error.c_str());
+    return status;
   }
   const char* what = name.size() > 1 && name[0] == '-' ? "option" : "command";
   fprintf(stderr, "bmpf: unknown %s '%s' (try 'bmpf --help')\n", what, name.c_str());

@@ -3,6 +3,8 @@
 #include <stdio.h>
 
 #include <atomic>
+#include <exception>
+#include <new>
 
 #include "cli/commands.h"
 
@@ -34,6 +36,18 @@ int ReportError(const std::string& file, const std::string& words) {
 
 void ReportWarning(const std::string& file, const std::string& words) {
   if (!Quiet()) fprintf(stderr, "bmpf: %s: warning: %s\n", file.c_str(), words.c_str());
+}
+
+std::string Guarded(const std::function<std::string()>& step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& e) {
+    return std::string("failed: ") + e.what();
+  } catch (...) {
+    return "failed for an unknown reason";
+  }
 }
 
 std::string About(const std::string& file, const std::string& words) { return file + ": " + words; }

@@ -5,6 +5,7 @@
 // Usage errors are "bmpf COMMAND: ... (try 'bmpf COMMAND --help')".
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace bmpf_tool {
@@ -22,6 +23,11 @@ int ReportError(const std::string& file, const std::string& words);
 
 // Prints a warning about `file`, unless quiet.
 void ReportWarning(const std::string& file, const std::string& words);
+
+// Runs a step that answers "" or what went wrong, and turns any exception
+// it throws (out of memory above all) into such words, so that no exception
+// leaves a command.
+std::string Guarded(const std::function<std::string()>& step);
 
 // Joins a file and words into "FILE: words", the form job failures travel in.
 std::string About(const std::string& file, const std::string& words);

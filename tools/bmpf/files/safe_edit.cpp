@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imgkernel_host.h"
+#include "cli/messages.h"
 #include "files/temporary_files.h"
 
 namespace bmpf_tool {
@@ -181,7 +182,7 @@ std::string CopyInto(const std::string& path, const std::string& from) {
 // cannot answer itself.
 std::string RunChecked(const std::function<std::string(const std::string& workPath)>& write, const std::string& work) {
   HostTakeFileError();
-  std::string error = write(work);
+  std::string error = Guarded([&] { return write(work); });
   const int32_t fileError = HostTakeFileError();
   if (error.empty() && fileError != 0) error = "a write to the file failed (disk full?)";
   return error;

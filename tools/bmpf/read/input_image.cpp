@@ -93,32 +93,8 @@ int32_t CountModulePages(const Input& input, std::string* why) {
   return 1;
 }
 
-}  // namespace
-
-std::string Input::Open(const std::string& name) {
-  name_ = name;
-  std::string error;
-  path_ = InputPath(name, &error);
-  if (path_.empty()) return error;
-  bytes_ = std::make_unique<FileBytes>(path_);
-  if (!bytes_->IsOpen()) return WhyUnreadable(path_, BMPF_ERR_OPEN);
-  const std::vector<uint8_t> head = bytes_->Head(0, 8);
-  png_ = HasPngSignature(head.data(), head.size());
-  if (!png_) directory_ = ReadIconDirectory(*bytes_);
-  return "";
-}
-
-std::string Input::MessageName() const { return InputName(name_); }
-
-int32_t CountInputPages(const Input& input, std::string* why) {
-  if (input.IsPng()) return 1;
-  const int32_t pages = CountModulePages(input, why);
-  // The module takes some bitmaps of kinds it does not read for others.
-  if (pages != 0) *why = UnreadableBitmap(input.Bytes());
-  return why->empty() ? pages : 0;
-}
-
-std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
+// Loads the page as LoadInputSource says, exceptions and all.
+std::string LoadPage(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
   std::string error;
   const int32_t count = CountInputPages(input, &error);
   if (count == 0) return error;
@@ -139,10 +115,43 @@ std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image
   return LoadModulePage(input, page, image, info);
 }
 
+}  // namespace
+
+std::string Input::Open(const std::string& name) {
+  name_ = name;
+  return Guarded([this] {
+    std::string error;
+    path_ = InputPath(name_, &error);
+    if (path_.empty()) return error;
+    bytes_ = std::make_unique<FileBytes>(path_);
+    if (!bytes_->IsOpen()) return WhyUnreadable(path_, BMPF_ERR_OPEN);
+    const std::vector<uint8_t> head = bytes_->Head(0, 8);
+    png_ = HasPngSignature(head.data(), head.size());
+    if (!png_) directory_ = ReadIconDirectory(*bytes_);
+    return std::string();
+  });
+}
+
+std::string Input::MessageName() const { return InputName(name_); }
+
+int32_t CountInputPages(const Input& input, std::string* why) {
+  if (input.IsPng()) return 1;
+  const int32_t pages = CountModulePages(input, why);
+  // The module takes some bitmaps of kinds it does not read for others.
+  if (pages != 0) *why = UnreadableBitmap(input.Bytes());
+  return why->empty() ? pages : 0;
+}
+
+std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
+  const std::string error = Guarded([&] { return LoadPage(input, page, image, info); });
+  if (!error.empty()) image->Release();
+  return error;
+}
+
 std::string LoadInputPage(const Input& input, int32_t page, RgbaImage* image, FileInfoRecord* info) {
   SourceImage source;
   std::string error = LoadInputSource(input, page, &source, info);
-  if (error.empty()) error = source.ToRgba();
+  if (error.empty()) error = Guarded([&] { return source.ToRgba(); });
   if (error.empty()) *image = std::move(source.Rgba());
   return error;
 }

@@ -53,6 +53,14 @@ void LimitContext(spng_ctx* ctx) {
   spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
 }
 
+// Reads the chunks after the image data, up to IEND: the last image data
+// chunk's checksum is checked only once the chunk after it is reached. A
+// stream that ends there without IEND still holds its whole image.
+int ReadToEnd(spng_ctx* ctx) {
+  const int rc = spng_decode_chunks(ctx);
+  return rc == SPNG_EOI || rc == SPNG_IO_EOF || rc == SPNG_EIO || rc == SPNG_EOF ? 0 : rc;
+}
+
 // Reads the header and checks its size against the pixel limit.
 std::string ReadHeader(spng_ctx* ctx, spng_ihdr* ihdr) {
   const int rc = spng_get_ihdr(ctx, ihdr);
@@ -83,6 +91,7 @@ std::string Decode(spng_ctx* ctx, RgbaImage* image) {
     image->pixels.assign(bytes, 0);
     rc = spng_decode_image(ctx, image->pixels.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
   }
+  if (rc == 0) rc = ReadToEnd(ctx);
   if (rc == 0) ReadDpi(ctx, &image->xDpi, &image->yDpi);
   if (rc != 0) *image = RgbaImage();
   return rc == 0 ? "" : PngWords(rc);
@@ -119,7 +128,8 @@ std::string DecodeBitmap(spng_ctx* ctx, const spng_ihdr& ihdr, SourceImage* imag
       row[i + 2] = red;
     }
   }
-  return rc == 0 || rc == SPNG_EOI ? "" : PngWords(rc);
+  if (rc == SPNG_EOI) rc = ReadToEnd(ctx);
+  return rc == 0 ? "" : PngWords(rc);
 }
 
 // Decodes a PNG file's context in the form conversions read best.
