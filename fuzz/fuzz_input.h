@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string>
@@ -25,6 +26,29 @@ class InputFile {
   const char* path() const { return path_.c_str(); }
 
  private:
+  std::string path_;
+};
+
+// A file held in memory (memfd), named by a path the module and the tool
+// open as any other; reused from run to run.
+class MemoryFile {
+ public:
+  MemoryFile() : fd_(memfd_create("bmpf-fuzz", 0)) {
+    if (fd_ < 0) abort();
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  ~MemoryFile() { close(fd_); }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  // Makes the file hold exactly these bytes.
+  void Reset(const uint8_t* data, size_t size) {
+    if (ftruncate(fd_, 0) != 0 || (size && pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size))) abort();
+  }
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  int fd_;
   std::string path_;
 };
 

@@ -7,6 +7,12 @@
 
 namespace bmpf_tool {
 
+size_t ByteSource::ReadSome(uint64_t offset, void* out, size_t n) const {
+  const uint64_t left = offset < Size() ? Size() - offset : 0;
+  const size_t count = left < n ? static_cast<size_t>(left) : n;
+  return ReadAt(offset, out, count) ? count : 0;
+}
+
 std::vector<uint8_t> ByteSource::Head(uint64_t offset, size_t n) const {
   const uint64_t left = offset < Size() ? Size() - offset : 0;
   std::vector<uint8_t> bytes(left < n ? static_cast<size_t>(left) : n);

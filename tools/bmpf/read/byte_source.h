@@ -22,7 +22,10 @@ class ByteSource {
 
   // True when [offset, offset + n) lies inside the input.
   bool Holds(uint64_t offset, uint64_t n) const { return offset <= Size() && n <= Size() - offset; }
-  // Up to `n` bytes from `offset` (fewer where the input ends first).
+  // Reads up to `n` bytes from `offset` (fewer where the input ends first);
+  // the count read.
+  size_t ReadSome(uint64_t offset, void* out, size_t n) const;
+  // The same as a vector.
   std::vector<uint8_t> Head(uint64_t offset, size_t n) const;
 };
 

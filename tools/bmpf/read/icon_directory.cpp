@@ -51,17 +51,18 @@ uint32_t PngPaletteSize(const ByteSource& file, const IconEntry& entry, uint32_t
 // What the image of one entry says about itself: PNG or bitmap, its depth
 // and palette.
 void DescribeImage(const ByteSource& file, IconEntry* entry, uint32_t* budget) {
-  const std::vector<uint8_t> head = file.Head(entry->offset, kInfoHeaderBytes);
-  if (head.size() >= kPngHeadBytes && HasPngSignature(head.data(), head.size())) {
+  uint8_t head[kInfoHeaderBytes];
+  const size_t got = file.ReadSome(entry->offset, head, sizeof head);
+  if (got >= kPngHeadBytes && HasPngSignature(head, got)) {
     entry->png = true;
-    entry->pngWidth = Be32(head.data() + 16);
-    entry->pngHeight = Be32(head.data() + 20);
+    entry->pngWidth = Be32(head + 16);
+    entry->pngHeight = Be32(head + 20);
     entry->pngBitsPerPixel = head[24] * PngChannels(head[25]);
     entry->bitsPerPixel = entry->pngBitsPerPixel;
     if (head[25] == kPngIndexed) entry->paletteSize = PngPaletteSize(file, *entry, budget);
-  } else if (head.size() == kInfoHeaderBytes) {
-    entry->bitsPerPixel = Le16(head.data() + kInfoBitCountAt);
-    const uint32_t used = Le32(head.data() + kInfoColorsUsedAt);
+  } else if (got == kInfoHeaderBytes) {
+    entry->bitsPerPixel = Le16(head + kInfoBitCountAt);
+    const uint32_t used = Le32(head + kInfoColorsUsedAt);
     entry->paletteSize = used ? used : entry->bitsPerPixel <= 8 ? 1u << entry->bitsPerPixel : 0;
   }
 }

@@ -21,10 +21,8 @@ struct RowLayout {
 };
 
 bool ReadLayout(const ByteSource& file, uint64_t at, RowLayout* out) {
-  const std::vector<uint8_t> head = file.Head(at, 40);
-  if (head.size() < kCoreHeader) return false;
   uint8_t h[40] = {};
-  memcpy(h, head.data(), head.size());
+  if (file.ReadSome(at, h, sizeof h) < kCoreHeader) return false;
   out->infoSize = Le32(h);
   if (out->infoSize == kCoreHeader) {
     out->width = Le16(h + 4);
@@ -55,7 +53,9 @@ uint64_t RowsPast(uint64_t start, uint64_t stride, uint64_t rows, uint64_t size)
 // so that a walk over it holds neither the file nor its rows in memory.
 class ChunkedData {
  public:
-  ChunkedData(const ByteSource& file, uint64_t at) : file_(file), next_(at), bytes_(kChunk) {}
+  // The chunk is no larger than the data left.
+  ChunkedData(const ByteSource& file, uint64_t at)
+      : file_(file), next_(at), bytes_(at < file.Size() && file.Size() - at < kChunk ? file.Size() - at : kChunk) {}
 
   // True when `n` bytes from the walk's position are in the chunk.
   bool Have(size_t n) {

@@ -1,0 +1,24 @@
+// The whole of `bmpf info` (text or JSON) over one input held in memory:
+// exit 0 or 1, and nothing thrown, leaked or read out of bounds.
+#include <stdio.h>
+
+#include "cli/commands.h"
+#include "cli/messages.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using bmpf_fuzz::Require;
+  using namespace bmpf_tool;
+  static bmpf_fuzz::MemoryFile* file = [] {
+    // What info prints is not looked at; its exit status is.
+    if (!freopen("/dev/null", "w", stdout)) abort();
+    SetQuiet(true);
+    return new bmpf_fuzz::MemoryFile;
+  }();
+  if (size < 1) return 0;
+  file->Reset(data, size - 1);
+  const bool json = data[size - 1] & 1;
+  const int status = json ? RunInfo({"--json", file->path()}) : RunInfo({file->path()});
+  Require(status == kExitOk || status == kExitFailed, "exit 0 or 1");
+  return 0;
+}
