@@ -73,8 +73,8 @@ std::string ParseExtractArgs(const Args& args, std::string* in, std::string* dir
 }
 
 // True when the page passes the filter; its depth is what the page stores.
-bool Matches(const PageFilter& f, int32_t page, const RgbaImage& image, int32_t depth) {
-  const int32_t side = static_cast<int32_t>(std::max(image.width, image.height));
+bool Matches(const PageFilter& f, int32_t page, const SourceImage& image, int32_t depth) {
+  const int32_t side = static_cast<int32_t>(std::max(image.Width(), image.Height()));
   return (!f.pageGiven || f.page == page) && (f.size == 0 || f.size == side) && (f.depth == 0 || f.depth == depth);
 }
 
@@ -99,9 +99,11 @@ int RunExtract(const Args& args) {
   int32_t written = 0;
   for (int32_t page = 1; page <= pages; ++page) {
     if (filter.pageGiven && filter.page != page) continue;
-    RgbaImage image;
+    // The page stays in the form it loaded in: a palette page is written
+    // from its indices, without an RGBA copy.
+    SourceImage image;
     FileInfoRecord info;
-    std::string error = LoadInputPage(input, page, &image, &info);
+    std::string error = LoadInputSource(input, page, &image, &info);
     if (!error.empty()) {
       ReportError(InputName(in), "page " + std::to_string(page) + ": " + error);
       allOk = false;
@@ -113,14 +115,14 @@ int RunExtract(const Args& args) {
     const std::string folderError = madeFolder ? "" : MakeFolders(dir);
     if (!folderError.empty()) return ReportError(dir, folderError);
     madeFolder = true;
-    std::string out = dir + "/" + stem + "-" + std::to_string(page) + "-" + std::to_string(image.width) + "x" +
-                      std::to_string(image.height);
+    std::string out = dir + "/" + stem + "-" + std::to_string(page) + "-" + std::to_string(image.Width()) + "x" +
+                      std::to_string(image.Height());
     if (entry && icon.type == kIconTypeCursor) {
       const HotSpot h = EntryHotSpot(*entry);
       out += "-hotspot" + std::to_string(h.x) + "," + std::to_string(h.y);
     }
     out += ".png";
-    error = WriteNewFile(out, [&](const std::string& work) { return WritePngRgba(work, image); });
+    error = WriteNewFile(out, [&](const std::string& work) { return WritePng(work, image); });
     if (!error.empty()) {
       ReportError(out, error);
       allOk = false;

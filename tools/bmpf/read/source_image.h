@@ -21,6 +21,10 @@ class SourceImage {
   SourceImage(const SourceImage&) = delete;
   SourceImage& operator=(const SourceImage&) = delete;
 
+  // The image's size, in either form.
+  uint32_t Width() const { return hasBitmap_ ? static_cast<uint32_t>(bitmap_.width) : rgba_.width; }
+  uint32_t Height() const { return hasBitmap_ ? static_cast<uint32_t>(bitmap_.height) : rgba_.height; }
+
   // True while the image is the module's bitmap; false once it is RGBA.
   bool HasBitmap() const { return hasBitmap_; }
   const BitmapRecord& Bitmap() const { return bitmap_; }
