@@ -38,13 +38,12 @@ def rgba_png(side, bad_crc=False):
     return png(side, side, 8, 6, chunk(b"IDAT", zlib.compress(rows), bad_crc))
 
 
-def palette_png_with(extra, before_plte):
-    """A 1 x 1 palette image with the chunk bytes `extra` inserted before its
-    PLTE or between PLTE and IDAT."""
+def palette_png_with(extra):
+    """A 1 x 1 palette image with the chunk bytes `extra` right after IHDR,
+    where a search for the palette starts."""
     plte = chunk(b"PLTE", bytes((255, 0, 0)))
     idat = chunk(b"IDAT", zlib.compress(b"\0\0"))
-    body = extra + plte + idat if before_plte else plte + extra + idat
-    return png(1, 1, 8, 3, body)
+    return png(1, 1, 8, 3, extra + plte + idat)
 
 
 def zero_rows_png(width, height, depth, colour_type, rows):
@@ -121,14 +120,13 @@ def one_bit_bmp(width, height):
 
 
 # The table. 12 + 0xFFFFFFF4 is 0 in 32 bits: a walk that adds it stays on
-# the chunk for ever. The loop chunk sits 25 bytes (IHDR's size) plus the
-# PLTE's 15 after IHDR, and 12 + its length wraps back by exactly that.
-LOOP_BACK = 25 + 15
+# the chunk for ever. The loop chunk follows IHDR (25 bytes), and 12 + its
+# length is -25 in 32 bits: IHDR, the loop chunk, IHDR, ... for ever.
 FILES = {
     "ico-png-chunk-length-fffffff4-before-plte.ico": lambda: icon([png_page(
-        palette_png_with(struct.pack(">I", 0xFFFFFFF4) + b"tEXt", before_plte=True))]),
-    "ico-png-chunk-length-loops-back-to-ihdr.ico": lambda: icon([png_page(
-        palette_png_with(struct.pack(">I", (-12 - LOOP_BACK) & 0xFFFFFFFF) + b"tEXt", before_plte=False))]),
+        palette_png_with(struct.pack(">I", 0xFFFFFFF4) + b"tEXt"))]),
+    "ico-png-chunk-length-loops-back-to-ihdr-before-plte.ico": lambda: icon([png_page(
+        palette_png_with(struct.pack(">I", (-12 - 25) & 0xFFFFFFFF) + b"tEXt"))]),
     "ico-png-page-size-7ffffff0.ico": lambda: icon([png_page(rgba_png(1))], sizes=[0x7FFFFFF0]),
     "ico-png-page-size-fffffff0.ico": lambda: icon([png_page(rgba_png(1))], sizes=[0xFFFFFFF0]),
     "ico-png-page-65535x65535.ico": lambda: icon([png_page(zero_rows_png(65535, 65535, 8, 6, 1))]),
