@@ -151,7 +151,7 @@ def runs_in_parallel(jobs):
 
 def status_words(status):
     if status is None:
-        return f"hung: killed after {TIMEOUT} s"
+        return "hung: killed at its timeout"
     if status < 0:
         return f"killed by {signal.Signals(-status).name}"
     return f"exit {status}"
