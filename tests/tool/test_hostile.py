@@ -86,6 +86,25 @@ def png_size(head):
     return struct.unpack_from(">II", head, 16) if head.startswith(hostile_files.PNG_SIGNATURE) else None
 
 
+# Files whose headers are whole: info, which reads headers and no pixel
+# data, describes them (exit 0) at the size they claim; loading them is
+# what is refused.
+DESCRIBED = [
+    "ico-png-chunk-length-fffffff4-before-plte.ico",
+    "ico-png-chunk-length-loops-back-to-ihdr-before-plte.ico",
+    "ico-png-page-65535x65535.ico",
+    "png-65535x65535.png",
+    "ico-png-page-1bit-16384x16384.ico",
+    "ico-png-page-bad-idat-crc.ico",
+    "bmp-1bit-6x16777210-88-bytes.bmp",
+]
+# The 88-byte bitmap holds 6 of its rows: it loads with the others blank and
+# a warning (a file that holds no row is refused), and each command's cost
+# stays that of its 100 megapixels, within the limit; only its sheet, over
+# 2^27 pixels with the margins, is refused.
+TALL = "bmp-1bit-6x16777210-88-bytes.bmp"
+TALL_WARNING = "warning: the pixel data ends early: 16777204 of 16777210 rows are missing (loaded blank)"
+
 # Runs that must succeed, since the file holds the image asked for: what a
 # correct run prints and leaves, checked from (stdout, {path: first bytes}).
 WIDE_TALL = "ico-bitmap-pages-32768x1-and-1x32768.ico"
@@ -103,7 +122,19 @@ READABLE = {
         and png_size(new[f"pages/{STEM}-1-32768x1.png"]) == (32768, 1)
         and png_size(new[f"pages/{STEM}-2-1x32768.png"]) == (1, 32768)),
     (WIDE_TALL, "icon"): lambda out, new: sorted(new) == ["out.ico"] and icon_widths(new["out.ico"]) == [16, 32, 0],
+    (TALL, "convert to png"): lambda out, new: sorted(new) == ["out.png"] and png_size(new["out.png"]) == (6, 16777210),
+    (TALL, "convert to bmp"): lambda out, new: sorted(new) == ["out.bmp"] and bitmap_size(new["out.bmp"]) == (6, 16777210),
+    (TALL, "extract"): lambda out, new: sorted(new) == ["pages", f"pages/{TALL[:-4]}-1-6x16777210.png"],
+    (TALL, "icon"): lambda out, new: sorted(new) == ["out.ico"] and icon_widths(new["out.ico"]) == [16, 32, 0],
 }
+# Icon pages are made from RGBA, and this one's is 400 MB: under the memory
+# cap the run is refused for memory, after the warning, leaving nothing.
+OUT_OF_MEMORY_UNDER_CAP = {(TALL, "icon")}
+for name in DESCRIBED:
+    READABLE[name, "info"] = lambda out, new, name=name: out.startswith(name + ": ") and not new
+    READABLE[name, "info --json"] = lambda out, new: json.loads(out)[0]["pages"] != [] and not new
+# The runs that print one warning line, and what it says.
+WARNS = {(TALL, what): TALL_WARNING for what in ("convert to png", "convert to bmp", "extract", "icon")}
 
 
 def bmpf_command(args):
@@ -167,9 +198,15 @@ class HostileFilesTest(unittest.TestCase):
         results = runs_in_parallel(jobs)
         for (name, what), (status, out, err, new) in results.items():
             with self.subTest(f"{what} {name}"):
+                if (name, what) in OUT_OF_MEMORY_UNDER_CAP and ARGS.memory_cap:
+                    self.assertEqual(status_words(status), "exit 1", err[-2000:])
+                    self.assertEqual(err, f"bmpf: {name}: {WARNS[name, what]}\nbmpf: {name}: out of memory\n")
+                    self.assertEqual(sorted(new), [], "left behind")
+                    continue
                 if (name, what) in READABLE:
                     self.assertEqual(status_words(status), "exit 0", err[-2000:])
-                    self.assertEqual(err, "")
+                    warning = WARNS.get((name, what))
+                    self.assertEqual(err, f"bmpf: {name}: {warning}\n" if warning else "")
                     self.assertTrue(READABLE[name, what](out, new), f"wrong result: {out[:300]!r} {sorted(new)}")
                     continue
                 self.assertEqual(status_words(status), "exit 1", err[-2000:])

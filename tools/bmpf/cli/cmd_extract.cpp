@@ -105,7 +105,7 @@ int RunExtract(const Args& args) {
     FileInfoRecord info;
     std::string error = LoadInputSource(input, page, &image, &info);
     if (!error.empty()) {
-      ReportError(InputName(in), "page " + std::to_string(page) + ": " + error);
+      ReportError(InputName(in), AboutPage(page, pages, error));
       allOk = false;
       continue;
     }

@@ -11,7 +11,9 @@
 #include "read/icon_directory.h"
 #include "imgkernel_host.h"
 #include "cli/messages.h"
+#include "cli/page_numbers.h"
 #include "read/input_image.h"
+#include "read/missing_rows.h"
 #include "read/png_read.h"
 #include "files/spooled_input.h"
 
@@ -87,6 +89,11 @@ void ExamineModuleFile(const Input& input, FileReport* report) {
   }
   report->directory = input.Directory();
   report->paged = !report->directory.entries.empty();
+  report->error = CutShortWords(report->directory);
+  if (!report->error.empty()) {
+    KernelFileClose(handle);
+    return;
+  }
   const int32_t pages = report->paged ? static_cast<int32_t>(report->directory.entries.size()) : 1;
   // The words for a page the module refuses depend only on its answer and
   // the file's head: found once per answer.
@@ -102,6 +109,9 @@ void ExamineModuleFile(const Input& input, FileReport* report) {
     if (page.entry && page.entry->png && !input.Bytes().Holds(page.entry->offset, page.entry->bytes)) {
       page.readable = false;
       page.error = "the PNG-stored page lies outside the file";
+    } else if (page.result == BMPF_OK && CheckRows(input.Bytes(), report->directory, number, false).NoData()) {
+      page.readable = false;
+      page.error = "the file has no pixel data";
     } else if (page.result != BMPF_OK && !page.readable) {
       auto known = refusals.find(page.result);
       if (known == refusals.end()) known = refusals.emplace(page.result, WhyRefused(head, page.result)).first;
@@ -132,7 +142,7 @@ FileReport Examine(const std::string& name) {
     return report;
   }
   // The module takes some bitmaps of kinds it does not read for others.
-  report.error = first.result != BMPF_OK ? first.error : UnreadableBitmap(input.Bytes());
+  report.error = !first.readable ? first.error : UnreadableBitmap(input.Bytes());
   if (!report.error.empty()) {
     report.pages.clear();
     return report;
@@ -307,6 +317,11 @@ int RunInfo(const Args& args) {
     }
     const bool ok = json ? PrintJson(report, i == 0) : PrintText(report);
     if (json && !report.error.empty()) ReportError(report.path, report.error);
+    // A page that cannot be read is listed as such, and named on standard
+    // error as every failure is.
+    for (const Page& p : report.pages) {
+      if (!p.readable) ReportError(report.path, AboutPage(p.number, static_cast<int32_t>(report.pages.size()), p.error));
+    }
     allOk = allOk && ok;
   }
   if (json) fputs("\n]\n", stdout);

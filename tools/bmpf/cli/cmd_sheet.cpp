@@ -5,6 +5,8 @@
 #include "pixels/contact_sheet.h"
 #include "read/input_image.h"
 #include "cli/messages.h"
+#include "cli/page_numbers.h"
+#include "pixels/pixel_limit.h"
 #include "write/output_names.h"
 #include "write/png_write.h"
 #include "files/safe_edit.h"
@@ -34,24 +36,44 @@ int RunSheet(const Args& args) {
   std::string why = input.Open(in);
   const int32_t pages = why.empty() ? CountInputPages(input, &why) : 0;
   if (pages == 0) return ReportError(InputName(in), why);
-  std::vector<SheetCell> cells;
+  // The sheet's size is checked from what the pages say of themselves,
+  // before any is loaded.
+  std::vector<CellSize> sizes;
+  std::vector<int32_t> shown;
   bool allOk = true;
   for (int32_t page = 1; page <= pages; ++page) {
-    SheetCell cell;
-    FileInfoRecord info{};
-    const std::string error = LoadInputPage(input, page, &cell.image, &info);
+    CellSize size;
+    int32_t bits = 0;
+    std::string error = DescribeInputPage(input, page, &size.width, &size.height, &bits);
+    if (error.empty()) error = CheckPixels(size.width, size.height);
     if (!error.empty()) {
-      ReportError(InputName(in), "page " + std::to_string(page) + ": " + error);
+      ReportError(InputName(in), AboutPage(page, pages, error));
       allOk = false;
       continue;
     }
-    cell.label = std::to_string(cell.image.width) + "x" + std::to_string(cell.image.height) + " " +
-                 (info.bitsPerPixel ? std::to_string(info.bitsPerPixel) + "bit" : "PNG");
+    size.label = SheetLabel(size.width, size.height, bits);
+    sizes.push_back(size);
+    shown.push_back(page);
+  }
+  if (shown.empty()) return kExitFailed;
+  std::string error = CheckSheet(sizes);
+  if (!error.empty()) return ReportError(InputName(in), "the sheet of every page: " + error);
+  std::vector<SheetCell> cells;
+  for (const int32_t page : shown) {
+    SheetCell cell;
+    FileInfoRecord info{};
+    error = LoadInputPage(input, page, &cell.image, &info);
+    if (!error.empty()) {
+      ReportError(InputName(in), AboutPage(page, pages, error));
+      allOk = false;
+      continue;
+    }
+    cell.label = SheetLabel(cell.image.width, cell.image.height, info.bitsPerPixel);
     cells.push_back(std::move(cell));
   }
   if (cells.empty()) return kExitFailed;
   RgbaImage sheet;
-  std::string error = DrawSheet(cells, &sheet);
+  error = Guarded([&] { return DrawSheet(cells, &sheet); });
   if (!error.empty()) return ReportError(InputName(in), "the sheet of every page: " + error);
   error = WriteNewFile(out, [&](const std::string& work) { return WritePngRgba(work, sheet); });
   const bool toStdout = out == "-";

@@ -10,4 +10,8 @@ std::string CheckPage(int32_t page, int32_t count, bool appending) {
          (appending ? "; " + std::to_string(count + 1) + " adds one at the end)" : ")");
 }
 
+std::string AboutPage(int32_t page, int32_t count, const std::string& words) {
+  return count > 1 ? "page " + std::to_string(page) + ": " + words : words;
+}
+
 }  // namespace bmpf_tool

@@ -12,4 +12,8 @@ namespace bmpf_tool {
 // count + 1 too); else the words saying it does not.
 std::string CheckPage(int32_t page, int32_t count, bool appending);
 
+// Words about page `page` of a file of `count` pages: "page N: words" in a
+// file of many, the words alone in a file of one.
+std::string AboutPage(int32_t page, int32_t count, const std::string& words);
+
 }  // namespace bmpf_tool

@@ -62,18 +62,45 @@ class Canvas {
   RgbaImage sheet_;
 };
 
+// The sheet's width and height, and where the labels start, in 64 bits.
+struct Extent {
+  uint64_t width = kMargin, height = 0, tallest = 0, labelTop = 0;
+};
+
+Extent SheetExtent(const std::vector<CellSize>& cells) {
+  Extent e;
+  for (const CellSize& c : cells) {
+    e.width += std::max<uint64_t>(c.width, static_cast<uint64_t>(TextWidth(c.label, kLabelScale))) + kMargin;
+    e.tallest = std::max<uint64_t>(e.tallest, c.height);
+  }
+  e.labelTop = kMargin + e.tallest + kLabelGap;
+  e.height = e.labelTop + kGlyphHeight * kLabelScale + kMargin;
+  return e;
+}
+
+std::vector<CellSize> SizesOf(const std::vector<SheetCell>& cells) {
+  std::vector<CellSize> sizes;
+  for (const SheetCell& c : cells) sizes.push_back(CellSize{c.image.width, c.image.height, c.label});
+  return sizes;
+}
+
 }  // namespace
 
+std::string SheetLabel(uint32_t width, uint32_t height, int32_t bits) {
+  return std::to_string(width) + "x" + std::to_string(height) + " " +
+         (bits ? std::to_string(bits) + "bit" : std::string("PNG"));
+}
+
+std::string CheckSheet(const std::vector<CellSize>& cells) {
+  const Extent e = SheetExtent(cells);
+  return CheckPixels(e.width, e.height);
+}
+
 std::string DrawSheet(const std::vector<SheetCell>& cells, RgbaImage* sheet) {
-  uint64_t width = kMargin, tallest = 0;
-  for (const SheetCell& c : cells) {
-    width += std::max<uint64_t>(c.image.width, static_cast<uint64_t>(TextWidth(c.label, kLabelScale))) + kMargin;
-    tallest = std::max<uint64_t>(tallest, c.image.height);
-  }
-  const uint64_t labelTop = kMargin + tallest + kLabelGap;
-  const uint64_t height = labelTop + kGlyphHeight * kLabelScale + kMargin;
-  const std::string refused = CheckPixels(width, height);
+  const Extent e = SheetExtent(SizesOf(cells));
+  const std::string refused = CheckPixels(e.width, e.height);
   if (!refused.empty()) return refused;
+  const uint64_t width = e.width, height = e.height, tallest = e.tallest, labelTop = e.labelTop;
   // Within the limit every coordinate fits in an int.
   Canvas canvas(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
   int left = kMargin;

@@ -104,6 +104,13 @@ IconDirectory ReadIconDirectory(const ByteSource& file) {
 
 IconDirectory ReadIconDirectory(const std::string& path) { return ReadIconDirectory(FileBytes(path)); }
 
+std::string CutShortWords(const IconDirectory& dir) {
+  if (dir.entries.size() == dir.listed) return "";
+  return std::string(dir.type == kIconTypeCursor ? "a broken cursor" : "a broken icon") +
+         ": its page list is cut short (" + std::to_string(dir.listed) + " pages listed, " +
+         std::to_string(dir.entries.size()) + " in the file)";
+}
+
 std::string DirectoryFault(const IconDirectory& dir, uint64_t size) {
   const uint64_t end = kDirectoryHeader + kEntrySize * uint64_t{dir.listed};
   if (end > size || dir.entries.size() != dir.listed) return "its page list is cut short";

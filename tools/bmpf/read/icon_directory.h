@@ -46,6 +46,10 @@ struct HotSpot {
 IconDirectory ReadIconDirectory(const ByteSource& file);
 IconDirectory ReadIconDirectory(const std::string& path);
 
+// "" when the file holds every entry its header lists, else the words
+// saying it is a broken icon or cursor whose page list is cut short.
+std::string CutShortWords(const IconDirectory& dir);
+
 // "" when the directory and every page it lists lie inside a file of `size`
 // bytes, each image behind the directory; else what is wrong, in words.
 std::string DirectoryFault(const IconDirectory& dir, uint64_t size);

@@ -83,7 +83,10 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
 // Pages of a file the module reads: an icon or cursor by its directory
 // (pages stored as PNG count too), any other file 1 when the module takes it.
 int32_t CountModulePages(const Input& input, std::string* why) {
-  if (!input.Directory().entries.empty()) return static_cast<int32_t>(input.Directory().entries.size());
+  if (!input.Directory().entries.empty()) {
+    *why = CutShortWords(input.Directory());
+    return why->empty() ? static_cast<int32_t>(input.Directory().entries.size()) : 0;
+  }
   FileInfoRecord info;
   const int32_t known = DescribeFilePage(input.Path(), 1, &info);
   if (known != BMPF_OK) {
@@ -138,7 +141,7 @@ int32_t CountInputPages(const Input& input, std::string* why) {
   if (input.IsPng()) return 1;
   const int32_t pages = CountModulePages(input, why);
   // The module takes some bitmaps of kinds it does not read for others.
-  if (pages != 0) *why = UnreadableBitmap(input.Bytes());
+  if (pages != 0 && input.Directory().entries.empty()) *why = UnreadableBitmap(input.Bytes());
   return why->empty() ? pages : 0;
 }
 
@@ -146,6 +149,31 @@ std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image
   const std::string error = Guarded([&] { return LoadPage(input, page, image, info); });
   if (!error.empty()) image->Release();
   return error;
+}
+
+std::string DescribeInputPage(const Input& input, int32_t page, uint32_t* width, uint32_t* height, int32_t* bits) {
+  *bits = 0;
+  if (input.IsPng()) {
+    PngHead head;
+    if (!ReadPngHead(input.Bytes(), &head)) return "a PNG file whose header is cut short or damaged";
+    *width = head.width;
+    *height = head.height;
+    return "";
+  }
+  const IconDirectory& dir = input.Directory();
+  if (page >= 1 && static_cast<size_t>(page) <= dir.entries.size() && dir.entries[static_cast<size_t>(page - 1)].png) {
+    *width = dir.entries[static_cast<size_t>(page - 1)].pngWidth;
+    *height = dir.entries[static_cast<size_t>(page - 1)].pngHeight;
+    return "";
+  }
+  FileInfoRecord info;
+  const int32_t result = DescribeFilePage(input.Path(), page, &info);
+  if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
+  if (CheckRows(input.Bytes(), dir, page, false).NoData()) return "the file has no pixel data";
+  *width = static_cast<uint32_t>(Side(info.width));
+  *height = static_cast<uint32_t>(Side(info.height));
+  *bits = info.bitsPerPixel;
+  return "";
 }
 
 std::string LoadInputPage(const Input& input, int32_t page, RgbaImage* image, FileInfoRecord* info) {

@@ -49,6 +49,12 @@ int32_t CountInputPages(const Input& input, std::string* why);
 // an error; a file that holds none of them is an error.
 std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info = nullptr);
 
+// The size page `page` says it has, without loading it: from the PNG's
+// header, the PNG-stored page's header, or what the module describes.
+// *bits is the bitmap's depth, 0 for a PNG. "" or why it is unreadable (a
+// bitmap that holds no pixel row is).
+std::string DescribeInputPage(const Input& input, int32_t page, uint32_t* width, uint32_t* height, int32_t* bits);
+
 // LoadInputSource, then the image as RGBA.
 std::string LoadInputPage(const Input& input, int32_t page, RgbaImage* image, FileInfoRecord* info = nullptr);
 
