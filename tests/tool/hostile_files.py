@@ -162,6 +162,9 @@ def many_pages_cursor(pages=4096):
 
 
 FILES[MANY_PAGES] = many_pages_cursor
+# Well-formed: an icon of an RGBA and a palette PNG page, where the fuzz
+# targets start on PNG pages.
+FILES["ico-png-pages-well-formed.ico"] = lambda: icon([png_page(rgba_png(16)), png_page(palette_png_with(b""))])
 
 
 def write_all(folder):
