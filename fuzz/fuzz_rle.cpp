@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KernelBitmapPutRow(&source, row.data(), y, static_cast<uint32_t>(row.size()));
   }
 
-  bmpf_fuzz::InputFile file(nullptr, 0);
+  const bmpf_fuzz::MemoryFile& file = bmpf_fuzz::InputFile(nullptr, 0);
   Require(HostSaveFile(file.path(), &source, FMT_BMP_RLE, bits, 0, -1) == 1, "RLE save succeeds");
   BitmapRecord loaded;
   FileInfoRecord info;

@@ -4,8 +4,6 @@
 // of one page; a refusal changes nothing.
 #include <string.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -13,11 +11,6 @@
 #include "host_save.h"
 
 namespace {
-
-std::vector<uint8_t> Contents(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 uint32_t Le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
@@ -43,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;
   if (size < 1) return 0;
   const uint8_t options = data[size - 1];
-  bmpf_fuzz::InputFile file(data, size - 1);
-  const std::vector<uint8_t> before = Contents(file.path());
+  const bmpf_fuzz::MemoryFile& file = bmpf_fuzz::InputFile(data, size - 1);
+  const std::vector<uint8_t> before = file.Contents();
   const uint32_t oldCount = EditableCount(before);
 
   // A 7 x 5 picture of six colours with a transparent corner.
@@ -72,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(result == 1 || result == -1 || result == -4 || result == -5 || result == -310, "a documented result");
   Require(is.openFiles == was.openFiles && is.liveBlocks == was.liveBlocks && HostLiveSaves() == 0,
           "file closed, blocks freed, save ended");
-  const std::vector<uint8_t> after = Contents(file.path());
+  const std::vector<uint8_t> after = file.Contents();
   if (result == -310) Require(after == before && oldCount == 65535, "only a full directory is refused, unchanged");
   if (result != 1) return 0;
 
