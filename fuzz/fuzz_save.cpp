@@ -40,19 +40,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> before = file.Contents();
   const uint32_t oldCount = EditableCount(before);
 
-  // A 7 x 5 picture of six colours with a transparent corner.
+  static const int32_t kDepths[4] = {1, 4, 8, 24};
+  const int32_t format = options & 1 ? FMT_CUR : FMT_ICO;
+  const int32_t depth = kDepths[(options >> 1) & 3];
+
+  // A 7 x 5 picture of six colours with a transparent corner; of two at
+  // depth 1, which then needs no colour reduction (the stand-in's reducer
+  // builds a 32768-cell table per save, most of a run's time here).
+  const int colours = depth == 1 ? 2 : 6;
   uint8_t rgba[7 * 5 * 4];
   for (int i = 0; i < 35; ++i) {
-    rgba[4 * i] = static_cast<uint8_t>((i % 6) * 40);
-    rgba[4 * i + 1] = static_cast<uint8_t>(200 - (i % 6) * 30);
+    rgba[4 * i] = static_cast<uint8_t>((i % colours) * 40);
+    rgba[4 * i + 1] = static_cast<uint8_t>(200 - (i % colours) * 30);
     rgba[4 * i + 2] = 90;
     rgba[4 * i + 3] = i < 3 ? 0 : 255;
   }
   BitmapRecord source;
   Require(HostBitmapFromRgba(&source, rgba, 7, 5) == 1, "a source bitmap");
-  static const int32_t kDepths[4] = {1, 4, 8, 24};
-  const int32_t format = options & 1 ? FMT_CUR : FMT_ICO;
-  const int32_t depth = kDepths[(options >> 1) & 3];
   const uint32_t pageOptions = ((options >> 3) & 3) << 10;            // none, replace, insert, both
   const int32_t page = static_cast<int32_t>((options >> 5) & 7) - 1;  // -1 to 6
 
