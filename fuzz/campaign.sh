@@ -8,7 +8,7 @@
 # BUILD_DIR/fuzz-corpus/TARGET; findings (crash-*, leak-*, oom-*, timeout-*)
 # stay in BUILD_DIR/fuzz-findings/TARGET, ready for tests/regressions/. A
 # worker that finds something starts again until its time is up. Exits 1
-# when this run found something.
+# when this run found something or a target ran nothing.
 set -eu
 [ $# -ge 3 ] || { echo "usage: $0 BUILD_DIR MINUTES JOBS [SEED_DIR...]" >&2; exit 2; }
 build=$(cd "$1" && pwd)
@@ -69,6 +69,7 @@ for t in $targets; do
   printf '%-14s %12d %10d %6d %9d\n' "$t" "$execs" $((execs / turn_secs)) "$cores" "$finds"
   total=$((total + execs))
   found=$((found + finds))
+  [ "$execs" -gt 0 ] || { echo "$t ran nothing: see $logs/$t.0.log" >&2; found=$((found + 1)); }
 done
 printf 'total executions: %d, findings: %d (logs in %s)\n' "$total" "$found" "$logs"
 [ "$found" -eq 0 ]
