@@ -68,6 +68,23 @@ class MemoryFile {
   std::string path_;
 };
 
+// For LLVMFuzzerInitialize: adds -max_len=n to libFuzzer's flags unless they
+// name a length, for a target whose larger inputs reach no further code
+// and only cost time. libFuzzer reads its flags after this call.
+inline void DefaultMaxLen(int* argc, char*** argv, size_t n) {
+  static std::vector<char*> args;
+  static std::string flag;
+  for (int i = 1; i < *argc; ++i) {
+    if (strncmp((*argv)[i], "-max_len=", 9) == 0) return;
+  }
+  args.assign(*argv, *argv + *argc);
+  flag = "-max_len=" + std::to_string(n);
+  args.push_back(&flag[0]);
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size()) - 1;
+  *argv = args.data();
+}
+
 // The target's memory file holding these bytes.
 inline MemoryFile& InputFile(const uint8_t* data, size_t size) {
   static MemoryFile file;

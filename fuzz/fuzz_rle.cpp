@@ -63,6 +63,12 @@ bool SameIndices(const BitmapRecord& a, const BitmapRecord& b) {
 
 }  // namespace
 
+// Inputs of more than 256 rows of the widest picture are skipped.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  bmpf_fuzz::DefaultMaxLen(argc, argv, 1 + 128 * 256);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;
   if (size < 2) return 0;
