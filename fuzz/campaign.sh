@@ -20,6 +20,7 @@ for d in "$@"; do [ -d "$d" ] && seeds="$seeds $(cd "$d" && pwd)"; done
 
 targets=""
 for f in "$build"/fuzz/fuzz_*; do [ -f "$f" ] && [ -x "$f" ] && targets="$targets ${f##*/}"; done
+# shellcheck disable=SC2086  # the names split into arguments on purpose
 set -- $targets
 n=$#
 [ "$n" -gt 0 ] || { echo "no fuzz_* targets in $build/fuzz" >&2; exit 2; }
