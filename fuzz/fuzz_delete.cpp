@@ -3,27 +3,16 @@
 // exactly one 16-byte directory entry off the file.
 #include <string.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "fuzz_input.h"
 #include "imgkernel_host.h"
 
-namespace {
-
-std::vector<uint8_t> Contents(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;
   if (size < 1) return 0;
-  bmpf_fuzz::InputFile file(data, size - 1);
-  const std::vector<uint8_t> before = Contents(file.path());
+  const bmpf_fuzz::MemoryFile& file = bmpf_fuzz::InputFile(data, size - 1);
+  const std::vector<uint8_t> before = file.Contents();
   DeletePageRequest request;
   memset(&request, 0, sizeof request);
   request.fileName = file.path();
@@ -36,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(result == 1 || result == -4 || result == -5 || result == -14 || result == -310 || result == -311,
           "a documented result");
   Require(is.openFiles == was.openFiles && is.liveBlocks == was.liveBlocks, "file closed, blocks freed");
-  const std::vector<uint8_t> after = Contents(file.path());
+  const std::vector<uint8_t> after = file.Contents();
   if (result == -310 || result == -311) Require(after == before, "a refusal changes nothing");
   if (result == 1) {
     Require(after.size() + 16 == before.size(), "one entry removed");

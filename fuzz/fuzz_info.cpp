@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;
-  bmpf_fuzz::InputFile file(data, size);
+  const bmpf_fuzz::MemoryFile& file = bmpf_fuzz::InputFile(data, size);
   FileInfoRecord info;
   memset(&info, 0, sizeof info);
   InfoRequest request;

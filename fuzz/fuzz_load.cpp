@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;
   if (size < 2) return 0;
   const uint8_t options = data[size - 1];
-  bmpf_fuzz::InputFile file(data, size - 1);
+  const bmpf_fuzz::MemoryFile& file = bmpf_fuzz::InputFile(data, size - 1);
 
   FileInfoRecord info;
   memset(&info, 0, sizeof info);

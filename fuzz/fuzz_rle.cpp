@@ -27,7 +27,47 @@ std::vector<uint8_t> Rgba(const BitmapRecord& b) {
   return rgba;
 }
 
+// The stored row that shows as row y from the top.
+const uint8_t* ShownRow(const BitmapRecord& b, const uint8_t* pixels, int32_t y) {
+  const int32_t stored = b.rowOrder == BMPF_ROWS_BOTTOM_FIRST ? b.height - 1 - y : y;
+  return pixels + static_cast<size_t>(stored) * static_cast<size_t>(b.bytesPerRow);
+}
+
+// True when the two bitmaps show the same indices of the same colours, so
+// that their RGBA is sure to be equal; false tells nothing. Most inputs pass
+// here, at a memcmp a row rather than a conversion of both bitmaps.
+bool SameIndices(const BitmapRecord& a, const BitmapRecord& b) {
+  if (a.width != b.width || a.height != b.height || a.bitsPerPixel != b.bitsPerPixel) return false;
+  if (HostBitmapMask(&a) || HostBitmapMask(&b)) return false;
+  int32_t countA = 0, countB = 0;
+  const uint8_t* paletteA = HostPaletteEntries(a.paletteHandle, &countA);
+  const uint8_t* paletteB = HostPaletteEntries(b.paletteHandle, &countB);
+  if (!paletteA || !paletteB || countA != countB) return false;
+  for (int32_t i = 0; i < countA; ++i) {  // blue, green, red; the fourth byte is not a colour
+    if (memcmp(paletteA + 4 * i, paletteB + 4 * i, 3) != 0) return false;
+  }
+  const uint8_t* pixelsA = HostBitmapPixels(&a);
+  const uint8_t* pixelsB = HostBitmapPixels(&b);
+  if (!pixelsA || !pixelsB) return false;
+  const size_t bits = static_cast<size_t>(a.width) * static_cast<size_t>(a.bitsPerPixel);
+  const size_t whole = bits / 8;  // bytes of whole pixels; then the last odd 4-bit pixel
+  const bool half = bits % 8 != 0;
+  for (int32_t y = 0; y < a.height; ++y) {
+    const uint8_t* rowA = ShownRow(a, pixelsA, y);
+    const uint8_t* rowB = ShownRow(b, pixelsB, y);
+    if (memcmp(rowA, rowB, whole) != 0) return false;
+    if (half && (rowA[whole] & 0xF0) != (rowB[whole] & 0xF0)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+// Inputs of more than 256 rows of the widest picture are skipped.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  bmpf_fuzz::DefaultMaxLen(argc, argv, 1 + 128 * 256);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;
@@ -58,13 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KernelBitmapPutRow(&source, row.data(), y, static_cast<uint32_t>(row.size()));
   }
 
-  bmpf_fuzz::InputFile file(nullptr, 0);
+  const bmpf_fuzz::MemoryFile& file = bmpf_fuzz::InputFile(nullptr, 0);
   Require(HostSaveFile(file.path(), &source, FMT_BMP_RLE, bits, 0, -1) == 1, "RLE save succeeds");
   BitmapRecord loaded;
   FileInfoRecord info;
   Require(HostLoadFile(file.path(), 1, &loaded, &info) == 1, "RLE file loads");
   Require(info.format == FMT_BMP_RLE && info.bitsPerPixel == bits, "saved as RLE at the depth");
-  Require(Rgba(loaded) == Rgba(source), "pixels come back exactly");
+  Require(SameIndices(loaded, source) || Rgba(loaded) == Rgba(source), "pixels come back exactly");
   KernelBitmapFree(&loaded);
   KernelBitmapFree(&source);
   return 0;

@@ -4,8 +4,6 @@
 // of one page; a refusal changes nothing.
 #include <string.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -13,11 +11,6 @@
 #include "host_save.h"
 
 namespace {
-
-std::vector<uint8_t> Contents(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 uint32_t Le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
@@ -39,27 +32,39 @@ uint32_t EditableCount(const std::vector<uint8_t>& b) {
 
 }  // namespace
 
+// Saving a page into a file moves the file's tail in 1 KiB pieces from the
+// back, and the stand-in reads 64 KiB ahead for each piece: a 450 KiB seed
+// cost milliseconds a run. Files past 64 KiB only run the same loops longer.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  bmpf_fuzz::DefaultMaxLen(argc, argv, 64 * 1024);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;
   if (size < 1) return 0;
   const uint8_t options = data[size - 1];
-  bmpf_fuzz::InputFile file(data, size - 1);
-  const std::vector<uint8_t> before = Contents(file.path());
+  const bmpf_fuzz::MemoryFile& file = bmpf_fuzz::InputFile(data, size - 1);
+  const std::vector<uint8_t> before = file.Contents();
   const uint32_t oldCount = EditableCount(before);
 
-  // A 7 x 5 picture of six colours with a transparent corner.
+  static const int32_t kDepths[4] = {1, 4, 8, 24};
+  const int32_t format = options & 1 ? FMT_CUR : FMT_ICO;
+  const int32_t depth = kDepths[(options >> 1) & 3];
+
+  // A 7 x 5 picture of six colours with a transparent corner; of two at
+  // depth 1, which then needs no colour reduction (the stand-in's reducer
+  // builds a 32768-cell table per save, most of a run's time here).
+  const int colours = depth == 1 ? 2 : 6;
   uint8_t rgba[7 * 5 * 4];
   for (int i = 0; i < 35; ++i) {
-    rgba[4 * i] = static_cast<uint8_t>((i % 6) * 40);
-    rgba[4 * i + 1] = static_cast<uint8_t>(200 - (i % 6) * 30);
+    rgba[4 * i] = static_cast<uint8_t>((i % colours) * 40);
+    rgba[4 * i + 1] = static_cast<uint8_t>(200 - (i % colours) * 30);
     rgba[4 * i + 2] = 90;
     rgba[4 * i + 3] = i < 3 ? 0 : 255;
   }
   BitmapRecord source;
   Require(HostBitmapFromRgba(&source, rgba, 7, 5) == 1, "a source bitmap");
-  static const int32_t kDepths[4] = {1, 4, 8, 24};
-  const int32_t format = options & 1 ? FMT_CUR : FMT_ICO;
-  const int32_t depth = kDepths[(options >> 1) & 3];
   const uint32_t pageOptions = ((options >> 3) & 3) << 10;            // none, replace, insert, both
   const int32_t page = static_cast<int32_t>((options >> 5) & 7) - 1;  // -1 to 6
 
@@ -72,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(result == 1 || result == -1 || result == -4 || result == -5 || result == -310, "a documented result");
   Require(is.openFiles == was.openFiles && is.liveBlocks == was.liveBlocks && HostLiveSaves() == 0,
           "file closed, blocks freed, save ended");
-  const std::vector<uint8_t> after = Contents(file.path());
+  const std::vector<uint8_t> after = file.Contents();
   if (result == -310) Require(after == before && oldCount == 65535, "only a full directory is refused, unchanged");
   if (result != 1) return 0;
 

@@ -338,6 +338,7 @@ class FileTable {
     for (size_t i = 0; i < kMaxFiles; ++i) {
       if (!slots_[i].load(std::memory_order_relaxed)) {
         slots_[i].store(file.release(), std::memory_order_release);
+        used_ = std::max(used_, i + 1);
         return static_cast<int32_t>(i + 1);
       }
     }
@@ -360,11 +361,13 @@ class FileTable {
   }
 
   // Writes counted on open files; or, with reset, their counts set to 0.
+  // Only the slots used so far are looked at: the counters are read often,
+  // the table is mostly empty.
   int32_t OpenWrites(bool reset) {
     std::lock_guard<std::mutex> lock(mutex_);
     int32_t sum = 0;
-    for (std::atomic<BufferedFile*>& slot : slots_) {
-      BufferedFile* file = slot.load(std::memory_order_acquire);
+    for (size_t i = 0; i < used_; ++i) {
+      BufferedFile* file = slots_[i].load(std::memory_order_acquire);
       if (!file) continue;
       sum += file->Writes();
       if (reset) file->ResetWrites();
@@ -381,6 +384,7 @@ class FileTable {
   }
 
   std::mutex mutex_;
+  size_t used_ = 0;  // slots from here on have never held a file
   std::atomic<BufferedFile*> slots_[kMaxFiles] = {};
 };
 

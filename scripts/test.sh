@@ -44,17 +44,20 @@ cmake -S . -B build/asan -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DBMPF_SA
 cmake --build build/asan -j "$jobs"
 run_tests build/asan -j "$jobs"
 
-step "clang libFuzzer build; each target runs once over the samples"
+step "clang libFuzzer build; each target fuzzes about 15 s"
 # clang warns where gcc does not, so the fuzz build is kept building here.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DBMPF_FUZZ=ON >/dev/null
 cmake --build build/fuzz -j "$jobs"
-for target in fuzz_info fuzz_load fuzz_rle fuzz_delete fuzz_save; do
-  if ! build/fuzz/fuzz/$target -runs=0 build/linux/samples >build/fuzz/$target.log 2>&1; then
-    cat build/fuzz/$target.log
-    exit 1
-  fi
-  echo "$target: $(tail -n 1 build/fuzz/$target.log)"
-done
+# Every fuzz_* target, seeded from the samples, the corpus, the hostile
+# files and the regressions; 15 s each on a core of its own, in turns when the targets
+# outnumber the cores, at most 100 s in all. Any finding fails the step.
+targets=$(find build/fuzz/fuzz -maxdepth 1 -name 'fuzz_*' -type f -perm -u+x | wc -l)
+seconds=$((15 * ((targets + jobs - 1) / jobs)))
+[ "$seconds" -le 100 ] || seconds=100
+if ! fuzz/campaign.sh build/fuzz "$(awk "BEGIN { print $seconds / 60 }")" "$jobs" build/linux/samples "$corpus" tests/regressions build/linux/hostile; then
+  echo "fuzz findings are in build/fuzz/fuzz-findings/; the logs in build/fuzz/fuzz-logs/"
+  exit 1
+fi
 
 step "Windows 32-bit build, tests under wine"
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DBMPF_LINUX_BUILD="$here/build/linux" \
