@@ -1,6 +1,6 @@
 // `bmpf convert` of every page of one input held in memory, to PNG and to
 // BMP, written to memory: each page loads or is refused in words, and every
-// page that loads is written (a limit of 2^20 pixels keeps runs short).
+// page that loads is written (a limit of 2^16 pixels keeps runs short).
 #include "fuzz_input.h"
 #include "cli/messages.h"
 #include "pixels/pixel_limit.h"
@@ -24,13 +24,19 @@ std::string WritePage(const bmpf_tool::Input& input, int32_t page, bool bmp, con
 
 }  // namespace
 
+// Longer inputs only make longer directories and images, not new code.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  bmpf_fuzz::DefaultMaxLen(argc, argv, 64 * 1024);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;
   using namespace bmpf_tool;
   static bmpf_fuzz::MemoryFile* in = new bmpf_fuzz::MemoryFile;
   static bmpf_fuzz::MemoryFile* out = new bmpf_fuzz::MemoryFile;
   SetQuiet(true);
-  SetPixelLimit(uint64_t{1} << 20);
+  SetPixelLimit(uint64_t{1} << 16);
   in->Reset(data, size);
   Input input;
   if (!input.Open(in->path()).empty()) return 0;

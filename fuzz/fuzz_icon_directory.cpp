@@ -6,6 +6,12 @@
 #include "read/missing_rows.h"
 #include "write/icon_file.h"
 
+// Longer inputs only make longer directories and images, not new code.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  bmpf_fuzz::DefaultMaxLen(argc, argv, 64 * 1024);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;
   using namespace bmpf_tool;

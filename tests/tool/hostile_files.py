@@ -146,6 +146,7 @@ FILES = {
     "bmp-1bit-6x16777210-88-bytes.bmp": lambda: bmp(6, 16777210, 1, bytes(26)),
     # Just under 2^27 pixels (1.2 GB as RGBA), no pixel bytes at all.
     "bmp-24bit-11585x11585-no-pixel-bytes.bmp": lambda: bmp(11585, 11585, 24, b""),
+    "bmp-32bit-0x1056964608.bmp": lambda: bmp(0, 1056964608, 32, bytes(146)),
     "ico-png-page-bad-idat-crc.ico": lambda: icon([png_page(rgba_png(16, bad_crc=True))]),
 }
 

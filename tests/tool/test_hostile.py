@@ -67,6 +67,8 @@ REFUSED = {
     "bmp-1bit-6x16777210-88-bytes.bmp": "",
     # Under the pixel limit, and not one pixel byte.
     "bmp-24bit-11585x11585-no-pixel-bytes.bmp": "the file has no pixel data",
+    # No pixels, and a billion rows for the module to hand over one by one.
+    "bmp-32bit-0x1056964608.bmp": "the image has no pixels",
     # A page whose pixel data fails its check.
     "ico-png-page-bad-idat-crc.ico": "",
 }

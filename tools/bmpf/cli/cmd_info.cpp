@@ -109,6 +109,9 @@ void ExamineModuleFile(const Input& input, FileReport* report) {
     if (page.entry && page.entry->png && !input.Bytes().Holds(page.entry->offset, page.entry->bytes)) {
       page.readable = false;
       page.error = "the PNG-stored page lies outside the file";
+    } else if (page.result == BMPF_OK && (page.info.width == 0 || page.info.height == 0)) {
+      page.readable = false;
+      page.error = "the image has no pixels";
     } else if (page.result == BMPF_OK && CheckRows(input.Bytes(), report->directory, number, false).NoData()) {
       page.readable = false;
       page.error = "the file has no pixel data";

@@ -37,6 +37,8 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
   int32_t result = DescribeFilePage(input.Path(), page, &described);
   if (info) *info = described;
   if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
+  // An image of no pixels may still claim a billion rows, each a call.
+  if (described.width == 0 || described.height == 0) return "the image has no pixels";
   std::string error = CheckPixels(Side(described.width), Side(described.height));
   if (!error.empty()) return error;
   const RowCheck quick = CheckRows(input.Bytes(), input.Directory(), page, false);
@@ -169,6 +171,7 @@ std::string DescribeInputPage(const Input& input, int32_t page, uint32_t* width,
   FileInfoRecord info;
   const int32_t result = DescribeFilePage(input.Path(), page, &info);
   if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
+  if (info.width == 0 || info.height == 0) return "the image has no pixels";
   if (CheckRows(input.Bytes(), dir, page, false).NoData()) return "the file has no pixel data";
   *width = static_cast<uint32_t>(Side(info.width));
   *height = static_cast<uint32_t>(Side(info.height));
