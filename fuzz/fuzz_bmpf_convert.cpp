@@ -2,7 +2,7 @@
 // BMP, written to memory: each page loads or is refused in words, and every
 // page that loads is written (a limit of 2^16 pixels keeps runs short).
 #include "fuzz_input.h"
-#include "cli/messages.h"
+#include "report/messages.h"
 #include "pixels/pixel_limit.h"
 #include "read/input_image.h"
 #include "write/png_write.h"

@@ -3,7 +3,7 @@
 #include <stdio.h>
 
 #include "cli/commands.h"
-#include "cli/messages.h"
+#include "report/messages.h"
 #include "fuzz_input.h"
 
 // Longer inputs only make longer directories and images, not new code.

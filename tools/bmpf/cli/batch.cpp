@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "cli/messages.h"
+#include "report/messages.h"
 
 namespace bmpf_tool {
 namespace {

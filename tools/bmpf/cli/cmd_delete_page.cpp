@@ -5,8 +5,8 @@
 #include "cli/commands.h"
 #include "read/describe.h"
 #include "read/file_kind.h"
-#include "cli/messages.h"
-#include "cli/page_numbers.h"
+#include "report/messages.h"
+#include "report/page_numbers.h"
 #include "files/safe_edit.h"
 
 namespace bmpf_tool {

@@ -11,7 +11,7 @@
 #include "write/icon_output.h"
 #include "pixels/icon_sizes.h"
 #include "read/input_image.h"
-#include "cli/messages.h"
+#include "report/messages.h"
 #include "write/output_names.h"
 #include "files/safe_edit.h"
 #include "files/spooled_input.h"

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "cli/commands.h"
-#include "cli/messages.h"
+#include "report/messages.h"
 #include "files/temporary_files.h"
 #include "pixels/pixel_limit.h"
 
@@ -43,6 +43,16 @@ bool ParseNumber(const std::string& text, int32_t* value) {
   const long n = strtol(text.c_str(), &end, 10);
   if (*end != '\0' || end == text.c_str() || n < -2147483647L || n > 2147483647L) return false;
   *value = static_cast<int32_t>(n);
+  return true;
+}
+
+bool ParseHotSpot(const std::string& text, HotSpot* hotSpot) {
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  int32_t x = 0, y = 0;
+  if (!ParseNumber(text.substr(0, comma), &x) || !ParseNumber(text.substr(comma + 1), &y)) return false;
+  if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return false;
+  *hotSpot = HotSpot{static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
   return true;
 }
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "read/icon_directory.h"
+#include "report/messages.h"
+
 namespace bmpf_tool {
 
 using Args = std::vector<std::string>;
@@ -34,10 +37,6 @@ int RunDeletePage(const Args& args);
 
 extern const char kInfoHelp[], kConvertHelp[], kExtractHelp[], kSheetHelp[], kIconHelp[], kDeletePageHelp[];
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
 // Prints "bmpf COMMAND: message (try 'bmpf COMMAND --help')" and returns
 // the usage exit status.
 int UsageError(const char* command, const std::string& message);
@@ -48,5 +47,8 @@ Args FilesOnly(const Args& args);
 
 // Reads a whole 32-bit number; false when the text is not one.
 bool ParseNumber(const std::string& text, int32_t* value);
+
+// Reads "X,Y", both 0 to 65535; false when the text is not that.
+bool ParseHotSpot(const std::string& text, HotSpot* hotSpot);
 
 }  // namespace bmpf_tool

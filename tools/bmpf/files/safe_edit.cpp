@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "imgkernel_host.h"
-#include "cli/messages.h"
+#include "report/messages.h"
 #include "files/temporary_files.h"
 
 namespace bmpf_tool {

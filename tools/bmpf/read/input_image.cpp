@@ -6,8 +6,8 @@
 #include <system_error>
 #include <utility>
 
-#include "cli/messages.h"
-#include "cli/page_numbers.h"
+#include "report/messages.h"
+#include "report/page_numbers.h"
 #include "files/spooled_input.h"
 #include "host_load.h"
 #include "pixels/pixel_limit.h"

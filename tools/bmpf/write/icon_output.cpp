@@ -4,7 +4,6 @@
 
 #include <fstream>
 
-#include "cli/commands.h"
 #include "write/icon_pages.h"
 #include "write/save_output.h"
 
@@ -93,16 +92,6 @@ std::string EmptyFile(const std::string& path) {
 }
 
 }  // namespace
-
-bool ParseHotSpot(const std::string& text, HotSpot* hotSpot) {
-  const size_t comma = text.find(',');
-  if (comma == std::string::npos) return false;
-  int32_t x = 0, y = 0;
-  if (!ParseNumber(text.substr(0, comma), &x) || !ParseNumber(text.substr(comma + 1), &y)) return false;
-  if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return false;
-  *hotSpot = HotSpot{static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
-  return true;
-}
 
 bool CursorHotSpot(const IconDirectory& dir, int32_t page, HotSpot* hotSpot) {
   if (dir.type != kIconTypeCursor || dir.entries.empty()) return false;

@@ -47,9 +47,6 @@ constexpr uint32_t kMaxIconSide = 256;
 std::string WriteIconPage(const std::string& path, int32_t format, const RgbaImage& image,
                           const IconPageOptions& options, uint32_t pageOptions, int32_t page, WrittenPage* written);
 
-// Reads "X,Y", both 0 to 65535; false when the text is not that.
-bool ParseHotSpot(const std::string& text, HotSpot* hotSpot);
-
 // The hot spot of page `page` (from 1; past the last: the last) of a cursor
 // file's directory; false for any other file.
 bool CursorHotSpot(const IconDirectory& dir, int32_t page, HotSpot* hotSpot);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "pixels/colour_count.h"
+#include "write/colour_count.h"
 
 namespace bmpf_tool {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "pixels/colour_count.h"
+#include "write/colour_count.h"
 #include "read/describe.h"
 #include "host_save.h"
 

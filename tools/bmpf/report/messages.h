@@ -10,6 +10,12 @@
 
 namespace bmpf_tool {
 
+// Exit statuses: done, some files failed, usage error (an interrupt exits
+// 128 + the signal).
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
 // -q: warnings and progress are not shown.
 void SetQuiet(bool quiet);
 bool Quiet();

@@ -1,4 +1,4 @@
-#include "cli/messages.h"
+#include "report/messages.h"
 
 #include <stdio.h>
 
@@ -6,7 +6,6 @@
 #include <exception>
 #include <new>
 
-#include "cli/commands.h"
 
 namespace bmpf_tool {
 namespace {

@@ -1,4 +1,4 @@
-#include "pixels/colour_count.h"
+#include "write/colour_count.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "cli/page_numbers.h"
+#include "report/page_numbers.h"
 
 namespace bmpf_tool {
 
