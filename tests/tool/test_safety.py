@@ -343,7 +343,7 @@ class EditInPlaceTest(unittest.TestCase):
             with self.subTest(args[0]):
                 run = subprocess.run([*user, ARGS.bmpf, *args], capture_output=True, text=True)
                 self.assertEqual(run.returncode, 1, run.stderr)
-                self.assertEqual(run.stderr, f"bmpf: {self.icon}: cannot write to the file: Permission denied\n")
+                self.assertEqual(run.stderr, f"bmpf: {self.icon}: cannot write: permission denied\n")
                 self.assertEqual(open(self.icon, "rb").read(), FIX.app)
                 self.assertEqual(sorted(os.listdir(self.d)), ["app.ico", "in.png"])
 

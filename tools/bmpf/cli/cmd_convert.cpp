@@ -15,6 +15,7 @@
 #include "read/source_image.h"
 #include "report/page_numbers.h"
 #include "write/png_write.h"
+#include "files/new_output.h"
 #include "files/safe_edit.h"
 #include "write/save_output.h"
 #include "files/spooled_input.h"

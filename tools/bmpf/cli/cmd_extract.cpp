@@ -11,7 +11,7 @@
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "write/png_write.h"
-#include "files/safe_edit.h"
+#include "files/new_output.h"
 #include "files/spooled_input.h"
 
 namespace bmpf_tool {

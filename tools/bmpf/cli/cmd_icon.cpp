@@ -13,7 +13,7 @@
 #include "read/input_image.h"
 #include "report/messages.h"
 #include "write/output_names.h"
-#include "files/safe_edit.h"
+#include "files/new_output.h"
 #include "files/spooled_input.h"
 
 namespace bmpf_tool {

@@ -9,7 +9,7 @@
 #include "pixels/pixel_limit.h"
 #include "write/output_names.h"
 #include "write/png_write.h"
-#include "files/safe_edit.h"
+#include "files/new_output.h"
 #include "files/spooled_input.h"
 
 namespace bmpf_tool {

@@ -1,5 +1,5 @@
-// Safe writes of bmpf: a new output appears only when complete, and an edit
-// changes the file itself, whole, or leaves it byte-identical.
+// Safe edits of bmpf: an edit changes the file itself, whole, or leaves it
+// byte-identical.
 #pragma once
 
 #include <functional>
@@ -14,18 +14,10 @@ namespace bmpf_tool {
 // the target is edited. A synced sibling backup (NAME.bmpf-backup-...) is
 // kept while the write-back runs and named in the error should the file not
 // be restorable from it. When the file does not exist, `edit` gets an empty
-// working copy and its result becomes a new file, as WriteNewFile.
+// working copy and its result becomes a new file, as WriteNewFile
+// (files/new_output.h).
 // Returns "" on success, else the error in words (without the file name);
 // on failure the file is byte-identical to what it was.
 std::string EditInPlace(const std::string& path, const std::function<std::string(const std::string& workPath)>& edit);
-
-// Has `write` write a new output into an empty temporary file next to
-// `path` (through a symlink: next to its target) and renames it into place
-// only when complete. A target that is not a regular file (a FIFO, a device,
-// anything under /dev or /proc such as /dev/stdout) and "-" (standard
-// output) have the complete output copied into them instead. On failure the
-// temporary file is removed and `path` is left as it was. Returns "" on
-// success, else the error in words (without the file name).
-std::string WriteNewFile(const std::string& path, const std::function<std::string(const std::string& workPath)>& write);
 
 }  // namespace bmpf_tool

@@ -1,0 +1,48 @@
+// New outputs of bmpf: written complete under a temporary name, then put in
+// place without replacing what they may not, keeping what a replaced file
+// is (mode, owner, group, hard links; through a symlink, its target).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bmpf_tool {
+
+// -n (--no-clobber): an existing file is never replaced.
+void SetNoClobber(bool on);
+bool NoClobber();
+
+// --force: an existing file is replaced where a command would otherwise
+// refuse to (extract's pages, icon's file).
+void SetForce(bool on);
+bool Force();
+
+// True when `path` names an existing regular file (through links) that an
+// output would replace; false for "-", a missing name, a device or a pipe.
+bool ReplacesFile(const std::string& path);
+
+// "" when an output may be written at `path`: a name in a folder the user
+// may write, or a file the user may write; else why not, in words such as
+// "cannot write: permission denied". Checked before any work is done.
+std::string CheckWritable(const std::string& path);
+
+// The one of `inputs` that is the same file as `output` (same device and
+// inode, so links and other spellings are caught); "" when none is.
+std::string SameFileAs(const std::string& output, const std::vector<std::string>& inputs);
+
+// Has `write` write a new output into an empty temporary file and puts it at
+// `path` only when complete. A new name gets a new file (mode 0666 less the
+// umask). An existing file is replaced by a rename that keeps its mode,
+// owner and group where the process may set them; a file of several hard
+// links, one in a folder the user may not write, or any with `inPlace`, is
+// written over in place after the output is complete (as edits are), so it
+// stays the same file. A target that is not a regular file (a character
+// device, a FIFO, a socket), a file under /proc, and "-" (standard output)
+// have the complete output copied into them. On failure the temporary file
+// is removed and `path` is as it was. Returns "" on success, else the error
+// in words (without the file name).
+std::string WriteNewFile(const std::string& path, const std::function<std::string(const std::string& workPath)>& write,
+                         bool inPlace = false);
+
+}  // namespace bmpf_tool
