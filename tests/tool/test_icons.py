@@ -95,8 +95,9 @@ def same_picture(test, got, want, what):
 
 
 def our_pages(test, path, folder):
-    """Every page as bmpf extract writes it, in page order."""
-    os.makedirs(folder, exist_ok=True)
+    """Every page as bmpf extract writes it (into a new folder beside
+    `folder`, since extract does not write over pages), in page order."""
+    folder = tempfile.mkdtemp(prefix=os.path.basename(folder) + "-", dir=os.path.dirname(folder))
     names = run_ok(test, "extract", path, folder).stdout.split()
     return [Image.open(n).convert("RGBA") for n in names]
 

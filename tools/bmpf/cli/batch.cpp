@@ -69,15 +69,22 @@ std::string MakeFolders(const std::string& dir) {
 }
 
 std::string FindCollision(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
-  std::map<std::string, size_t> first;
+  // Every output name shared, with all the inputs that share it.
+  std::map<std::string, std::vector<size_t>> sharing;
+  for (size_t i = 0; i < outputs.size(); ++i) sharing[outputs[i]].push_back(i);
+  std::string named;
   for (size_t i = 0; i < outputs.size(); ++i) {
-    const auto seen = first.emplace(outputs[i], i);
-    if (!seen.second) {
-      return inputs[seen.first->second] + " and " + inputs[i] + " would both be written as " + outputs[i] +
-             "; nothing was converted (convert them into different folders)";
+    const std::vector<size_t>& same = sharing[outputs[i]];
+    if (same.size() < 2 || same.front() != i) continue;
+    std::string who;
+    for (size_t k = 0; k < same.size(); ++k) {
+      who += (k == 0 ? "" : k + 1 == same.size() ? " and " : ", ") + inputs[same[k]];
     }
+    named += (named.empty() ? "" : "; ") + who + (same.size() == 2 ? " would both" : " would all") +
+             " be written as " + outputs[i];
   }
-  return "";
+  if (named.empty()) return "";
+  return named + "; nothing was converted (convert them into different folders)";
 }
 
 int AllCores() {

@@ -84,6 +84,7 @@ struct ConvertArgs {
   bool formatGiven = false;
   int32_t depth = 0;  // 0: the default for the image
   uint32_t pageOptions = 0;
+  bool inPlace = false;  // an output may be its own input, and keeps its identity
   IconPageOptions icon;  // icon and cursor outputs
   bool thresholdGiven = false;
   std::string outDir;   // batch mode: every file given is an input
@@ -138,6 +139,8 @@ std::string ReadConvertOptions(const Args& args, ConvertArgs* out, std::vector<s
       const bool png = args[i] == "png" || args[i] == "PNG";
       if (out->format == 0 && !png) return "unknown format '" + args[i] + "' (png, bmp, rle, os2, os2v2, ico or cur)";
       out->formatGiven = true;
+    } else if (a == "--in-place") {
+      out->inPlace = true;
     } else if (a == "--insert" || a == "--replace") {
       const uint32_t option = a == "--insert" ? PAGEOPT_INSERT : PAGEOPT_REPLACE;
       if (out->pageOptions != 0 && out->pageOptions != option) return "give --insert or --replace, not both";
@@ -159,6 +162,7 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
   const std::string error = ReadConvertOptions(args, out, &files);
   if (!error.empty()) return error;
   if (out->inPageGiven && out->pageOptions == 0) return "--in-page goes with --insert or --replace";
+  if (out->inPlace && out->pageOptions != 0) return "--in-place is for new outputs; --insert and --replace edit in place";
   if (!out->outDir.empty()) {
     if (files.empty()) return "give the files to convert";
     if (out->pageOptions != 0) return "--insert and --replace edit one output file, not a folder";
@@ -232,13 +236,27 @@ std::string WriteOutput(const ConvertArgs& a, const std::string& work, const Ico
   return SaveImage(work, *image, a.format, depth, a.pageOptions, outPage);
 }
 
-// Converts one input into one output; "" on success, else the reason,
-// starting with the name of the file it concerns.
-std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out) {
+// Converts one input into one output; "" on success (*skipped set when -n
+// kept an existing output), else the reason, starting with the name of the
+// file it concerns. The output is checked before the input is read.
+std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped) {
+  const std::string outName = out == "-" ? "standard output" : out;
   std::string error = CheckOutput(a, out);
   if (!error.empty()) return About(out, error);
   // With --insert or --replace, --page is the output's page.
   const bool editing = a.pageOptions != 0;
+  if (!editing) {
+    if (NoClobber() && ReplacesFile(out)) {
+      *skipped = true;
+      return "";
+    }
+    const std::string input = InputFiles({in}).Find(out);
+    if (!input.empty() && !a.inPlace) {
+      return About(out, "is the input " + input + "; nothing was written (give another output, or --in-place)");
+    }
+    error = CheckWritable(out);
+    if (!error.empty()) return About(outName, error);
+  }
   const int32_t inPage = editing ? a.inPage : a.page;
   const int32_t outPage = editing && a.pageGiven ? a.page : -1;  // -1: none given
   Input input;
@@ -256,8 +274,26 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   };
   // An icon being edited is edited in a copy and written back in place; a
   // new output appears under its name only when complete.
-  error = editing ? EditInPlace(out, write) : WriteNewFile(out, write);
-  return error.empty() ? "" : About(out == "-" ? "standard output" : out, error);
+  error = editing ? EditInPlace(out, write) : WriteNewFile(out, write, a.inPlace);
+  return error.empty() ? "" : About(outName, error);
+}
+
+// The outputs of a batch that would replace one of its inputs, as one
+// message naming them all; "" when there are none.
+std::string FindInputsReplaced(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                               const std::string& dir) {
+  const InputFiles files(inputs);
+  std::string named;
+  size_t count = 0;
+  for (const std::string& out : outputs) {
+    const std::string in = files.Find(out);
+    if (in.empty()) continue;
+    named += (count++ ? ", " : "") + (in == out ? out : out + " (" + in + ")");
+  }
+  if (count == 0) return "";
+  return std::to_string(count) + (count == 1 ? " output is one of the inputs" : " outputs are inputs") +
+         " and would replace them: " + named + "; nothing was converted (give another folder than " + dir +
+         ", or --in-place)";
 }
 
 int RunBatch(const ConvertArgs& a) {
@@ -265,13 +301,28 @@ int RunBatch(const ConvertArgs& a) {
   for (const std::string& in : a.inputs) outputs.push_back(BatchOutput(a, in));
   const std::string clash = FindCollision(a.inputs, outputs);
   if (!clash.empty()) return ReportError(a.outDir, clash);
+  const std::string replaced = a.inPlace ? "" : FindInputsReplaced(a.inputs, outputs, a.outDir);
+  if (!replaced.empty()) return ReportError(a.outDir, replaced);
   const std::string folderError = MakeFolders(a.outDir);
   if (!folderError.empty()) return ReportError(a.outDir, folderError);
+  std::vector<std::string> jobs;
+  for (size_t i = 0; i < a.inputs.size(); ++i) {
+    if (NoClobber() && ReplacesFile(outputs[i])) {
+      ReportSkipped(outputs[i]);
+    } else {
+      jobs.push_back(a.inputs[i]);
+    }
+  }
   const std::vector<JobFailure> failures =
-      RunJobs(a.inputs, a.threadsGiven ? a.threads : AllCores(),
-              [&](const std::string& in) { return ConvertFile(a, in, BatchOutput(a, in)); });
+      RunJobs(jobs, a.threadsGiven ? a.threads : AllCores(), [&](const std::string& in) {
+        bool kept = false;
+        return ConvertFile(a, in, BatchOutput(a, in), &kept);
+      });
   for (const JobFailure& f : failures) fprintf(stderr, "bmpf: %s\n", f.reason.c_str());
-  printf("converted %zu, failed %zu\n", a.inputs.size() - failures.size(), failures.size());
+  const size_t skips = a.inputs.size() - jobs.size();
+  printf("converted %zu, ", jobs.size() - failures.size());
+  if (skips) printf("skipped %zu, ", skips);
+  printf("failed %zu\n", failures.size());
   return failures.empty() ? kExitOk : kExitFailed;
 }
 
@@ -282,11 +333,13 @@ int RunConvert(const Args& args) {
   const std::string usage = ParseConvertArgs(args, &parsed);
   if (!usage.empty()) return UsageError("convert", usage);
   if (!parsed.outDir.empty()) return RunBatch(parsed);
-  const std::string error = ConvertFile(parsed, parsed.in, parsed.out);
+  bool skipped = false;
+  const std::string error = ConvertFile(parsed, parsed.in, parsed.out, &skipped);
   if (!error.empty()) {
     fprintf(stderr, "bmpf: %s\n", error.c_str());
     return kExitFailed;
   }
+  if (skipped) ReportSkipped(parsed.out);
   return kExitOk;
 }
 

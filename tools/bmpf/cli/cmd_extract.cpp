@@ -96,7 +96,7 @@ int RunExtract(const Args& args) {
   const IconDirectory& icon = input.Directory();
   const std::string stem = in == "-" ? "stdin" : Stem(in);
   bool allOk = true, madeFolder = false;
-  int32_t written = 0;
+  int32_t written = 0, skipped = 0;
   for (int32_t page = 1; page <= pages; ++page) {
     if (filter.pageGiven && filter.page != page) continue;
     // The page stays in the form it loaded in: a palette page is written
@@ -122,6 +122,18 @@ int RunExtract(const Args& args) {
       out += "-hotspot" + std::to_string(h.x) + "," + std::to_string(h.y);
     }
     out += ".png";
+    // Pages of another file of the same name, or of an earlier run, are
+    // not written over unless asked.
+    if (ReplacesFile(out) && (NoClobber() || !Force())) {
+      if (NoClobber()) {
+        ReportSkipped(out);
+        ++skipped;
+      } else {
+        ReportError(out, "exists (give --force to replace it, or -n to skip it)");
+        allOk = false;
+      }
+      continue;
+    }
     error = WriteNewFile(out, [&](const std::string& work) { return WritePng(work, image); });
     if (!error.empty()) {
       ReportError(out, error);
@@ -131,7 +143,7 @@ int RunExtract(const Args& args) {
     printf("%s\n", out.c_str());
     ++written;
   }
-  if (written == 0 && allOk) return ReportError(InputName(in), "no page matches");
+  if (written == 0 && skipped == 0 && allOk) return ReportError(InputName(in), "no page matches");
   return allOk ? kExitOk : kExitFailed;
 }
 

@@ -223,6 +223,13 @@ int RunIcon(const Args& args) {
   if (!usage.empty()) return UsageError("icon", usage);
   const std::string nameError = CheckOutputName(parsed.out, parsed.format);
   if (!nameError.empty()) return ReportError(parsed.out, nameError);
+  bool skipped = false;
+  const std::string outputError = CheckNewOutput(parsed.out, parsed.inputs, &skipped);
+  if (!outputError.empty()) return ReportError(parsed.out == "-" ? "standard output" : parsed.out, outputError);
+  if (skipped) {
+    ReportSkipped(parsed.out);
+    return kExitOk;
+  }
   std::vector<std::string> pages;
   // BuildIcon's errors name their file; the others are about the output.
   bool built = false;

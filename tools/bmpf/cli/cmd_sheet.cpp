@@ -32,6 +32,13 @@ int RunSheet(const Args& args) {
   const std::string& out = files[1];
   const std::string nameError = CheckOutputName(out, 0);
   if (!nameError.empty()) return ReportError(out, nameError);
+  bool skipped = false;
+  const std::string outputError = CheckNewOutput(out, {in}, &skipped);
+  if (!outputError.empty()) return ReportError(out == "-" ? "standard output" : out, outputError);
+  if (skipped) {
+    ReportSkipped(out);
+    return kExitOk;
+  }
   Input input;
   std::string why = input.Open(in);
   const int32_t pages = why.empty() ? CountInputPages(input, &why) : 0;

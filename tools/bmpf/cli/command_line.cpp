@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "report/messages.h"
+#include "files/new_output.h"
 #include "files/temporary_files.h"
 #include "pixels/pixel_limit.h"
 
@@ -67,8 +68,8 @@ bool WantsHelp(const Args& args) {
   return false;
 }
 
-// Takes the options every command has (-q, --quiet, --strict, --max-pixels
-// N) out of args, before any "--"; "" or what is wrong with them.
+// Takes the options every command has (-q, --quiet, --strict, -n,
+// --no-clobber, --force, --max-pixels N) out of args, before any "--"; "" or what is wrong with them.
 std::string TakeCommonOptions(const Args& args, Args* rest) {
   bool filesOnly = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -78,6 +79,10 @@ std::string TakeCommonOptions(const Args& args, Args* rest) {
       SetQuiet(true);
     } else if (!filesOnly && a == "--strict") {
       SetStrict(true);
+    } else if (!filesOnly && (a == "-n" || a == "--no-clobber")) {
+      SetNoClobber(true);
+    } else if (!filesOnly && a == "--force") {
+      SetForce(true);
     } else if (!filesOnly && a == "--max-pixels") {
       char* end = nullptr;
       const char* text = i + 1 < args.size() ? args[i + 1].c_str() : "";
@@ -89,16 +94,20 @@ std::string TakeCommonOptions(const Args& args, Args* rest) {
       rest->push_back(a);
     }
   }
-  return "";
+  return NoClobber() && Force() ? "give -n or --force, not both" : "";
 }
 
 void PrintUsage(FILE* out) {
-  fprintf(out, "usage: bmpf [-q] [--strict] [--max-pixels N] COMMAND [ARGS...]\n       bmpf --version\n\ncommands:\n");
+  fprintf(out, "usage: bmpf [-q] [--strict] [-n | --force] [--max-pixels N] COMMAND [ARGS...]\n       bmpf --version\n\ncommands:\n");
   for (const Command& c : Commands()) fprintf(out, "  %-12s %s\n", c.name, c.summary);
   fprintf(out,
           "\n-q (--quiet) silences progress and warnings; --strict makes a warning\n"
           "(pixel data or an icon mask cut short) an error. Both may also follow\n"
           "the command. -- ends the options; - stands for standard input or output.\n"
+          "-n (--no-clobber) never replaces an existing file: each one kept is\n"
+          "named and skipped. --force replaces one where a command would refuse\n"
+          "to (extract's pages, icon's file). An output that is one of the\n"
+          "command's inputs is refused (convert --in-place asks for it).\n"
           "--max-pixels N refuses any image of more than N pixels before it is\n"
           "loaded or drawn (default %llu, 2^27; 0 lifts the limit); it too may\n"
           "follow the command.\n"

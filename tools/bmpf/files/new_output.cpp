@@ -125,14 +125,26 @@ std::string CheckWritable(const std::string& path) {
   return FolderWritable(target) ? "" : CannotWrite();
 }
 
-std::string SameFileAs(const std::string& output, const std::vector<std::string>& inputs) {
-  struct stat out;
-  if (output == "-" || stat(output.c_str(), &out) != 0) return "";
+InputFiles::InputFiles(const std::vector<std::string>& inputs) {
   for (const std::string& in : inputs) {
     struct stat st;
-    if (in != "-" && stat(in.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino) return in;
+    if (in != "-" && stat(in.c_str(), &st) == 0) byIdentity_.emplace(std::make_pair(st.st_dev, st.st_ino), in);
   }
-  return "";
+}
+
+std::string InputFiles::Find(const std::string& output) const {
+  struct stat st;
+  if (output == "-" || stat(output.c_str(), &st) != 0) return "";
+  const auto found = byIdentity_.find(std::make_pair(st.st_dev, st.st_ino));
+  return found == byIdentity_.end() ? "" : found->second;
+}
+
+std::string CheckNewOutput(const std::string& output, const std::vector<std::string>& inputs, bool* skipped) {
+  *skipped = NoClobber() && ReplacesFile(output);
+  if (*skipped) return "";
+  const std::string input = InputFiles(inputs).Find(output);
+  if (!input.empty()) return "is the input " + input + "; nothing was written (give another output)";
+  return CheckWritable(output);
 }
 
 std::string WriteNewFile(const std::string& path, const std::function<std::string(const std::string& workPath)>& write,

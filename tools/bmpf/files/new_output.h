@@ -3,8 +3,12 @@
 // is (mode, owner, group, hard links; through a symlink, its target).
 #pragma once
 
+#include <stdint.h>
+
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bmpf_tool {
@@ -27,9 +31,23 @@ bool ReplacesFile(const std::string& path);
 // "cannot write: permission denied". Checked before any work is done.
 std::string CheckWritable(const std::string& path);
 
-// The one of `inputs` that is the same file as `output` (same device and
-// inode, so links and other spellings are caught); "" when none is.
-std::string SameFileAs(const std::string& output, const std::vector<std::string>& inputs);
+// A command's inputs by file identity (device and inode), so that an output
+// that is one of them is found however it is spelt or linked.
+class InputFiles {
+ public:
+  explicit InputFiles(const std::vector<std::string>& inputs);
+  // The input that `output` is, or "" when it is none of them.
+  std::string Find(const std::string& output) const;
+
+ private:
+  std::map<std::pair<uint64_t, uint64_t>, std::string> byIdentity_;
+};
+
+// What a command checks of its one output before any work: with -n an
+// existing file is kept (*skipped set, "" returned); an output that is one
+// of `inputs` is refused, naming both, and so is one the user may not
+// write. "" when the output may be written.
+std::string CheckNewOutput(const std::string& output, const std::vector<std::string>& inputs, bool* skipped);
 
 // Has `write` write a new output into an empty temporary file and puts it at
 // `path` only when complete. A new name gets a new file (mode 0666 less the

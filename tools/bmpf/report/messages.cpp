@@ -37,6 +37,8 @@ void ReportWarning(const std::string& file, const std::string& words) {
   if (!Quiet()) fprintf(stderr, "bmpf: %s: warning: %s\n", file.c_str(), words.c_str());
 }
 
+void ReportSkipped(const std::string& file) { fprintf(stderr, "bmpf: %s: exists; skipped (-n)\n", file.c_str()); }
+
 std::string Guarded(const std::function<std::string()>& step) {
   try {
     return step();

@@ -30,6 +30,9 @@ int ReportError(const std::string& file, const std::string& words);
 // Prints a warning about `file`, unless quiet.
 void ReportWarning(const std::string& file, const std::string& words);
 
+// Names a file that -n kept: "bmpf: FILE: exists; skipped (-n)".
+void ReportSkipped(const std::string& file);
+
 // Runs a step that answers "" or what went wrong, and turns any exception
 // it throws (out of memory above all) into such words, so that no exception
 // leaves a command.
