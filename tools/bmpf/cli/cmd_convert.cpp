@@ -284,15 +284,12 @@ std::string FindInputsReplaced(const std::vector<std::string>& inputs, const std
                                const std::string& dir) {
   const InputFiles files(inputs);
   std::string named;
-  size_t count = 0;
   for (const std::string& out : outputs) {
     const std::string in = files.Find(out);
-    if (in.empty()) continue;
-    named += (count++ ? ", " : "") + (in == out ? out : out + " (" + in + ")");
+    if (!in.empty()) named += (named.empty() ? "" : ", ") + out + " is the input " + in;
   }
-  if (count == 0) return "";
-  return std::to_string(count) + (count == 1 ? " output is one of the inputs" : " outputs are inputs") +
-         " and would replace them: " + named + "; nothing was converted (give another folder than " + dir +
+  if (named.empty()) return "";
+  return "outputs would replace inputs: " + named + "; nothing was converted (give another folder than " + dir +
          ", or --in-place)";
 }
 

@@ -122,6 +122,12 @@ int RunExtract(const Args& args) {
       out += "-hotspot" + std::to_string(h.x) + "," + std::to_string(h.y);
     }
     out += ".png";
+    const std::string same = InputFiles({in}).Find(out);
+    if (!same.empty()) {
+      ReportError(out, "is the input " + same + "; nothing was written (give another folder)");
+      allOk = false;
+      continue;
+    }
     // Pages of another file of the same name, or of an earlier run, are
     // not written over unless asked.
     if (ReplacesFile(out) && (NoClobber() || !Force())) {

@@ -119,7 +119,9 @@ std::string CheckWritable(const std::string& path) {
   }
   const std::string target = FollowLinks(path);
   struct stat folder;
-  if (stat(Folder(target).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+  const bool found = stat(Folder(target).c_str(), &folder) == 0;
+  if (!found && errno != ENOENT && errno != ENOTDIR) return CannotWrite();
+  if (!found || !S_ISDIR(folder.st_mode)) {
     return "cannot create the file: the folder " + Folder(target) + " does not exist";
   }
   return FolderWritable(target) ? "" : CannotWrite();
