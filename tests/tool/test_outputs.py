@@ -209,6 +209,20 @@ class OutputTargetTest(unittest.TestCase):
                          (before.st_ino, before.st_nlink, stat.S_IMODE(before.st_mode)))
         self.assertEqual(Image.open(path).convert("RGBA").tobytes(), Image.open(io.BytesIO(png_bytes())).tobytes())
 
+    def test_a_new_file_under_dev_is_made_as_anywhere(self):
+        if not os.path.isdir("/dev/shm") or not os.access("/dev/shm", os.W_OK):
+            self.skipTest("no writable /dev/shm")
+        d = self.folder("dev-shm")
+        out = f"/dev/shm/bmpf-outputs-{os.getpid()}.png"
+        try:
+            run = subprocess.run([ARGS.bmpf, "convert", "in.png", out], cwd=d, capture_output=True, text=True)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertTrue(stat.S_ISREG(os.lstat(out).st_mode))
+            self.assertEqual(Image.open(out).size, (8, 6))
+        finally:
+            if os.path.exists(out):
+                os.remove(out)
+
     def test_no_clobber_keeps_existing_files_and_names_them(self):
         d = self.folder("no-clobber")
         with open(os.path.join(d, "pages", "in.png"), "wb") as f:
