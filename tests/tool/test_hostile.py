@@ -105,7 +105,7 @@ DESCRIBED = [
 # stays that of its 100 megapixels, within the limit; only its sheet, over
 # 2^27 pixels with the margins, is refused.
 TALL = "bmp-1bit-6x16777210-88-bytes.bmp"
-TALL_WARNING = "warning: the pixel data ends early: 16777204 of 16777210 rows are missing (loaded blank)"
+TALL_WARNING = f"{TALL}: warning: the pixel data ends early: 16777204 of 16777210 rows are missing (loaded blank)"
 
 # Runs that must succeed, since the file holds the image asked for: what a
 # correct run prints and leaves, checked from (stdout, {path: first bytes}).
@@ -135,8 +135,10 @@ OUT_OF_MEMORY_UNDER_CAP = {(TALL, "icon")}
 for name in DESCRIBED:
     READABLE[name, "info"] = lambda out, new, name=name: out.startswith(name + ": ") and not new
     READABLE[name, "info --json"] = lambda out, new: json.loads(out)[0]["pages"] != [] and not new
-# The runs that print one warning line, and what it says.
+# The runs that print one warning line, and what it says (after "bmpf: ").
 WARNS = {(TALL, what): TALL_WARNING for what in ("convert to png", "convert to bmp", "extract", "icon")}
+# The wide page's mask makes some pixels transparent, which a BMP cannot show.
+WARNS[WIDE_TALL, "convert to bmp"] = "out.bmp: warning: transparency dropped: a 1-bit bitmap has no alpha; use --depth 32"
 
 
 def bmpf_command(args):
@@ -202,13 +204,13 @@ class HostileFilesTest(unittest.TestCase):
             with self.subTest(f"{what} {name}"):
                 if (name, what) in OUT_OF_MEMORY_UNDER_CAP and ARGS.memory_cap:
                     self.assertEqual(status_words(status), "exit 1", err[-2000:])
-                    self.assertEqual(err, f"bmpf: {name}: {WARNS[name, what]}\nbmpf: {name}: out of memory\n")
+                    self.assertEqual(err, f"bmpf: {WARNS[name, what]}\nbmpf: {name}: out of memory\n")
                     self.assertEqual(sorted(new), [], "left behind")
                     continue
                 if (name, what) in READABLE:
                     self.assertEqual(status_words(status), "exit 0", err[-2000:])
                     warning = WARNS.get((name, what))
-                    self.assertEqual(err, f"bmpf: {name}: {warning}\n" if warning else "")
+                    self.assertEqual(err, f"bmpf: {warning}\n" if warning else "")
                     self.assertTrue(READABLE[name, what](out, new), f"wrong result: {out[:300]!r} {sorted(new)}")
                     continue
                 self.assertEqual(status_words(status), "exit 1", err[-2000:])
@@ -249,7 +251,7 @@ class PixelLimitTest(unittest.TestCase):
         at = {"at.bmp": hostile_files.one_bit_bmp(16384, 8192)}  # 2^27 exactly
         over = {"over.bmp": hostile_files.one_bit_bmp(16384, 8193)}
         small = {"small.bmp": hostile_files.bmp(8, 9, 24, bytes(24 * 9)),
-                 "small.png": hostile_files.zero_rows_png(8, 9, 8, 6, 9)}
+                 "small.png": hostile_files.zero_rows_png(8, 9, 8, 2, 9)}  # opaque: a BMP holds it all
         over_words = f"image of 16384 x 8193 {OVER}"
         small_words = "image of 8 x 9 is over the limit of 71 pixels; --max-pixels raises it"
         # (what, files, args, status, words of the one line, output and its size)

@@ -238,6 +238,39 @@ class OutputTargetTest(unittest.TestCase):
         self.assertIn("pages/other.png", after)
 
 
+def rgba_png(path, transparent):
+    """A 20 x 20 picture of 400 colours, its top row transparent or not."""
+    im = Image.new("RGBA", (20, 20))
+    im.putdata([(x * 12, y * 12, (x + y) * 6, 0 if transparent and y == 0 else 255) for y in range(20) for x in range(20)])
+    im.save(path)
+
+
+class LossWarningTest(unittest.TestCase):
+    """What an output cannot hold is named, or with --strict refused."""
+
+    def test_lost_transparency_and_colours_are_named(self):
+        alpha_lost = "out.bmp: warning: transparency dropped: a {} has no alpha; use --depth 32"
+        cases = [
+            # (what, transparent input, arguments, exit status, stderr, output written)
+            ("24-bit BMP", True, ["out.bmp"], 0, alpha_lost.format("24-bit bitmap"), True),
+            ("32-bit BMP keeps alpha", True, ["out.bmp", "--depth", "32"], 0, "", True),
+            ("--strict refuses", True, ["out.bmp", "--strict"], 1,
+             "out.bmp: transparency dropped: a 24-bit bitmap has no alpha; use --depth 32 (--strict)", False),
+            ("OS/2", True, ["out.bmp", "--format", "os2"], 0,
+             "out.bmp: warning: transparency dropped: OS/2 bitmaps have no alpha; use --format bmp --depth 32", True),
+            ("RLE of 400 colours", False, ["out.bmp", "--format", "rle"], 0,
+             "out.bmp: warning: more than 256 colours reduced to a palette of 256", True),
+            ("PNG keeps all", True, ["out.png"], 0, "", True),
+        ]
+        for what, transparent, args, status, words, written in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as d:
+                rgba_png(os.path.join(d, "in.png"), transparent)
+                run = subprocess.run([ARGS.bmpf, "convert", "in.png", *args], cwd=d, capture_output=True, text=True)
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertEqual(run.stderr, f"bmpf: {words}\n" if words else "")
+                self.assertEqual(os.path.exists(os.path.join(d, args[0])), written)
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "read/file_kind.h"
 #include "write/icon_output.h"
+#include "write/losses.h"
 #include "read/input_image.h"
 #include "pixels/rgba_image.h"
 #include "report/messages.h"
@@ -223,8 +224,8 @@ std::string CheckOutput(const ConvertArgs& a, const std::string& out) {
 
 // Writes the image to `work` in the output's format; "" on success, else
 // the reason.
-std::string WriteOutput(const ConvertArgs& a, const std::string& work, const IconPageOptions& icon, int32_t outPage,
-                        SourceImage* image) {
+std::string WriteOutput(const ConvertArgs& a, const std::string& work, const std::string& outName,
+                        const IconPageOptions& icon, int32_t outPage, SourceImage* image) {
   if (a.format == 0) return WritePng(work, *image);
   if (a.format == FMT_ICO || a.format == FMT_CUR) {
     const std::string made = image->ToRgba();
@@ -233,6 +234,8 @@ std::string WriteOutput(const ConvertArgs& a, const std::string& work, const Ico
     return WriteIconPage(work, a.format, image->Rgba(), icon, a.pageOptions, outPage, &written);
   }
   const int32_t depth = a.depth ? a.depth : DefaultDepth(a.format, *image);
+  const std::string refused = WarnOfLoss(outName, BitmapLosses(a.format, depth, *image));
+  if (!refused.empty()) return refused;
   return SaveImage(work, *image, a.format, depth, a.pageOptions, outPage);
 }
 
@@ -267,7 +270,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   IconPageOptions icon = a.icon;
   icon.inheritedGiven = CursorHotSpot(input.Directory(), inPage, &icon.inherited);
   const auto write = [&](const std::string& work) {
-    const std::string written = WriteOutput(a, work, icon, outPage, &image);
+    const std::string written = WriteOutput(a, work, outName, icon, outPage, &image);
     // Given back before the output is put in place, so that the two overlap.
     image.Release();
     return written;

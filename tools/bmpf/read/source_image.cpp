@@ -60,6 +60,25 @@ std::string SourceImage::ToRgba() {
   return made ? "" : "the image has no pixel rows";
 }
 
+bool SourceImage::HasTransparency() const {
+  if (!hasBitmap_) {
+    for (size_t i = 3; i < rgba_.pixels.size(); i += 4) {
+      if (rgba_.pixels[i] != 255) return true;
+    }
+    return false;
+  }
+  const uint8_t* mask = HostBitmapMask(&bitmap_);
+  if (!mask) return false;
+  const uint32_t w = static_cast<uint32_t>(bitmap_.width), rowBytes = (w + 31) / 32 * 4;
+  for (uint32_t y = 0; y < static_cast<uint32_t>(bitmap_.height); ++y) {
+    const uint8_t* row = mask + size_t{y} * rowBytes;
+    for (uint32_t x = 0; x < w; ++x) {
+      if (row[x / 8] & (0x80 >> (x % 8))) return true;
+    }
+  }
+  return false;
+}
+
 const std::array<bool, 256>& SourceImage::UsedIndices() {
   if (!usedCounted_) {
     used_.fill(false);

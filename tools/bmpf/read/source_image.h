@@ -36,6 +36,10 @@ class SourceImage {
   RgbaImage& Rgba() { return rgba_; }
   const RgbaImage& Rgba() const { return rgba_; }
 
+  // True when some pixel is not opaque: alpha below 255, or a bitmap's
+  // icon mask bit set.
+  bool HasTransparency() const;
+
   // For a palette bitmap: which indices the pixels use (counted once).
   const std::array<bool, 256>& UsedIndices();
 

@@ -37,6 +37,13 @@ void ReportWarning(const std::string& file, const std::string& words) {
   if (!Quiet()) fprintf(stderr, "bmpf: %s: warning: %s\n", file.c_str(), words.c_str());
 }
 
+std::string WarnOfLoss(const std::string& file, const std::string& words) {
+  if (words.empty()) return "";
+  if (Strict()) return words + " (--strict)";
+  ReportWarning(file, words);
+  return "";
+}
+
 void ReportSkipped(const std::string& file) { fprintf(stderr, "bmpf: %s: exists; skipped (-n)\n", file.c_str()); }
 
 std::string Guarded(const std::function<std::string()>& step) {

@@ -30,6 +30,10 @@ int ReportError(const std::string& file, const std::string& words);
 // Prints a warning about `file`, unless quiet.
 void ReportWarning(const std::string& file, const std::string& words);
 
+// Words of something lost in writing `file` (transparency, colours): a
+// warning, and "" to go on; with --strict the words, as the file's error.
+std::string WarnOfLoss(const std::string& file, const std::string& words);
+
 // Names a file that -n kept: "bmpf: FILE: exists; skipped (-n)".
 void ReportSkipped(const std::string& file);
 
