@@ -1,4 +1,5 @@
 // The command line: common options, help, and the command table.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,8 +41,11 @@ Args FilesOnly(const Args& args) {
 
 bool ParseNumber(const std::string& text, int32_t* value) {
   char* end = nullptr;
-  const long n = strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || end == text.c_str() || n < -2147483647L || n > 2147483647L) return false;
+  // Read in 64 bits and checked against the 32-bit range: strtol would
+  // saturate at 2^31 - 1 (a 32-bit long) and pass it; past 64 bits, ERANGE.
+  errno = 0;
+  const long long n = strtoll(text.c_str(), &end, 10);
+  if (*end != '\0' || end == text.c_str() || errno == ERANGE || n < -2147483647LL || n > 2147483647LL) return false;
   *value = static_cast<int32_t>(n);
   return true;
 }
@@ -81,8 +85,10 @@ std::string TakeCommonOptions(const Args& args, Args* rest) {
     } else if (!filesOnly && a == "--max-pixels") {
       char* end = nullptr;
       const char* text = i + 1 < args.size() ? args[i + 1].c_str() : "";
+      errno = 0;
       const unsigned long long n = strtoull(text, &end, 10);
-      if (*text < '0' || *text > '9' || *end != '\0') return "--max-pixels needs a number of pixels (0: no limit)";
+      if (*text < '0' || *text > '9' || *end != '\0' || errno == ERANGE)
+        return "--max-pixels needs a number of pixels (0: no limit)";
       SetPixelLimit(n);
       ++i;
     } else {
