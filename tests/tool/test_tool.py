@@ -189,7 +189,7 @@ class IconTest(unittest.TestCase):
             out = os.path.join(d, "arrow.cur")
             run = bmpf("icon", out, two, "--cursor")
             self.assertEqual(run.returncode, 0, run.stderr)
-            self.assertIn("page 1: 8 x 8, 1 bits", run.stdout, "two colours fit 1 bit")
+            self.assertIn("page 1: 8 x 8, 1 bit,", run.stdout, "two colours fit 1 bit")
             self.assertIn("Windows cursor (92)", bmpf("info", out).stdout)
             big = os.path.join(d, "big.png")
             write_png(big, (257, 4), [(1, 2, 3, 255)])

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "write/icon_output.h"
-#include "pixels/icon_sizes.h"
-#include "read/input_image.h"
-#include "report/messages.h"
-#include "write/output_names.h"
 #include "files/safe_edit.h"
 #include "files/spooled_input.h"
+#include "pixels/icon_sizes.h"
+#include "read/describe.h"
+#include "read/input_image.h"
+#include "report/messages.h"
+#include "write/icon_output.h"
+#include "write/output_names.h"
 
 namespace bmpf_tool {
 
@@ -179,8 +180,8 @@ IconPageOptions PageOptions(const IconArgs& a, size_t index, uint32_t side) {
 }
 
 std::string Describe(const WrittenPage& w, const std::string& source) {
-  std::string line = std::to_string(w.width) + " x " + std::to_string(w.height) + ", " + std::to_string(w.depth) +
-                     " bits" + (w.png ? ", PNG-stored" : "");
+  std::string line = std::to_string(w.width) + " x " + std::to_string(w.height) + ", " + DepthText(w.depth) +
+                     (w.png ? ", PNG-stored" : "");
   if (w.cursor) line += ", hot spot " + std::to_string(w.hotSpot.x) + "," + std::to_string(w.hotSpot.y);
   return line + " (" + source + ")";
 }

@@ -170,19 +170,18 @@ std::string HotSpotText(const Page& page) {
 
 std::string ImageLine(const FileReport& r, const Page& page) {
   if (!r.paged && r.format == 0) {
-    return std::to_string(r.png.width) + " x " + std::to_string(r.png.height) + ", " +
-           std::to_string(r.png.bitsPerPixel) + " bits";
+    return std::to_string(r.png.width) + " x " + std::to_string(r.png.height) + ", " + DepthText(r.png.bitsPerPixel);
   }
   if (page.entry && page.entry->png && page.readable) {
     return std::to_string(page.entry->pngWidth) + " x " + std::to_string(page.entry->pngHeight) + ", PNG-stored, " +
-           std::to_string(page.entry->pngBitsPerPixel) + " bits, " + PaletteText(*page.entry) + HotSpotText(page);
+           DepthText(page.entry->pngBitsPerPixel) + ", " + PaletteText(*page.entry) + HotSpotText(page);
   }
   if (!page.readable) return page.error;
   const FileInfoRecord& info = page.info;
-  std::string line =
-      std::to_string(info.width) + " x " + std::to_string(info.height) + ", " + std::to_string(info.bitsPerPixel) +
-      " bits, " + (page.entry ? PaletteText(*page.entry) + ", bitmap, " : "") + "compression " + Compression(r, info) +
-      ", " + (info.rowOrder == BMPF_ROWS_TOP_FIRST ? "top row first" : "bottom row first");
+  std::string line = std::to_string(info.width) + " x " + std::to_string(info.height) + ", " +
+                     DepthText(info.bitsPerPixel) + ", " + (page.entry ? PaletteText(*page.entry) + ", bitmap, " : "") +
+                     "compression " + Compression(r, info) + ", " +
+                     (info.rowOrder == BMPF_ROWS_TOP_FIRST ? "top row first" : "bottom row first");
   if (info.xResolution || info.yResolution) {
     line += ", " + std::to_string(info.xResolution) + " x " + std::to_string(info.yResolution) + " dpi";
   }
