@@ -69,6 +69,47 @@ class UsageTest(unittest.TestCase):
             self.assertIn("(end it in .png, .bmp, .dib, .rle, .ico or .cur, or give --format)", run.stderr)
 
 
+class DepthTest(unittest.TestCase):
+    def test_rle_writes_every_depth_it_promises(self):
+        with tempfile.TemporaryDirectory() as d:
+            png = os.path.join(d, "in.png")
+            # Two colours that every depth holds exactly (5-5-5 included).
+            write_png(png, (8, 4), [(255, 0, 0, 255), (0, 255, 255, 255), (0, 255, 255, 255)])
+            want = list(Image.open(png).convert("RGB").getdata())
+            cases = {1: "Windows bitmap (6), 8 x 4, 1 bit, compression none",
+                     4: "Windows RLE bitmap (84), 8 x 4, 4 bits, compression RLE4",
+                     8: "Windows RLE bitmap (84), 8 x 4, 8 bits, compression RLE8",
+                     16: "Windows bitmap (6), 8 x 4, 16 bits, compression none",
+                     24: "Windows bitmap (6), 8 x 4, 24 bits, compression none",
+                     32: "Windows bitmap (6), 8 x 4, 32 bits, compression none"}
+            for depth, words in cases.items():
+                with self.subTest(depth=depth):
+                    out = os.path.join(d, f"out-{depth}.rle")
+                    run = bmpf("convert", png, out, "--depth", str(depth))
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    self.assertIn(words, bmpf("info", out).stdout)
+                    self.assertEqual(list(Image.open(out).convert("RGB").getdata()), want)
+
+    def test_a_refused_depth_names_the_depths_taken(self):
+        with tempfile.TemporaryDirectory() as d:
+            png = os.path.join(d, "in.png")
+            write_png(png, (2, 2), [(1, 2, 3, 255)])
+            cases = [("os2", "16", "os2 takes depth 1, 4, 8 or 24, not 16"),
+                     ("os2v2", "32", "os2v2 takes depth 1, 4, 8 or 24, not 32"),
+                     ("rle", "2", "rle takes depth 1, 4, 8, 16, 24 or 32, not 2"),
+                     ("bmp", "12", "bmp takes depth 1, 4, 8, 16, 24 or 32, not 12"),
+                     ("ico", "16", "ico takes depth 1, 4, 8, 24 or 32, not 16"),
+                     ("cur", "2", "cur takes depth 1, 4, 8, 24 or 32, not 2")]
+            for word, depth, words in cases:
+                with self.subTest(format=word, depth=depth):
+                    run = bmpf("convert", png, os.path.join(d, "out"), "--format", word, "--depth", depth)
+                    self.assertEqual(run.returncode, 2, run.stderr)
+                    self.assertEqual(run.stderr, f"bmpf convert: {words} (try 'bmpf convert --help')\n")
+            run = bmpf("icon", os.path.join(d, "out.ico"), png, "--depth", "16")
+            self.assertEqual(run.returncode, 2)
+            self.assertIn("icons and cursors take depth 1, 4, 8, 24 or 32, not 16", run.stderr)
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--bmpf", required=True)

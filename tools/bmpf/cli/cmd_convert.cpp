@@ -31,7 +31,8 @@ const char kConvertHelp[] =
     "else RGB, or RGBA where some pixel is not opaque), or with --format (or an\n"
     "OUT ending in .bmp, .dib, .rle, .ico or .cur) through the module as one of:\n"
     "  bmp    Windows bitmap, depth 1, 4, 8, 16, 24 or 32\n"
-    "  rle    Windows RLE bitmap, depth 4 or 8 (others are written uncompressed)\n"
+    "  rle    Windows RLE bitmap, depth 4 or 8 (RLE4, RLE8), or 1, 16, 24 or 32\n"
+    "         written uncompressed\n"
     "  os2    OS/2 1.x bitmap, depth 1, 4, 8 or 24\n"
     "  os2v2  OS/2 2.x bitmap, depth 1, 4, 8 or 24\n"
     "  ico    Windows icon, cur  Windows cursor: depth 1, 4, 8, 24 or 32, at\n"
@@ -178,9 +179,7 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
     return "--alpha-threshold needs an icon or cursor output";
   }
   out->icon.depth = out->depth;
-  if (out->depth != 0 && !FormatTakesDepth(out->format, out->depth)) {
-    return "this format cannot be written at " + std::to_string(out->depth) + " bits per pixel";
-  }
+  if (out->depth != 0 && !FormatTakesDepth(out->format, out->depth)) return DepthRefusal(out->format, out->depth);
   return "";
 }
 
