@@ -110,6 +110,23 @@ class DepthTest(unittest.TestCase):
             self.assertIn("icons and cursors take depth 1, 4, 8, 24 or 32, not 16", run.stderr)
 
 
+class InfoTest(unittest.TestCase):
+    def test_bit_field_bitmaps_are_named_by_their_compression(self):
+        with tempfile.TemporaryDirectory() as d:
+            masks = (0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+            # The module answers 6 for bit fields and 84 (RLE) for alpha bit fields.
+            cases = [(3, masks[:3], "Windows bitmap, bit fields (6)"),
+                     (6, masks, "Windows bitmap, alpha bit fields (84)")]
+            for compression, fields, name in cases:
+                with self.subTest(compression=compression):
+                    path = os.path.join(d, f"c{compression}.bmp")
+                    write_bitmap(path, 4, 3, 32, compression, fields)
+                    run = bmpf("info", path)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    self.assertEqual(run.stdout, f"{path}: {name}, 4 x 3, 32 bits, compression bit fields, "
+                                                 "bottom row first\n")
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--bmpf", required=True)
