@@ -126,9 +126,46 @@ class InfoTest(unittest.TestCase):
                     self.assertEqual(run.stdout, f"{path}: {name}, 4 x 3, 32 bits, compression bit fields, "
                                                  "bottom row first\n")
 
+    def test_data_that_ends_early_is_told_as_convert_warns(self):
+        with tempfile.TemporaryDirectory() as d:
+            def cut(name, keep):
+                with open(os.path.join(ARGS.samples, name), "rb") as f:
+                    data = f.read()
+                path = os.path.join(d, name)
+                with open(path, "wb") as f:
+                    f.write(data[:keep if keep > 0 else len(data) + keep])
+                return path
+            stored = os.path.join(d, "stored.bmp")
+            write_bitmap(stored, 4, 10, 24, rows=3)
+            # (file, page, the words, or None where the oracle is convert's warning)
+            cases = [(stored, 1, "the pixel data ends early: 7 of 10 rows are missing"),
+                     (cut("bands-rle8.bmp", 1300), 1, None),
+                     (cut("app.ico", -1000), 3, None),
+                     (cut("pointer.cur", -40), 1, None)]
+            for path, page, words in cases:
+                with self.subTest(file=os.path.basename(path)):
+                    warned = bmpf("convert", path, os.path.join(d, "out.png"), "--page", str(page)).stderr
+                    self.assertRegex(warned, r"warning: .*ends early: \d+ of \d+ rows are missing \(loaded blank\)")
+                    said = warned.split("warning: ", 1)[1].removeprefix(f"page {page}: ").removesuffix(" (loaded blank)\n")
+                    if words:
+                        self.assertEqual(said, words)
+                    run = bmpf("info", path)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    line = [l for l in run.stdout.splitlines() if "rows are missing" in l]
+                    self.assertEqual(len(line), 1, run.stdout)
+                    self.assertTrue(line[0].endswith("; " + said), line[0])
+                    run = bmpf("info", "--json", path)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    entry = json.loads(run.stdout)[0]["pages"][page - 1]
+                    missing, rows = map(int, said.split("ends early: ")[1].split(" rows")[0].split(" of "))
+                    self.assertEqual((entry["missingRows"], entry["rows"], entry["warning"]), (missing, rows, said))
+            whole = json.loads(bmpf("info", "--json", os.path.join(ARGS.samples, "app.ico")).stdout)[0]
+            self.assertFalse([p for p in whole["pages"] if "missingRows" in p], "a whole file lacks no row")
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--bmpf", required=True)
+    parser.add_argument("--samples", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest])

@@ -28,6 +28,8 @@ const char kInfoHelp[] =
     "prints one JSON object per file, in an array, each of the same shape:\n"
     "file, format (the module's code, 0 for PNG), formatName, pageCount and a\n"
     "pages list (empty, with an error member, when the file cannot be read).\n"
+    "A page whose pixel data (or icon mask) ends early says how many rows are\n"
+    "missing (in JSON: missingRows, rows and warning); it loads with them blank.\n"
     "\n"
     "example:\n"
     "  $ bmpf info app.ico\n"
@@ -48,6 +50,7 @@ struct Page {
   bool cursor = false;
   bool readable = false;
   std::string error;  // why the module does not read the page, when it does not
+  RowCheck rows;      // the pixel rows (or mask rows) the page lacks
 };
 
 struct FileReport {
@@ -106,13 +109,16 @@ void ExamineModuleFile(const Input& input, FileReport* report) {
     if (report->paged) page.entry = &report->directory.entries[static_cast<size_t>(number - 1)];
     page.cursor = report->directory.type == kIconTypeCursor;
     page.readable = page.result == BMPF_OK || (page.entry && page.entry->png);
+    if (page.result == BMPF_OK && page.info.width != 0 && page.info.height != 0) {
+      page.rows = CheckRows(input.Bytes(), report->directory, number, true);
+    }
     if (page.entry && page.entry->png && !input.Bytes().Holds(page.entry->offset, page.entry->bytes)) {
       page.readable = false;
       page.error = "the PNG-stored page lies outside the file";
     } else if (page.result == BMPF_OK && (page.info.width == 0 || page.info.height == 0)) {
       page.readable = false;
       page.error = "the image has no pixels";
-    } else if (page.result == BMPF_OK && CheckRows(input.Bytes(), report->directory, number, false).NoData()) {
+    } else if (page.rows.NoData()) {
       page.readable = false;
       page.error = "the file has no pixel data";
     } else if (page.result != BMPF_OK && !page.readable) {
@@ -185,7 +191,9 @@ std::string ImageLine(const FileReport& r, const Page& page) {
   if (info.xResolution || info.yResolution) {
     line += ", " + std::to_string(info.xResolution) + " x " + std::to_string(info.yResolution) + " dpi";
   }
-  return page.entry ? line + HotSpotText(page) : line;
+  if (page.entry) line += HotSpotText(page);
+  // A page that ends early still loads, with the missing rows blank.
+  return page.rows.missing ? line + "; " + page.rows.Shortfall() : line;
 }
 
 // Prints the text form; false when the file or one of its pages failed.
@@ -249,6 +257,12 @@ std::string EntryMembers(const Page& p) {
   return out;
 }
 
+// The rows a page lacks: how many of how many, and the warning in words.
+std::string MissingMembers(const RowCheck& rows) {
+  return ", \"missingRows\": " + std::to_string(rows.missing) + ", \"rows\": " + std::to_string(rows.rows) +
+         ", \"warning\": " + Quote(rows.Shortfall());
+}
+
 std::string StoredImage(const char* storedAs, uint32_t width, uint32_t height, uint32_t bits) {
   return std::string(", \"storedAs\": \"") + storedAs + "\", \"width\": " + std::to_string(width) +
          ", \"height\": " + std::to_string(height) + ", \"bitsPerPixel\": " + std::to_string(bits);
@@ -262,6 +276,7 @@ std::string PageJson(const FileReport& r, const Page& p) {
     out += StoredImage("png", p.entry->pngWidth, p.entry->pngHeight, p.entry->pngBitsPerPixel) + EntryMembers(p);
   } else if (p.readable) {
     out += ", \"storedAs\": \"bitmap\", " + InfoMembers(r, p.info) + (p.entry ? EntryMembers(p) : "");
+    if (p.rows.missing) out += MissingMembers(p.rows);
   } else {
     out += ", \"error\": " + Quote(p.error);
   }
