@@ -126,6 +126,29 @@ class InfoTest(unittest.TestCase):
                     self.assertEqual(run.stdout, f"{path}: {name}, 4 x 3, 32 bits, compression bit fields, "
                                                  "bottom row first\n")
 
+    def test_json_names_the_orders_beside_their_numbers(self):
+        cases = {"stripes-8.bmp": (2, "bottom row first", 0, "RGB"),
+                 "stripes-topdown-8.bmp": (0, "top row first", 0, "RGB"),
+                 "gradient-24.bmp": (2, "bottom row first", 1, "BGR")}
+        for name, want in cases.items():
+            with self.subTest(file=name):
+                page = json.loads(bmpf("info", "--json", os.path.join(ARGS.samples, name)).stdout)[0]["pages"][0]
+                self.assertEqual((page["rowOrder"], page["rowOrderName"], page["colorOrder"], page["colorOrderName"]),
+                                 want)
+
+    def test_json_of_a_png_stored_page_has_format_compression_and_size(self):
+        with tempfile.TemporaryDirectory() as d:
+            png, ico, cur = (os.path.join(d, n) for n in ("in.png", "png.ico", "png.cur"))
+            write_png(png, (24, 24), [(9, 99, 199, 128), (1, 2, 3, 255)])
+            for out, extra, format in ((ico, [], 91), (cur, ["--cursor"], 92)):
+                with self.subTest(format=format):
+                    self.assertEqual(bmpf("icon", out, png, "--png", "all", *extra).returncode, 0)
+                    with open(out, "rb") as f:
+                        size = struct.unpack_from("<I", f.read(22), 6 + 8)[0]
+                    page = json.loads(bmpf("info", "--json", out).stdout)[0]["pages"][0]
+                    self.assertEqual(page["storedAs"], "png")
+                    self.assertEqual((page["format"], page["compression"], page["imageSize"]), (format, "PNG", size))
+
     def test_data_that_ends_early_is_told_as_convert_warns(self):
         with tempfile.TemporaryDirectory() as d:
             def cut(name, keep):

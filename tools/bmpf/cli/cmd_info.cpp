@@ -174,6 +174,11 @@ std::string HotSpotText(const Page& page) {
   return ", hot spot " + std::to_string(h.x) + "," + std::to_string(h.y);
 }
 
+// The row order the module answers, in words (2: row 0 is the bottom row).
+const char* RowOrderText(int32_t rowOrder) {
+  return rowOrder == BMPF_ROWS_BOTTOM_FIRST ? "bottom row first" : "top row first";
+}
+
 std::string ImageLine(const FileReport& r, const Page& page) {
   if (!r.paged && r.format == 0) {
     return std::to_string(r.png.width) + " x " + std::to_string(r.png.height) + ", " + DepthText(r.png.bitsPerPixel);
@@ -186,8 +191,7 @@ std::string ImageLine(const FileReport& r, const Page& page) {
   const FileInfoRecord& info = page.info;
   std::string line = std::to_string(info.width) + " x " + std::to_string(info.height) + ", " +
                      DepthText(info.bitsPerPixel) + ", " + (page.entry ? PaletteText(*page.entry) + ", bitmap, " : "") +
-                     "compression " + Compression(r, info) + ", " +
-                     (info.rowOrder == BMPF_ROWS_TOP_FIRST ? "top row first" : "bottom row first");
+                     "compression " + Compression(r, info) + ", " + RowOrderText(info.rowOrder);
   if (info.xResolution || info.yResolution) {
     line += ", " + std::to_string(info.xResolution) + " x " + std::to_string(info.yResolution) + " dpi";
   }
@@ -235,15 +239,19 @@ std::string Quote(const std::string& s) {
   return out + "\"";
 }
 
-// Every field fltInfo fills, as JSON members.
+// The byte order of the module's colour order: 1 for blue, green, red (as
+// the pixels of a true-colour bitmap are stored), 0 for red first.
+const char* ColorOrderText(int32_t colorOrder) { return colorOrder == 1 ? "BGR" : colorOrder == 0 ? "RGB" : "unknown"; }
+
+// Every field fltInfo fills, as JSON members, and the orders' names.
 std::string InfoMembers(const FileReport& r, const FileInfoRecord& i) {
-  char buf[512];
+  char buf[640];
   snprintf(buf, sizeof buf,
            "\"format\": %d, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, "
-           "\"imageSize\": %d, \"compression\": %s, \"rowOrder\": %d, \"colorOrder\": %d, "
-           "\"xResolution\": %d, \"yResolution\": %d",
+           "\"imageSize\": %d, \"compression\": %s, \"rowOrder\": %d, \"rowOrderName\": \"%s\", "
+           "\"colorOrder\": %d, \"colorOrderName\": \"%s\", \"xResolution\": %d, \"yResolution\": %d",
            i.format, i.width, i.height, i.bitsPerPixel, i.imageSize, Quote(Compression(r, i)).c_str(), i.rowOrder,
-           i.colorOrder, i.xResolution, i.yResolution);
+           RowOrderText(i.rowOrder), i.colorOrder, ColorOrderText(i.colorOrder), i.xResolution, i.yResolution);
   return buf;
 }
 
@@ -273,7 +281,10 @@ std::string PageJson(const FileReport& r, const Page& p) {
   if (!r.paged && r.format == 0) {
     out += StoredImage("png", r.png.width, r.png.height, r.png.bitsPerPixel);
   } else if (p.entry && p.entry->png && p.readable) {
-    out += StoredImage("png", p.entry->pngWidth, p.entry->pngHeight, p.entry->pngBitsPerPixel) + EntryMembers(p);
+    // The format is the file's: the module describes no PNG-stored page.
+    out += StoredImage("png", p.entry->pngWidth, p.entry->pngHeight, p.entry->pngBitsPerPixel) +
+           ", \"format\": " + std::to_string(r.format) + ", \"imageSize\": " + std::to_string(p.entry->bytes) +
+           ", \"compression\": \"PNG\"" + EntryMembers(p);
   } else if (p.readable) {
     out += ", \"storedAs\": \"bitmap\", " + InfoMembers(r, p.info) + (p.entry ? EntryMembers(p) : "");
     if (p.rows.missing) out += MissingMembers(p.rows);
