@@ -16,7 +16,7 @@ ARGS = None
 
 
 def bmpf(*args, **kwargs):
-    return subprocess.run([ARGS.bmpf, *args], capture_output=True, text=True, **kwargs)
+    return subprocess.run([os.path.abspath(ARGS.bmpf), *args], capture_output=True, text=True, **kwargs)
 
 
 def write_bitmap(path, width, height, bits, compression=0, masks=(), rows=None):
@@ -30,6 +30,14 @@ def write_bitmap(path, width, height, bits, compression=0, masks=(), rows=None):
         f.write(struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset))
         f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, stride * height, 0, 0, 0, 0))
         f.write(b"".join(struct.pack("<I", m) for m in masks) + palette + pixels)
+
+
+def app_copy(folder):
+    """A copy of the sample app.ico in `folder`, for an edit."""
+    path = os.path.join(folder, "app.ico")
+    with open(os.path.join(ARGS.samples, "app.ico"), "rb") as f, open(path, "wb") as out:
+        out.write(f.read())
+    return path
 
 
 def write_png(path, size, colours):
@@ -59,6 +67,41 @@ class UsageTest(unittest.TestCase):
                     self.assertEqual(run.returncode, 2, run.stderr)
                     self.assertIn(words, run.stderr)
             self.assertEqual(os.listdir(d), ["in.png"], "nothing written")
+
+    def test_every_value_option_takes_name_equals_value(self):
+        with tempfile.TemporaryDirectory() as d:
+            png = os.path.join(d, "in.png")
+            write_png(png, (2, 2), [(1, 2, 3, 255), (200, 0, 0, 128)])
+            app = os.path.join(ARGS.samples, "app.ico")
+            j = lambda name: os.path.join(d, name)
+            info = lambda path: json.loads(bmpf("info", "--json", path).stdout)[0]
+            first = lambda path: info(path)["pages"][0]
+            cases = [
+                (["convert", app, j("p.png"), "--page=3"], lambda: first(j("p.png"))["width"] == 48),
+                (["convert", png, j("d.bmp"), "--format=rle", "--depth=24"], lambda: first(j("d.bmp"))["bitsPerPixel"] == 24),
+                (["convert", png, j("a.ico"), "--alpha-threshold=100"], lambda: first(j("a.ico"))["bitsPerPixel"] == 32),
+                (["convert", png, app_copy(d), "--insert", "--page=1", "--in-page=1"],
+                 lambda: info(j("app.ico"))["pageCount"] == 4),
+                (["convert", png, j("h.cur"), "--hotspot=1,0"], lambda: first(j("h.cur"))["hotSpot"] == {"x": 1, "y": 0}),
+                (["icon", j("s.ico"), png, "--sizes=16,32", "--depth=32", "--png=all"],
+                 lambda: [p["storedAs"] for p in info(j("s.ico"))["pages"]] == ["png", "png"]),
+                (["extract", app, j("pages"), "--size=32"], lambda: os.listdir(j("pages")) == ["app-2-32x32.png"]),
+                (["--max-pixels=3", "convert", png, j("m.png")], lambda: not os.path.exists(j("m.png"))),
+            ]
+            for args, check in cases:
+                with self.subTest(args=args):
+                    run = bmpf(*args)
+                    self.assertEqual(run.returncode, 1 if args[0] == "--max-pixels=3" else 0, run.stderr)
+                    self.assertTrue(check())
+            self.assertIn("over the limit of 3 pixels", bmpf("--max-pixels=3", "convert", png, j("m.png")).stderr)
+            # After -- an argument is a file, '=' and all; flags take no value.
+            write_png(j("--page=2.png"), (3, 1), [(1, 2, 3, 255)])
+            run = bmpf("convert", "--", "--page=2.png", "odd.bmp", cwd=d)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(first(j("odd.bmp"))["width"], 3)
+            run = bmpf("info", "--json=1", png)
+            self.assertEqual(run.returncode, 2)
+            self.assertIn("unknown option '--json=1'", run.stderr)
 
     def test_a_name_of_no_format_lists_dib(self):
         with tempfile.TemporaryDirectory() as d:

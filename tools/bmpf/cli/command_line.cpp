@@ -98,6 +98,34 @@ std::string TakeCommonOptions(const Args& args, Args* rest) {
   return "";
 }
 
+// True for the long options, of every command, that take a value.
+bool TakesValue(const std::string& name) {
+  static const char* const kNames[] = {"--page",  "--in-page", "--format",          "--depth", "--hotspot",
+                                       "--sizes", "--png",     "--alpha-threshold", "--size",  "--max-pixels"};
+  for (const char* known : kNames) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+// Splits each --name=value of such an option, before any "--", into --name
+// and value: the commands then read one form.
+Args SplitOptionValues(const Args& args) {
+  Args out;
+  bool filesOnly = false;
+  for (const std::string& a : args) {
+    filesOnly = filesOnly || a == "--";
+    const size_t equals = a.find('=');
+    if (!filesOnly && a.compare(0, 2, "--") == 0 && equals != std::string::npos && TakesValue(a.substr(0, equals))) {
+      out.push_back(a.substr(0, equals));
+      out.push_back(a.substr(equals + 1));
+    } else {
+      out.push_back(a);
+    }
+  }
+  return out;
+}
+
 void PrintUsage(FILE* out) {
   fprintf(out, "usage: bmpf [-q] [--strict] [--max-pixels N] COMMAND [ARGS...]\n       bmpf --version\n\ncommands:\n");
   for (const Command& c : Commands()) fprintf(out, "  %-12s %s\n", c.name, c.summary);
@@ -105,6 +133,8 @@ void PrintUsage(FILE* out) {
           "\n-q (--quiet) silences progress and warnings; --strict makes a warning\n"
           "(pixel data or an icon mask cut short) an error. Both may also follow\n"
           "the command. -- ends the options; - stands for standard input or output.\n"
+          "An option's value may follow it as the next argument or after '='\n"
+          "(--page 2 or --page=2).\n"
           "--max-pixels N refuses any image of more than N pixels before it is\n"
           "loaded or drawn (default %llu, 2^27; 0 lifts the limit); it too may\n"
           "follow the command.\n"
@@ -118,7 +148,7 @@ void PrintUsage(FILE* out) {
 int RunCommandLine(int argc, char** argv) {
   StartInterruptCleanup();
   Args all;
-  const std::string optionError = TakeCommonOptions(Args(argv + 1, argv + argc), &all);
+  const std::string optionError = TakeCommonOptions(SplitOptionValues(Args(argv + 1, argv + argc)), &all);
   if (!optionError.empty()) {
     fprintf(stderr, "bmpf: %s (try 'bmpf --help')\n", optionError.c_str());
     return kExitUsage;
