@@ -4,10 +4,12 @@ output. Run with Debian's python3 (it has Pillow)."""
 import argparse
 import json
 import os
+import pty
 import struct
 import subprocess
 import sys
 import tempfile
+import tty
 import unittest
 
 from PIL import Image
@@ -227,6 +229,39 @@ class InfoTest(unittest.TestCase):
                     self.assertEqual((entry["missingRows"], entry["rows"], entry["warning"]), (missing, rows, said))
             whole = json.loads(bmpf("info", "--json", os.path.join(ARGS.samples, "app.ico")).stdout)[0]
             self.assertFalse([p for p in whole["pages"] if "missingRows" in p], "a whole file lacks no row")
+
+
+class TerminalTest(unittest.TestCase):
+    def on_terminal(self, *args):
+        """Runs bmpf with standard output a terminal; its status, standard
+        error, and the bytes it wrote to the terminal."""
+        master, slave = pty.openpty()
+        tty.setraw(slave)
+        try:
+            run = subprocess.run([ARGS.bmpf, *args], stdin=subprocess.DEVNULL, stdout=slave, stderr=subprocess.PIPE,
+                                 text=True)
+            os.set_blocking(master, False)
+            try:
+                written = os.read(master, 65536)
+            except BlockingIOError:
+                written = b""
+            return run.returncode, run.stderr, written
+        finally:
+            os.close(slave)
+            os.close(master)
+
+    def test_binary_output_to_a_terminal_is_refused_without_force(self):
+        with tempfile.TemporaryDirectory() as d:
+            png = os.path.join(d, "in.png")
+            write_png(png, (2, 2), [(1, 2, 3, 255)])
+            refusal = "bmpf: standard output: is a terminal; binary output refused (redirect it, or give --force)\n"
+            for args in (["convert", png, "-"], ["convert", png, "-", "--format", "bmp"], ["icon", "-", png],
+                         ["sheet", png, "-"]):
+                with self.subTest(args=args):
+                    self.assertEqual(self.on_terminal(*args), (1, refusal, b""))
+            status, err, written = self.on_terminal("convert", png, "-", "--force")
+            self.assertEqual((status, err), (0, ""))
+            self.assertEqual(written[:8], b"\x89PNG\r\n\x1a\n")
 
 
 if __name__ == "__main__":

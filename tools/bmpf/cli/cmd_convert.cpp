@@ -6,18 +6,19 @@
 
 #include "cli/batch.h"
 #include "cli/commands.h"
-#include "read/file_kind.h"
-#include "write/icon_output.h"
-#include "read/input_image.h"
-#include "pixels/rgba_image.h"
-#include "report/messages.h"
-#include "write/output_names.h"
-#include "read/source_image.h"
-#include "report/page_numbers.h"
-#include "write/png_write.h"
 #include "files/safe_edit.h"
-#include "write/save_output.h"
 #include "files/spooled_input.h"
+#include "pixels/rgba_image.h"
+#include "read/file_kind.h"
+#include "read/input_image.h"
+#include "read/source_image.h"
+#include "report/messages.h"
+#include "report/page_numbers.h"
+#include "write/icon_output.h"
+#include "write/output_names.h"
+#include "write/png_write.h"
+#include "write/save_output.h"
+#include "write/terminal_output.h"
 
 namespace bmpf_tool {
 
@@ -233,7 +234,9 @@ std::string WriteOutput(const ConvertArgs& a, const std::string& work, const Ico
 // Converts one input into one output; "" on success, else the reason,
 // starting with the name of the file it concerns.
 std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out) {
-  std::string error = CheckOutput(a, out);
+  std::string error = RefuseTerminal(out);
+  if (!error.empty()) return About("standard output", error);
+  error = CheckOutput(a, out);
   if (!error.empty()) return About(out, error);
   // With --insert or --replace, --page is the output's page.
   const bool editing = a.pageOptions != 0;

@@ -16,6 +16,7 @@
 #include "report/messages.h"
 #include "write/icon_output.h"
 #include "write/output_names.h"
+#include "write/terminal_output.h"
 
 namespace bmpf_tool {
 
@@ -224,6 +225,8 @@ int RunIcon(const Args& args) {
   if (!usage.empty()) return UsageError("icon", usage);
   const std::string nameError = CheckOutputName(parsed.out, parsed.format);
   if (!nameError.empty()) return ReportError(parsed.out, nameError);
+  const std::string refused = RefuseTerminal(parsed.out);
+  if (!refused.empty()) return ReportError("standard output", refused);
   std::vector<std::string> pages;
   // BuildIcon's errors name their file; the others are about the output.
   bool built = false;

@@ -71,8 +71,8 @@ bool WantsHelp(const Args& args) {
   return false;
 }
 
-// Takes the options every command has (-q, --quiet, --strict, --max-pixels
-// N) out of args, before any "--"; "" or what is wrong with them.
+// Takes the options every command has (-q, --quiet, --strict, --force,
+// --max-pixels N) out of args, before any "--"; "" or what is wrong with them.
 std::string TakeCommonOptions(const Args& args, Args* rest) {
   bool filesOnly = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -82,6 +82,8 @@ std::string TakeCommonOptions(const Args& args, Args* rest) {
       SetQuiet(true);
     } else if (!filesOnly && a == "--strict") {
       SetStrict(true);
+    } else if (!filesOnly && a == "--force") {
+      SetForce(true);
     } else if (!filesOnly && a == "--max-pixels") {
       char* end = nullptr;
       const char* text = i + 1 < args.size() ? args[i + 1].c_str() : "";
@@ -127,7 +129,9 @@ Args SplitOptionValues(const Args& args) {
 }
 
 void PrintUsage(FILE* out) {
-  fprintf(out, "usage: bmpf [-q] [--strict] [--max-pixels N] COMMAND [ARGS...]\n       bmpf --version\n\ncommands:\n");
+  fprintf(
+      out,
+      "usage: bmpf [-q] [--strict] [--force] [--max-pixels N] COMMAND [ARGS...]\n       bmpf --version\n\ncommands:\n");
   for (const Command& c : Commands()) fprintf(out, "  %-12s %s\n", c.name, c.summary);
   fprintf(out,
           "\n-q (--quiet) silences progress and warnings; --strict makes a warning\n"
@@ -138,6 +142,8 @@ void PrintUsage(FILE* out) {
           "--max-pixels N refuses any image of more than N pixels before it is\n"
           "loaded or drawn (default %llu, 2^27; 0 lifts the limit); it too may\n"
           "follow the command.\n"
+          "Binary output to standard output is refused while that is a terminal;\n"
+          "--force writes it.\n"
           "Exit status: 0 done, 1 a file failed, 2 usage error, 130/143 interrupted.\n"
           "\nRun 'bmpf COMMAND --help' for the options of one command.\n",
           static_cast<unsigned long long>(kDefaultPixelLimit));

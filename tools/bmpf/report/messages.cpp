@@ -20,7 +20,15 @@ std::atomic<bool>& StrictFlag() {
   return strict;
 }
 
+std::atomic<bool>& ForceFlag() {
+  static std::atomic<bool> force{false};
+  return force;
+}
+
 }  // namespace
+
+void SetForce(bool force) { ForceFlag() = force; }
+bool ForceGiven() { return ForceFlag(); }
 
 void SetStrict(bool strict) { StrictFlag() = strict; }
 bool Strict() { return StrictFlag(); }

@@ -24,6 +24,11 @@ bool Quiet();
 void SetStrict(bool strict);
 bool Strict();
 
+// --force: what bmpf would refuse for safety it does (binary output to a
+// terminal).
+void SetForce(bool force);
+bool ForceGiven();
+
 // Prints an error about `file` and returns the exit status for it (1).
 int ReportError(const std::string& file, const std::string& words);
 
