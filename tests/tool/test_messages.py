@@ -2,13 +2,17 @@
 info tells of a file, the words of an interrupt, a terminal as binary
 output. Run with Debian's python3 (it has Pillow)."""
 import argparse
+import glob
 import json
 import os
+import re
+import signal
 import pty
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import tty
 import unittest
 
@@ -229,6 +233,40 @@ class InfoTest(unittest.TestCase):
                     self.assertEqual((entry["missingRows"], entry["rows"], entry["warning"]), (missing, rows, said))
             whole = json.loads(bmpf("info", "--json", os.path.join(ARGS.samples, "app.ico")).stdout)[0]
             self.assertFalse([p for p in whole["pages"] if "missingRows" in p], "a whole file lacks no row")
+
+
+class InterruptTest(unittest.TestCase):
+    def test_an_interrupted_batch_says_how_far_it_got(self):
+        with tempfile.TemporaryDirectory() as d:
+            big = os.path.join(d, "big.png")
+            Image.effect_noise((2000, 1500), 80).convert("RGB").save(big)
+            junk = os.path.join(d, "a-junk.bmp")
+            with open(junk, "wb") as f:
+                f.write(b"not a bitmap")
+            inputs = [junk]
+            for i in range(30):
+                inputs.append(os.path.join(d, f"in{i:02}.png"))
+                os.link(big, inputs[-1])
+            out = os.path.join(d, "out")
+            process = subprocess.Popen([ARGS.bmpf, "convert", *inputs, "-o", out, "--format", "bmp", "-j", "1"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            # Interrupted once two outputs are in place (the deadline only ends a hung run).
+            deadline = time.time() + 60
+            while len(glob.glob(os.path.join(out, "*.bmp"))) < 2 and time.time() < deadline:
+                time.sleep(0.005)
+            process.send_signal(signal.SIGINT)
+            _, err = process.communicate(timeout=60)
+            self.assertEqual(process.returncode, 130, err)
+            lines = [line for line in err.splitlines() if "interrupted" in line]
+            self.assertEqual(len(lines), 1, err)
+            m = re.fullmatch(r"bmpf: interrupted: (\d+) of 31 converted into (.*), 1 failed", lines[0])
+            self.assertTrue(m, lines[0])
+            self.assertEqual(m.group(2), out)
+            self.assertFalse(err.startswith("\n"), "no blank line when standard error is not a terminal")
+            # An output put in place just before the interrupt may not be counted yet.
+            done = len(glob.glob(os.path.join(out, "*.bmp")))
+            self.assertIn(done - int(m.group(1)), (0, 1), err)
+            self.assertGreaterEqual(done, 2)
 
 
 class TerminalTest(unittest.TestCase):

@@ -12,6 +12,7 @@
 #include "read/file_kind.h"
 #include "read/input_image.h"
 #include "read/source_image.h"
+#include "report/batch_progress.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "write/icon_output.h"
@@ -268,6 +269,7 @@ int RunBatch(const ConvertArgs& a) {
   if (!clash.empty()) return ReportError(a.outDir, clash);
   const std::string folderError = MakeFolders(a.outDir);
   if (!folderError.empty()) return ReportError(a.outDir, folderError);
+  StartBatchProgress(a.inputs.size(), a.outDir);
   const std::vector<JobFailure> failures =
       RunJobs(a.inputs, a.threadsGiven ? a.threads : AllCores(),
               [&](const std::string& in) { return ConvertFile(a, in, BatchOutput(a, in)); });
