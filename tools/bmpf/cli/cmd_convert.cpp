@@ -11,6 +11,7 @@
 #include "pixels/rgba_image.h"
 #include "read/file_kind.h"
 #include "read/input_image.h"
+#include "read/page_name.h"
 #include "read/source_image.h"
 #include "report/batch_progress.h"
 #include "report/messages.h"
@@ -41,7 +42,8 @@ const char kConvertHelp[] =
     "         most 256 x 256; as 'bmpf icon' writes pages (32 bits for partial\n"
     "         alpha, PNG-stored at 256; see 'bmpf icon --help'); a cursor page\n"
     "         takes --hotspot X,Y, else keeps the hot spot of the cursor it is\n"
-    "         made from, else (--replace) the replaced page's;\n"
+    "         made from, else the one in IN's name (NAME-N-WxH-hotspotX,Y.png,\n"
+    "         as extract writes), else (--replace) the replaced page's;\n"
     "         at 1 to 24 bits alpha below --alpha-threshold N (default 128) is\n"
     "         transparent, the rest opaque\n"
     "The default depth is the smallest palette that holds the colours exactly,\n"
@@ -249,7 +251,9 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   if (error.empty()) error = LoadInputSource(input, inPage, &image);
   if (!error.empty()) return About(InputName(in), error);
   IconPageOptions icon = a.icon;
-  icon.inheritedGiven = CursorHotSpot(input.Directory(), inPage, &icon.inherited);
+  // A cursor page's own hot spot, else the one an extracted page's name carries.
+  icon.inheritedGiven =
+      CursorHotSpot(input.Directory(), inPage, &icon.inherited) || HotSpotFromName(in, &icon.inherited);
   const auto write = [&](const std::string& work) {
     const std::string written = WriteOutput(a, work, icon, outPage, &image);
     // Given back before the output is put in place, so that the two overlap.

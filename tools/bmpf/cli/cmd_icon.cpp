@@ -13,6 +13,7 @@
 #include "pixels/icon_sizes.h"
 #include "read/describe.h"
 #include "read/input_image.h"
+#include "read/page_name.h"
 #include "report/messages.h"
 #include "write/icon_output.h"
 #include "write/output_names.h"
@@ -45,7 +46,8 @@ const char kIconHelp[] =
     "--png 128,256 names the sizes to store as PNG, --png all or none.\n"
     "\n"
     "Cursors: --hotspot X,Y sets the hot spot of every page, or give it once per\n"
-    "page; the default is 0,0.\n"
+    "page; else (without --sizes) a page takes the hot spot in its image's name,\n"
+    "NAME-N-WxH-hotspotX,Y.png as extract writes; the default is 0,0.\n"
     "OUT appears only when complete; it may be - for standard output (the\n"
     "summary then goes to standard error).\n"
     "\n"
@@ -207,7 +209,10 @@ std::string BuildIcon(const IconArgs& a, const std::string& path, std::vector<st
     }
     const RgbaImage& image = a.sizes.empty() ? images[i] : sized;
     WrittenPage written;
-    const IconPageOptions options = PageOptions(a, i, std::max(image.width, image.height));
+    IconPageOptions options = PageOptions(a, i, std::max(image.width, image.height));
+    // An image at its own size keeps the hot spot its name carries
+    // (NAME-N-WxH-hotspotX,Y.png, as extract writes).
+    if (a.sizes.empty()) options.inheritedGiven = HotSpotFromName(a.inputs[i], &options.inherited);
     const std::string error = WriteIconPage(path, a.format, image, options, i == 0 ? 0 : PAGEOPT_INSERT, -1, &written);
     if (!error.empty()) {
       return About(a.out, "page " + std::to_string(i + 1) + " (" + InputName(a.inputs[source]) + "): " + error);
