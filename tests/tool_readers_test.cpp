@@ -1,5 +1,6 @@
 // bmpf's own readers on bytes in memory, through the tool's library: the
-// icon directory, the row check, the pixel limit and the sheet's size.
+// icon directory, the row check, the pixel limit and the sheet's size; and
+// the hot spot in a page's file name.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "pixels/pixel_limit.h"
 #include "read/icon_directory.h"
 #include "read/missing_rows.h"
+#include "read/page_name.h"
 #include "support/byte_builder.h"
 
 namespace {
@@ -168,6 +170,37 @@ TEST_F(PixelLimitTest, ASheetIsSizedIn64Bits) {
   ASSERT_EQ(DrawSheet(cells, &sheet), "");
   EXPECT_EQ(CheckSheet({{2, 2, cells[0].label}, {2, 2, cells[1].label}}), "");
   EXPECT_EQ(sheet.pixels.size(), size_t{sheet.width} * sheet.height * 4);
+}
+
+TEST(PageName, ReadsTheHotSpotExtractWritesIntoAName) {
+  struct Case {
+    const char* path;
+    bool found;
+    uint32_t x, y;
+  };
+  const Case cases[] = {
+      {"pages/pointer-1-32x32-hotspot3,5.png", true, 3, 5},
+      {"pointer-2-48x48-hotspot65535,0.PNG", true, 65535, 0},
+      {"dir.v2/a-hotspot10,20", true, 10, 20},      // no extension; a dot in a folder
+      {"a-hotspot1,2-hotspot7,8.png", true, 7, 8},  // the last one
+      {"pages/app-1-16x16.png", false, 0, 0},       // an icon page
+      {"a-hotspot65536,0.png", false, 0, 0},        // past 16 bits
+      {"a-hotspot-1,2.png", false, 0, 0},           // a sign
+      {"a-hotspot1,.png", false, 0, 0},             // no Y
+      {"a-hotspot1,2x.png", false, 0, 0},           // more after Y
+      {"a-hotspot99999999999,1.png", false, 0, 0},  // would wrap
+      {"a-hotspot3,5/pointer.png", false, 0, 0},    // in a folder's name only
+  };
+  for (const Case& c : cases) {
+    HotSpot h{99, 99};
+    EXPECT_EQ(HotSpotFromName(c.path, &h), c.found) << c.path;
+    if (c.found) {
+      EXPECT_EQ(h.x, c.x) << c.path;
+      EXPECT_EQ(h.y, c.y) << c.path;
+    } else {
+      EXPECT_EQ(h.x, 99u) << c.path << ": left as it was";
+    }
+  }
 }
 
 }  // namespace

@@ -113,8 +113,8 @@ WIDE_TALL = "ico-bitmap-pages-32768x1-and-1x32768.ico"
 STEM = WIDE_TALL[:-4]
 READABLE = {
     (WIDE_TALL, "info"): lambda out, new: (
-        out.splitlines()[0].endswith("2 pages") and "page 1: 32768 x 1, 1 bits" in out
-        and "page 2: 1 x 32768, 1 bits" in out),
+        out.splitlines()[0].endswith("2 pages") and "page 1: 32768 x 1, 1 bit," in out
+        and "page 2: 1 x 32768, 1 bit," in out),
     (WIDE_TALL, "info --json"): lambda out, new: (
         [(p["width"], p["height"]) for p in json.loads(out)[0]["pages"]] == [(32768, 1), (1, 32768)]),
     (WIDE_TALL, "convert to png"): lambda out, new: sorted(new) == ["out.png"] and png_size(new["out.png"]) == (32768, 1),

@@ -189,7 +189,7 @@ class IconTest(unittest.TestCase):
             out = os.path.join(d, "arrow.cur")
             run = bmpf("icon", out, two, "--cursor")
             self.assertEqual(run.returncode, 0, run.stderr)
-            self.assertIn("page 1: 8 x 8, 1 bits", run.stdout, "two colours fit 1 bit")
+            self.assertIn("page 1: 8 x 8, 1 bit,", run.stdout, "two colours fit 1 bit")
             self.assertIn("Windows cursor (92)", bmpf("info", out).stdout)
             big = os.path.join(d, "big.png")
             write_png(big, (257, 4), [(1, 2, 3, 255)])
@@ -201,6 +201,25 @@ class IconTest(unittest.TestCase):
             self.assertFalse([f for f in os.listdir(d) if ".part-" in f], "no temporary file left")
             self.assertEqual(bmpf("icon", out, two, "--depth", "16").returncode, 2)
             self.assertEqual(bmpf("icon", out, two, two, "--depth", "1,4,8").returncode, 2)
+
+    def test_a_cursor_page_takes_the_hot_spot_its_name_carries(self):
+        with tempfile.TemporaryDirectory() as d:
+            pages = os.path.join(d, "pages")
+            self.assertEqual(bmpf("extract", sample("pointer.cur"), pages).returncode, 0)
+            page = os.path.join(pages, "pointer-1-32x32-hotspot3,5.png")
+            plain = os.path.join(d, "plain.png")
+            write_png(plain, (8, 8), [(1, 2, 3, 255)])
+            cases = [(["convert", page, "{out}"], [{"x": 3, "y": 5}]),
+                     (["convert", page, "{out}", "--hotspot", "1,2"], [{"x": 1, "y": 2}]),
+                     (["icon", "{out}", page, plain, "--cursor"], [{"x": 3, "y": 5}, {"x": 0, "y": 0}]),
+                     (["icon", "{out}", page, "--cursor", "--hotspot", "4,4"], [{"x": 4, "y": 4}])]
+            for n, (args, want) in enumerate(cases):
+                with self.subTest(args=args):
+                    out = os.path.join(d, f"out{n}.cur")
+                    run = bmpf(*[out if a == "{out}" else a for a in args])
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    got = [p["hotSpot"] for p in json.loads(bmpf("info", "--json", out).stdout)[0]["pages"]]
+                    self.assertEqual(got, want)
 
 
 class BatchConvertTest(unittest.TestCase):

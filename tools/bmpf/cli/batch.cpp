@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "report/batch_progress.h"
 #include "report/messages.h"
 
 namespace bmpf_tool {
@@ -103,6 +104,7 @@ std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int thre
       // A job that threw names no file yet.
       if (!reasons[i].empty() && reasons[i].find(": ") == std::string::npos) reasons[i] = About(inputs[i], reasons[i]);
       bar.Step(!reasons[i].empty());
+      CountBatchFile(!reasons[i].empty());
     }
   };
   const size_t count = std::min<size_t>(threads > 0 ? static_cast<size_t>(threads) : 1, inputs.size());

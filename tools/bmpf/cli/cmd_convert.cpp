@@ -6,20 +6,23 @@
 
 #include "cli/batch.h"
 #include "cli/commands.h"
-#include "read/file_kind.h"
-#include "write/icon_output.h"
-#include "write/losses.h"
-#include "read/input_image.h"
-#include "pixels/rgba_image.h"
-#include "report/messages.h"
-#include "write/output_names.h"
-#include "read/source_image.h"
-#include "report/page_numbers.h"
-#include "write/png_write.h"
 #include "files/new_output.h"
 #include "files/safe_edit.h"
-#include "write/save_output.h"
 #include "files/spooled_input.h"
+#include "pixels/rgba_image.h"
+#include "read/file_kind.h"
+#include "read/input_image.h"
+#include "read/page_name.h"
+#include "read/source_image.h"
+#include "report/batch_progress.h"
+#include "report/messages.h"
+#include "report/page_numbers.h"
+#include "write/icon_output.h"
+#include "write/losses.h"
+#include "write/output_names.h"
+#include "write/png_write.h"
+#include "write/save_output.h"
+#include "write/terminal_output.h"
 
 namespace bmpf_tool {
 
@@ -33,14 +36,16 @@ const char kConvertHelp[] =
     "else RGB, or RGBA where some pixel is not opaque), or with --format (or an\n"
     "OUT ending in .bmp, .dib, .rle, .ico or .cur) through the module as one of:\n"
     "  bmp    Windows bitmap, depth 1, 4, 8, 16, 24 or 32\n"
-    "  rle    Windows RLE bitmap, depth 4 or 8 (others are written uncompressed)\n"
+    "  rle    Windows RLE bitmap, depth 4 or 8 (RLE4, RLE8), or 1, 16, 24 or 32\n"
+    "         written uncompressed\n"
     "  os2    OS/2 1.x bitmap, depth 1, 4, 8 or 24\n"
     "  os2v2  OS/2 2.x bitmap, depth 1, 4, 8 or 24\n"
     "  ico    Windows icon, cur  Windows cursor: depth 1, 4, 8, 24 or 32, at\n"
     "         most 256 x 256; as 'bmpf icon' writes pages (32 bits for partial\n"
     "         alpha, PNG-stored at 256; see 'bmpf icon --help'); a cursor page\n"
     "         takes --hotspot X,Y, else keeps the hot spot of the cursor it is\n"
-    "         made from, else (--replace) the replaced page's;\n"
+    "         made from, else the one in IN's name (NAME-N-WxH-hotspotX,Y.png,\n"
+    "         as extract writes), else (--replace) the replaced page's;\n"
     "         at 1 to 24 bits alpha below --alpha-threshold N (default 128) is\n"
     "         transparent, the rest opaque\n"
     "The default depth is the smallest palette that holds the colours exactly,\n"
@@ -184,9 +189,7 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
     return "--alpha-threshold needs an icon or cursor output";
   }
   out->icon.depth = out->depth;
-  if (out->depth != 0 && !FormatTakesDepth(out->format, out->depth)) {
-    return "this format cannot be written at " + std::to_string(out->depth) + " bits per pixel";
-  }
+  if (out->depth != 0 && !FormatTakesDepth(out->format, out->depth)) return DepthRefusal(out->format, out->depth);
   return "";
 }
 
@@ -211,7 +214,7 @@ std::string BatchOutput(const ConvertArgs& a, const std::string& in) {
 // format, and an edited icon or cursor is one and has the page asked for.
 std::string CheckOutput(const ConvertArgs& a, const std::string& out) {
   if (a.format == 0 && !a.formatGiven && out != "-" && !EndsWith(out, ".png")) {
-    return "cannot tell the format from the name (end it in .png, .bmp, .rle, .ico or .cur, or give --format)";
+    return "cannot tell the format from the name (end it in .png, .bmp, .dib, .rle, .ico or .cur, or give --format)";
   }
   std::string error = CheckOutputName(out, a.format);
   if (!error.empty() || a.pageOptions == 0) return error;
@@ -244,7 +247,9 @@ std::string WriteOutput(const ConvertArgs& a, const std::string& work, const std
 // file it concerns. The output is checked before the input is read.
 std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped) {
   const std::string outName = out == "-" ? "standard output" : out;
-  std::string error = CheckOutput(a, out);
+  std::string error = RefuseTerminal(out);
+  if (!error.empty()) return About(outName, error);
+  error = CheckOutput(a, out);
   if (!error.empty()) return About(out, error);
   // With --insert or --replace, --page is the output's page.
   const bool editing = a.pageOptions != 0;
@@ -268,7 +273,9 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   if (error.empty()) error = LoadInputSource(input, inPage, &image);
   if (!error.empty()) return About(InputName(in), error);
   IconPageOptions icon = a.icon;
-  icon.inheritedGiven = CursorHotSpot(input.Directory(), inPage, &icon.inherited);
+  // A cursor page's own hot spot, else the one an extracted page's name carries.
+  icon.inheritedGiven =
+      CursorHotSpot(input.Directory(), inPage, &icon.inherited) || HotSpotFromName(in, &icon.inherited);
   const auto write = [&](const std::string& work) {
     const std::string written = WriteOutput(a, work, outName, icon, outPage, &image);
     // Given back before the output is put in place, so that the two overlap.
@@ -313,6 +320,7 @@ int RunBatch(const ConvertArgs& a) {
       jobs.push_back(a.inputs[i]);
     }
   }
+  StartBatchProgress(jobs.size(), a.outDir);
   const std::vector<JobFailure> failures =
       RunJobs(jobs, a.threadsGiven ? a.threads : AllCores(), [&](const std::string& in) {
         bool kept = false;

@@ -130,7 +130,7 @@ int RunExtract(const Args& args) {
     }
     // Pages of another file of the same name, or of an earlier run, are
     // not written over unless asked.
-    if (ReplacesFile(out) && (NoClobber() || !Force())) {
+    if (ReplacesFile(out) && (NoClobber() || !ForceGiven())) {
       if (NoClobber()) {
         ReportSkipped(out);
         ++skipped;

@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "write/icon_output.h"
-#include "pixels/icon_sizes.h"
-#include "read/input_image.h"
-#include "report/messages.h"
-#include "write/output_names.h"
 #include "files/new_output.h"
 #include "files/spooled_input.h"
+#include "pixels/icon_sizes.h"
+#include "read/describe.h"
+#include "read/input_image.h"
+#include "read/page_name.h"
+#include "report/messages.h"
+#include "write/icon_output.h"
+#include "write/output_names.h"
+#include "write/terminal_output.h"
 
 namespace bmpf_tool {
 
@@ -43,7 +46,8 @@ const char kIconHelp[] =
     "--png 128,256 names the sizes to store as PNG, --png all or none.\n"
     "\n"
     "Cursors: --hotspot X,Y sets the hot spot of every page, or give it once per\n"
-    "page; the default is 0,0.\n"
+    "page; else (without --sizes) a page takes the hot spot in its image's name,\n"
+    "NAME-N-WxH-hotspotX,Y.png as extract writes; the default is 0,0.\n"
     "OUT appears only when complete; it may be - for standard output (the\n"
     "summary then goes to standard error).\n"
     "\n"
@@ -179,8 +183,8 @@ IconPageOptions PageOptions(const IconArgs& a, size_t index, uint32_t side) {
 }
 
 std::string Describe(const WrittenPage& w, const std::string& source) {
-  std::string line = std::to_string(w.width) + " x " + std::to_string(w.height) + ", " + std::to_string(w.depth) +
-                     " bits" + (w.png ? ", PNG-stored" : "");
+  std::string line = std::to_string(w.width) + " x " + std::to_string(w.height) + ", " + DepthText(w.depth) +
+                     (w.png ? ", PNG-stored" : "");
   if (w.cursor) line += ", hot spot " + std::to_string(w.hotSpot.x) + "," + std::to_string(w.hotSpot.y);
   return line + " (" + source + ")";
 }
@@ -205,7 +209,10 @@ std::string BuildIcon(const IconArgs& a, const std::string& path, std::vector<st
     }
     const RgbaImage& image = a.sizes.empty() ? images[i] : sized;
     WrittenPage written;
-    const IconPageOptions options = PageOptions(a, i, std::max(image.width, image.height));
+    IconPageOptions options = PageOptions(a, i, std::max(image.width, image.height));
+    // An image at its own size keeps the hot spot its name carries
+    // (NAME-N-WxH-hotspotX,Y.png, as extract writes).
+    if (a.sizes.empty()) options.inheritedGiven = HotSpotFromName(a.inputs[i], &options.inherited);
     const std::string error = WriteIconPage(path, a.format, image, options, i == 0 ? 0 : PAGEOPT_INSERT, -1, &written);
     if (!error.empty()) {
       return About(a.out, "page " + std::to_string(i + 1) + " (" + InputName(a.inputs[source]) + "): " + error);
@@ -223,6 +230,8 @@ int RunIcon(const Args& args) {
   if (!usage.empty()) return UsageError("icon", usage);
   const std::string nameError = CheckOutputName(parsed.out, parsed.format);
   if (!nameError.empty()) return ReportError(parsed.out, nameError);
+  const std::string refused = RefuseTerminal(parsed.out);
+  if (!refused.empty()) return ReportError("standard output", refused);
   bool skipped = false;
   const std::string outputError = CheckNewOutput(parsed.out, parsed.inputs, &skipped);
   if (!outputError.empty()) return ReportError(parsed.out == "-" ? "standard output" : parsed.out, outputError);

@@ -28,6 +28,8 @@ const char kInfoHelp[] =
     "prints one JSON object per file, in an array, each of the same shape:\n"
     "file, format (the module's code, 0 for PNG), formatName, pageCount and a\n"
     "pages list (empty, with an error member, when the file cannot be read).\n"
+    "A page whose pixel data (or icon mask) ends early says how many rows are\n"
+    "missing (in JSON: missingRows, rows and warning); it loads with them blank.\n"
     "\n"
     "example:\n"
     "  $ bmpf info app.ico\n"
@@ -48,6 +50,7 @@ struct Page {
   bool cursor = false;
   bool readable = false;
   std::string error;  // why the module does not read the page, when it does not
+  RowCheck rows;      // the pixel rows (or mask rows) the page lacks
 };
 
 struct FileReport {
@@ -106,13 +109,16 @@ void ExamineModuleFile(const Input& input, FileReport* report) {
     if (report->paged) page.entry = &report->directory.entries[static_cast<size_t>(number - 1)];
     page.cursor = report->directory.type == kIconTypeCursor;
     page.readable = page.result == BMPF_OK || (page.entry && page.entry->png);
+    if (page.result == BMPF_OK && page.info.width != 0 && page.info.height != 0) {
+      page.rows = CheckRows(input.Bytes(), report->directory, number, true);
+    }
     if (page.entry && page.entry->png && !input.Bytes().Holds(page.entry->offset, page.entry->bytes)) {
       page.readable = false;
       page.error = "the PNG-stored page lies outside the file";
     } else if (page.result == BMPF_OK && (page.info.width == 0 || page.info.height == 0)) {
       page.readable = false;
       page.error = "the image has no pixels";
-    } else if (page.result == BMPF_OK && CheckRows(input.Bytes(), report->directory, number, false).NoData()) {
+    } else if (page.rows.NoData()) {
       page.readable = false;
       page.error = "the file has no pixel data";
     } else if (page.result != BMPF_OK && !page.readable) {
@@ -168,25 +174,30 @@ std::string HotSpotText(const Page& page) {
   return ", hot spot " + std::to_string(h.x) + "," + std::to_string(h.y);
 }
 
+// The row order the module answers, in words (2: row 0 is the bottom row).
+const char* RowOrderText(int32_t rowOrder) {
+  return rowOrder == BMPF_ROWS_BOTTOM_FIRST ? "bottom row first" : "top row first";
+}
+
 std::string ImageLine(const FileReport& r, const Page& page) {
   if (!r.paged && r.format == 0) {
-    return std::to_string(r.png.width) + " x " + std::to_string(r.png.height) + ", " +
-           std::to_string(r.png.bitsPerPixel) + " bits";
+    return std::to_string(r.png.width) + " x " + std::to_string(r.png.height) + ", " + DepthText(r.png.bitsPerPixel);
   }
   if (page.entry && page.entry->png && page.readable) {
     return std::to_string(page.entry->pngWidth) + " x " + std::to_string(page.entry->pngHeight) + ", PNG-stored, " +
-           std::to_string(page.entry->pngBitsPerPixel) + " bits, " + PaletteText(*page.entry) + HotSpotText(page);
+           DepthText(page.entry->pngBitsPerPixel) + ", " + PaletteText(*page.entry) + HotSpotText(page);
   }
   if (!page.readable) return page.error;
   const FileInfoRecord& info = page.info;
-  std::string line =
-      std::to_string(info.width) + " x " + std::to_string(info.height) + ", " + std::to_string(info.bitsPerPixel) +
-      " bits, " + (page.entry ? PaletteText(*page.entry) + ", bitmap, " : "") + "compression " + Compression(r, info) +
-      ", " + (info.rowOrder == BMPF_ROWS_TOP_FIRST ? "top row first" : "bottom row first");
+  std::string line = std::to_string(info.width) + " x " + std::to_string(info.height) + ", " +
+                     DepthText(info.bitsPerPixel) + ", " + (page.entry ? PaletteText(*page.entry) + ", bitmap, " : "") +
+                     "compression " + Compression(r, info) + ", " + RowOrderText(info.rowOrder);
   if (info.xResolution || info.yResolution) {
     line += ", " + std::to_string(info.xResolution) + " x " + std::to_string(info.yResolution) + " dpi";
   }
-  return page.entry ? line + HotSpotText(page) : line;
+  if (page.entry) line += HotSpotText(page);
+  // A page that ends early still loads, with the missing rows blank.
+  return page.rows.missing ? line + "; " + page.rows.Shortfall() : line;
 }
 
 // Prints the text form; false when the file or one of its pages failed.
@@ -228,15 +239,19 @@ std::string Quote(const std::string& s) {
   return out + "\"";
 }
 
-// Every field fltInfo fills, as JSON members.
+// The byte order of the module's colour order: 1 for blue, green, red (as
+// the pixels of a true-colour bitmap are stored), 0 for red first.
+const char* ColorOrderText(int32_t colorOrder) { return colorOrder == 1 ? "BGR" : colorOrder == 0 ? "RGB" : "unknown"; }
+
+// Every field fltInfo fills, as JSON members, and the orders' names.
 std::string InfoMembers(const FileReport& r, const FileInfoRecord& i) {
-  char buf[512];
+  char buf[640];
   snprintf(buf, sizeof buf,
            "\"format\": %d, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, "
-           "\"imageSize\": %d, \"compression\": %s, \"rowOrder\": %d, \"colorOrder\": %d, "
-           "\"xResolution\": %d, \"yResolution\": %d",
+           "\"imageSize\": %d, \"compression\": %s, \"rowOrder\": %d, \"rowOrderName\": \"%s\", "
+           "\"colorOrder\": %d, \"colorOrderName\": \"%s\", \"xResolution\": %d, \"yResolution\": %d",
            i.format, i.width, i.height, i.bitsPerPixel, i.imageSize, Quote(Compression(r, i)).c_str(), i.rowOrder,
-           i.colorOrder, i.xResolution, i.yResolution);
+           RowOrderText(i.rowOrder), i.colorOrder, ColorOrderText(i.colorOrder), i.xResolution, i.yResolution);
   return buf;
 }
 
@@ -250,6 +265,12 @@ std::string EntryMembers(const Page& p) {
   return out;
 }
 
+// The rows a page lacks: how many of how many, and the warning in words.
+std::string MissingMembers(const RowCheck& rows) {
+  return ", \"missingRows\": " + std::to_string(rows.missing) + ", \"rows\": " + std::to_string(rows.rows) +
+         ", \"warning\": " + Quote(rows.Shortfall());
+}
+
 std::string StoredImage(const char* storedAs, uint32_t width, uint32_t height, uint32_t bits) {
   return std::string(", \"storedAs\": \"") + storedAs + "\", \"width\": " + std::to_string(width) +
          ", \"height\": " + std::to_string(height) + ", \"bitsPerPixel\": " + std::to_string(bits);
@@ -260,9 +281,13 @@ std::string PageJson(const FileReport& r, const Page& p) {
   if (!r.paged && r.format == 0) {
     out += StoredImage("png", r.png.width, r.png.height, r.png.bitsPerPixel);
   } else if (p.entry && p.entry->png && p.readable) {
-    out += StoredImage("png", p.entry->pngWidth, p.entry->pngHeight, p.entry->pngBitsPerPixel) + EntryMembers(p);
+    // The format is the file's: the module describes no PNG-stored page.
+    out += StoredImage("png", p.entry->pngWidth, p.entry->pngHeight, p.entry->pngBitsPerPixel) +
+           ", \"format\": " + std::to_string(r.format) + ", \"imageSize\": " + std::to_string(p.entry->bytes) +
+           ", \"compression\": \"PNG\"" + EntryMembers(p);
   } else if (p.readable) {
     out += ", \"storedAs\": \"bitmap\", " + InfoMembers(r, p.info) + (p.entry ? EntryMembers(p) : "");
+    if (p.rows.missing) out += MissingMembers(p.rows);
   } else {
     out += ", \"error\": " + Quote(p.error);
   }

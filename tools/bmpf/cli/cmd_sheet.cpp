@@ -2,15 +2,16 @@
 #include <stdio.h>
 
 #include "cli/commands.h"
+#include "files/new_output.h"
+#include "files/spooled_input.h"
 #include "pixels/contact_sheet.h"
+#include "pixels/pixel_limit.h"
 #include "read/input_image.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
-#include "pixels/pixel_limit.h"
 #include "write/output_names.h"
 #include "write/png_write.h"
-#include "files/new_output.h"
-#include "files/spooled_input.h"
+#include "write/terminal_output.h"
 
 namespace bmpf_tool {
 
@@ -32,6 +33,8 @@ int RunSheet(const Args& args) {
   const std::string& out = files[1];
   const std::string nameError = CheckOutputName(out, 0);
   if (!nameError.empty()) return ReportError(out, nameError);
+  const std::string refused = RefuseTerminal(out);
+  if (!refused.empty()) return ReportError("standard output", refused);
   bool skipped = false;
   const std::string outputError = CheckNewOutput(out, {in}, &skipped);
   if (!outputError.empty()) return ReportError(out == "-" ? "standard output" : out, outputError);

@@ -1,11 +1,11 @@
 // The command line: common options, help, and the command table.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "cli/commands.h"
 #include "report/messages.h"
-#include "files/new_output.h"
 #include "files/temporary_files.h"
 #include "pixels/pixel_limit.h"
 
@@ -41,8 +41,11 @@ Args FilesOnly(const Args& args) {
 
 bool ParseNumber(const std::string& text, int32_t* value) {
   char* end = nullptr;
-  const long n = strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || end == text.c_str() || n < -2147483647L || n > 2147483647L) return false;
+  // Read in 64 bits and checked against the 32-bit range: strtol would
+  // saturate at 2^31 - 1 (a 32-bit long) and pass it; past 64 bits, ERANGE.
+  errno = 0;
+  const long long n = strtoll(text.c_str(), &end, 10);
+  if (*end != '\0' || end == text.c_str() || errno == ERANGE || n < -2147483647LL || n > 2147483647LL) return false;
   *value = static_cast<int32_t>(n);
   return true;
 }
@@ -69,7 +72,8 @@ bool WantsHelp(const Args& args) {
 }
 
 // Takes the options every command has (-q, --quiet, --strict, -n,
-// --no-clobber, --force, --max-pixels N) out of args, before any "--"; "" or what is wrong with them.
+// --no-clobber, --force, --max-pixels N) out of args, before any "--"; ""
+// or what is wrong with them.
 std::string TakeCommonOptions(const Args& args, Args* rest) {
   bool filesOnly = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -86,19 +90,51 @@ std::string TakeCommonOptions(const Args& args, Args* rest) {
     } else if (!filesOnly && a == "--max-pixels") {
       char* end = nullptr;
       const char* text = i + 1 < args.size() ? args[i + 1].c_str() : "";
+      errno = 0;
       const unsigned long long n = strtoull(text, &end, 10);
-      if (*text < '0' || *text > '9' || *end != '\0') return "--max-pixels needs a number of pixels (0: no limit)";
+      if (*text < '0' || *text > '9' || *end != '\0' || errno == ERANGE)
+        return "--max-pixels needs a number of pixels (0: no limit)";
       SetPixelLimit(n);
       ++i;
     } else {
       rest->push_back(a);
     }
   }
-  return NoClobber() && Force() ? "give -n or --force, not both" : "";
+  return NoClobber() && ForceGiven() ? "give -n or --force, not both" : "";
+}
+
+// True for the long options, of every command, that take a value.
+bool TakesValue(const std::string& name) {
+  static const char* const kNames[] = {"--page",  "--in-page", "--format",          "--depth", "--hotspot",
+                                       "--sizes", "--png",     "--alpha-threshold", "--size",  "--max-pixels"};
+  for (const char* known : kNames) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+// Splits each --name=value of such an option, before any "--", into --name
+// and value: the commands then read one form.
+Args SplitOptionValues(const Args& args) {
+  Args out;
+  bool filesOnly = false;
+  for (const std::string& a : args) {
+    filesOnly = filesOnly || a == "--";
+    const size_t equals = a.find('=');
+    if (!filesOnly && a.compare(0, 2, "--") == 0 && equals != std::string::npos && TakesValue(a.substr(0, equals))) {
+      out.push_back(a.substr(0, equals));
+      out.push_back(a.substr(equals + 1));
+    } else {
+      out.push_back(a);
+    }
+  }
+  return out;
 }
 
 void PrintUsage(FILE* out) {
-  fprintf(out, "usage: bmpf [-q] [--strict] [-n | --force] [--max-pixels N] COMMAND [ARGS...]\n       bmpf --version\n\ncommands:\n");
+  fprintf(out,
+          "usage: bmpf [-q] [--strict] [-n | --force] [--max-pixels N] COMMAND [ARGS...]\n"
+          "       bmpf --version\n\ncommands:\n");
   for (const Command& c : Commands()) fprintf(out, "  %-12s %s\n", c.name, c.summary);
   fprintf(out,
           "\n-q (--quiet) silences progress and warnings; --strict makes a warning\n"
@@ -106,11 +142,15 @@ void PrintUsage(FILE* out) {
           "the command. -- ends the options; - stands for standard input or output.\n"
           "-n (--no-clobber) never replaces an existing file: each one kept is\n"
           "named and skipped. --force replaces one where a command would refuse\n"
-          "to (extract's pages, icon's file). An output that is one of the\n"
-          "command's inputs is refused (convert --in-place asks for it).\n"
+          "to (extract's pages, icon's file), and writes binary output to a\n"
+          "terminal. An output that is one of the command's inputs is refused\n"
+          "(convert --in-place asks for it).\n"
+          "An option's value may follow it as the next argument or after '='\n"
+          "(--page 2 or --page=2).\n"
           "--max-pixels N refuses any image of more than N pixels before it is\n"
           "loaded or drawn (default %llu, 2^27; 0 lifts the limit); it too may\n"
           "follow the command.\n"
+
           "Exit status: 0 done, 1 a file failed, 2 usage error, 130/143 interrupted.\n"
           "\nRun 'bmpf COMMAND --help' for the options of one command.\n",
           static_cast<unsigned long long>(kDefaultPixelLimit));
@@ -121,7 +161,7 @@ void PrintUsage(FILE* out) {
 int RunCommandLine(int argc, char** argv) {
   StartInterruptCleanup();
   Args all;
-  const std::string optionError = TakeCommonOptions(Args(argv + 1, argv + argc), &all);
+  const std::string optionError = TakeCommonOptions(SplitOptionValues(Args(argv + 1, argv + argc)), &all);
   if (!optionError.empty()) {
     fprintf(stderr, "bmpf: %s (try 'bmpf --help')\n", optionError.c_str());
     return kExitUsage;

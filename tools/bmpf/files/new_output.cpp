@@ -5,15 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "files/file_ops.h"
 #include "files/temporary_files.h"
+#include "report/messages.h"
 
 namespace bmpf_tool {
 namespace {
-
-std::atomic<bool> g_noClobber{false}, g_force{false};
 
 bool StartsWith(const std::string& s, const char* head) { return s.compare(0, strlen(head), head) == 0; }
 
@@ -99,11 +96,6 @@ std::string WriteInto(const std::string& path, const std::function<std::string(c
 }
 
 }  // namespace
-
-void SetNoClobber(bool on) { g_noClobber = on; }
-bool NoClobber() { return g_noClobber; }
-void SetForce(bool on) { g_force = on; }
-bool Force() { return g_force; }
 
 bool ReplacesFile(const std::string& path) {
   struct stat st;

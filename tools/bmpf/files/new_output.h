@@ -13,15 +13,6 @@
 
 namespace bmpf_tool {
 
-// -n (--no-clobber): an existing file is never replaced.
-void SetNoClobber(bool on);
-bool NoClobber();
-
-// --force: an existing file is replaced where a command would otherwise
-// refuse to (extract's pages, icon's file).
-void SetForce(bool on);
-bool Force();
-
 // True when `path` names an existing regular file (through links) that an
 // output would replace; false for "-", a missing name, a device or a pipe.
 bool ReplacesFile(const std::string& path);

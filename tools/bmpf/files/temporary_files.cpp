@@ -3,12 +3,16 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
+
+#include "report/batch_progress.h"
 
 namespace bmpf_tool {
 namespace {
@@ -34,6 +38,28 @@ sigset_t InterruptSignals() {
   return set;
 }
 
+// Writes "bmpf: interrupted", with how far a batch got, to standard error;
+// on a terminal on a line of its own, since a progress bar may be on the
+// last one. Formatted on the stack: nothing is allocated while exiting.
+void TellInterrupted() {
+  char message[4200];
+  const BatchCounts batch = BatchProgress();
+  const char* newline = isatty(STDERR_FILENO) ? "\n" : "";
+  int length = 0;
+  if (batch.total == 0) {
+    length = snprintf(message, sizeof message, "%sbmpf: interrupted\n", newline);
+  } else if (batch.failed == 0) {
+    length = snprintf(message, sizeof message, "%sbmpf: interrupted: %zu of %zu converted into %s\n", newline,
+                      batch.converted, batch.total, batch.folder);
+  } else {
+    length = snprintf(message, sizeof message, "%sbmpf: interrupted: %zu of %zu converted into %s, %zu failed\n",
+                      newline, batch.converted, batch.total, batch.folder, batch.failed);
+  }
+  const size_t size = length < 0 ? 0 : std::min(static_cast<size_t>(length), sizeof message - 1);
+  const ssize_t told = write(STDERR_FILENO, message, size);
+  static_cast<void>(told);  // exiting either way
+}
+
 // Waits for an interrupt, then removes every registered file and exits. The
 // lock is never given back, so no step under HoldInterrupts is cut short and
 // no new temporary file appears after the removal.
@@ -45,9 +71,7 @@ void WaitForInterrupt() {
   }
   RegistryLock().lock();
   for (const std::string& name : Registry()) unlink(name.c_str());
-  static const char message[] = "\nbmpf: interrupted\n";
-  const ssize_t told = write(STDERR_FILENO, message, sizeof message - 1);
-  static_cast<void>(told);  // exiting either way
+  TellInterrupted();
   _exit(128 + signal);
 }
 

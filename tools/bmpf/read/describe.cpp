@@ -50,6 +50,8 @@ std::string ResultText(int32_t result) {
   }
 }
 
+std::string DepthText(int64_t bits) { return std::to_string(bits) + (bits == 1 ? " bit" : " bits"); }
+
 std::string CompressionText(const FileInfoRecord& info) {
   if (strncmp(info.compressionName, "Run Length", sizeof info.compressionName) != 0) return "none";
   if (info.bitsPerPixel == 8) return "RLE8";

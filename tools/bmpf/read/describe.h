@@ -18,6 +18,9 @@ const char* FormatName(int32_t format);
 // What a result code of the module means, in words.
 std::string ResultText(int32_t result);
 
+// A depth as words: "1 bit", "8 bits".
+std::string DepthText(int64_t bitsPerPixel);
+
 // The compression of a described file: "none", "RLE8", "RLE4" or "run length".
 std::string CompressionText(const FileInfoRecord& info);
 

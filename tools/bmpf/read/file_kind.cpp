@@ -41,6 +41,16 @@ uint32_t InfoHeaderSize(const std::vector<uint8_t>& head) {
   return Le32(head.data() + kFileHeader);
 }
 
+// "Windows bitmap, bit fields" or "..., alpha bit fields" for a Windows
+// bitmap of a 40-byte header and compression 3 or 6, else null.
+const char* BitFieldsName(const std::vector<uint8_t>& head) {
+  if (InfoHeaderSize(head) != 40 || head.size() < kFileHeader + 20) return nullptr;
+  const uint32_t compression = Le32(head.data() + kFileHeader + 16);
+  if (compression == 3) return "Windows bitmap, bit fields";
+  if (compression == 6) return "Windows bitmap, alpha bit fields";
+  return nullptr;
+}
+
 // For a Windows bitmap whose depth or compression the module does not read,
 // which they are; "" otherwise.
 std::string UnreadableBitmapKind(const std::vector<uint8_t>& head) {
@@ -100,7 +110,12 @@ std::string BitmapFormatName(const ByteSource& file, int32_t format) {
                         : infoSize == 108 ? "V4"
                         : infoSize == 124 ? "V5"
                                           : nullptr;
-  if (!version) return FormatName(format);
+  if (!version) {
+    // The module answers format 84 (RLE) for alpha bit fields: bit fields
+    // are named by the compression the header gives.
+    const char* fields = BitFieldsName(head);
+    return fields ? fields : FormatName(format);
+  }
   return std::string("Windows bitmap, ") + version + " header (" + std::to_string(infoSize) + " bytes)";
 }
 

@@ -35,7 +35,8 @@ std::string CheckEditTarget(const std::string& path, bool missingAllowed, int32_
 
 // The name of a bitmap format as users know it, for a file the module
 // identified as `format`: Windows bitmaps with a V2 to V5 header say so (and
-// its size), an OS/2 bitmap array says so.
+// its size), those of a 40-byte header and bit fields (compression 3 or 6)
+// say which, an OS/2 bitmap array says so.
 std::string BitmapFormatName(const ByteSource& file, int32_t format);
 
 // True when the file is a bitmap whose colours are given by bit fields.

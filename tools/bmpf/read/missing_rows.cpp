@@ -182,11 +182,13 @@ RowCheck IconRows(const ByteSource& file, const IconEntry& entry) {
 
 }  // namespace
 
-std::string RowCheck::Words() const {
+std::string RowCheck::Shortfall() const {
   if (missing == 0) return "";
   return std::string(what) + " ends early: " + std::to_string(missing) + " of " + std::to_string(rows) +
-         " rows are missing (loaded blank)";
+         " rows are missing";
 }
+
+std::string RowCheck::Words() const { return missing == 0 ? "" : Shortfall() + " (loaded blank)"; }
 
 RowCheck CheckRows(const ByteSource& file, const IconDirectory& dir, int32_t page, bool walkRunLength) {
   if (dir.entries.empty()) return BitmapRows(file, walkRunLength);

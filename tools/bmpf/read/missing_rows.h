@@ -22,7 +22,10 @@ struct RowCheck {
 
   // True when the file holds no row of pixel data at all.
   bool NoData() const { return rows != 0 && missing == rows && !mask; }
-  // "" when nothing is missing, else the words saying how many rows are.
+  // "" when nothing is missing, else the words saying how many rows are:
+  // "the pixel data ends early: 7 of 10 rows are missing".
+  std::string Shortfall() const;
+  // The same for a load, which has them blank: "... (loaded blank)".
   std::string Words() const;
 };
 

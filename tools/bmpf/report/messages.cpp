@@ -20,7 +20,23 @@ std::atomic<bool>& StrictFlag() {
   return strict;
 }
 
+std::atomic<bool>& ForceFlag() {
+  static std::atomic<bool> force{false};
+  return force;
+}
+
+std::atomic<bool>& NoClobberFlag() {
+  static std::atomic<bool> noClobber{false};
+  return noClobber;
+}
+
 }  // namespace
+
+void SetForce(bool force) { ForceFlag() = force; }
+bool ForceGiven() { return ForceFlag(); }
+
+void SetNoClobber(bool noClobber) { NoClobberFlag() = noClobber; }
+bool NoClobber() { return NoClobberFlag(); }
 
 void SetStrict(bool strict) { StrictFlag() = strict; }
 bool Strict() { return StrictFlag(); }

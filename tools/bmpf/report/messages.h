@@ -24,6 +24,15 @@ bool Quiet();
 void SetStrict(bool strict);
 bool Strict();
 
+// --force: what bmpf would refuse for safety it does (binary output to a
+// terminal, extract's existing pages, icon over an existing file).
+void SetForce(bool force);
+bool ForceGiven();
+
+// -n (--no-clobber): an existing file is never replaced.
+void SetNoClobber(bool noClobber);
+bool NoClobber();
+
 // Prints an error about `file` and returns the exit status for it (1).
 int ReportError(const std::string& file, const std::string& words);
 

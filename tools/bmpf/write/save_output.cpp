@@ -34,6 +34,10 @@ std::string SaveBitmap(const std::string& path, BitmapRecord* source, int32_t fo
   // Without page options an icon or cursor is a new file, not a page of
   // whatever the name held before.
   if (pageOptions == 0) remove(path.c_str());
+  // The module writes RLE at 4 and 8 bits, and at 1 and 24 an uncompressed
+  // Windows bitmap; it takes no RLE save at 16 or 32, so those are saved as
+  // the same uncompressed bitmap.
+  if (format == FMT_BMP_RLE && (bits == 16 || bits == 32)) format = FMT_BMP;
   const int32_t result = HostSaveFile(path.c_str(), source, format, bits, pageOptions, page);
   if (result == BMPF_OK) return "";
   return ResultText(result) + " (code " + std::to_string(result) + ")";
@@ -107,12 +111,40 @@ int32_t SaveFormatFromName(const std::string& path) {
   return 0;
 }
 
+namespace {
+
+// The depths each format is written at, in words. RLE compresses 4 and 8
+// bits and writes the other depths uncompressed; icons and cursors take 32
+// bits through the tool's own writer.
+const char* DepthsOf(int32_t format) {
+  if (format == FMT_BMP || format == FMT_BMP_RLE) return "1, 4, 8, 16, 24 or 32";
+  if (format == FMT_ICO || format == FMT_CUR) return "1, 4, 8, 24 or 32";
+  return "1, 4, 8 or 24";
+}
+
+// The --format word of a format.
+const char* WordOf(int32_t format) {
+  switch (format) {
+    case FMT_BMP: return "bmp";
+    case FMT_BMP_RLE: return "rle";
+    case FMT_OS2: return "os2";
+    case FMT_OS2_V2: return "os2v2";
+    case FMT_ICO: return "ico";
+    case FMT_CUR: return "cur";
+    default: return "png";
+  }
+}
+
+}  // namespace
+
 bool FormatTakesDepth(int32_t format, int32_t bits) {
-  if (format == FMT_BMP) return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-  if (format == FMT_BMP_RLE) return bits == 4 || bits == 8;
-  // Icons and cursors: the tool writes 32-bit pages itself.
-  if (format == FMT_ICO || format == FMT_CUR) return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
+  if (bits == 16) return format == FMT_BMP || format == FMT_BMP_RLE;
+  if (bits == 32) return format == FMT_BMP || format == FMT_BMP_RLE || format == FMT_ICO || format == FMT_CUR;
   return bits == 1 || bits == 4 || bits == 8 || bits == 24;
+}
+
+std::string DepthRefusal(int32_t format, int32_t bits) {
+  return std::string(WordOf(format)) + " takes depth " + DepthsOf(format) + ", not " + std::to_string(bits);
 }
 
 int32_t DefaultDepth(int32_t format, const RgbaImage& image) {

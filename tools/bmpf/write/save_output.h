@@ -21,6 +21,10 @@ int32_t SaveFormatFromName(const std::string& path);
 // True when the format takes that depth.
 bool FormatTakesDepth(int32_t format, int32_t bitsPerPixel);
 
+// The words refusing a depth the format does not take, naming the depths it
+// does: "os2 takes depth 1, 4, 8 or 24, not 16".
+std::string DepthRefusal(int32_t format, int32_t bitsPerPixel);
+
 // The smallest palette depth (1, 4, 8) that holds the image's colours
 // exactly, else 24; RLE takes 4 or 8.
 int32_t DefaultDepth(int32_t format, const RgbaImage& image);

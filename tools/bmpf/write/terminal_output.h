@@ -1,0 +1,13 @@
+// Binary output is not written to a terminal, as compressors refuse to:
+// the bytes would garble it and be lost.
+#pragma once
+
+#include <string>
+
+namespace bmpf_tool {
+
+// "" when the output `path` may be written, else the words refusing it:
+// "-" while standard output is a terminal, unless --force is given.
+std::string RefuseTerminal(const std::string& path);
+
+}  // namespace bmpf_tool
