@@ -41,14 +41,6 @@ std::string FollowLinks(const std::string& path) {
 
 bool StartsWith(const std::string& s, const char* head) { return s.compare(0, strlen(head), head) == 0; }
 
-// True when an output for `path` is written into the file there rather than
-// renamed over it.
-bool WrittenInto(const std::string& path) {
-  if (path == "-" || StartsWith(path, "/dev/") || StartsWith(path, "/proc/")) return true;
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
 std::string SystemError(const std::string& what) { return what + ": " + strerror(errno); }
 
 // Reads a whole file; false with errno set when it cannot.
@@ -189,6 +181,12 @@ std::string RunChecked(const std::function<std::string(const std::string& workPa
 }
 
 }  // namespace
+
+bool WrittenInto(const std::string& path) {
+  if (path == "-" || StartsWith(path, "/dev/") || StartsWith(path, "/proc/")) return true;
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
 
 std::string WriteNewFile(const std::string& path,
                          const std::function<std::string(const std::string& workPath)>& write) {

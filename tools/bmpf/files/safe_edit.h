@@ -28,4 +28,8 @@ std::string EditInPlace(const std::string& path, const std::function<std::string
 // success, else the error in words (without the file name).
 std::string WriteNewFile(const std::string& path, const std::function<std::string(const std::string& workPath)>& write);
 
+// True when an output for `path` is copied into what is there ("-", a FIFO,
+// a device, anything under /dev or /proc) rather than renamed over it.
+bool WrittenInto(const std::string& path);
+
 }  // namespace bmpf_tool
