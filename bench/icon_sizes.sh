@@ -28,7 +28,7 @@ best() {  # the best wall-clock time of $runs runs of "$@"
   done
   echo "$b"
 }
-ours=$(best "$bmpf" icon "$dir/ours.ico" "$dir/logo-1024.png" --sizes $sizes)
+ours=$(best "$bmpf" icon "$dir/ours.ico" "$dir/logo-1024.png" --sizes $sizes --force)
 im=$(best convert-im6.q16 "$dir/logo-1024.png" -define icon:auto-resize=$sizes "$dir/im.ico")
 printf '%-12s %10s %10s\n' job bmpf imagemagick
 printf '%-12s %10s %10s\n' "favicon" "${ours}s" "${im}s"

@@ -236,7 +236,7 @@ class IconBuildTest(unittest.TestCase):
                 source = logo(self.path("small.png"), 40)
                 out = self.path("small.ico")
                 if command == "icon":
-                    run_ok(self, "icon", out, self.path("small.png"), *options)
+                    run_ok(self, "icon", out, self.path("small.png"), *options, "--force")
                 else:
                     run_ok(self, "convert", self.path("small.png"), out, *options)
                 page = our_pages(self, out, self.path("small-pages"))[0]
@@ -317,18 +317,19 @@ class IconBuildTest(unittest.TestCase):
             (["--cursor", "--sizes", "16,32,48", "--hotspot", "1,1", "--hotspot", "2,2"], "--hotspot"),
             (["--depth", "16"], "16"), (["--sizes", "16,32", "--depth", "8,8,8"], "--depth"),
         ]
+        out = lambda options: self.path("x.cur" if "--cursor" in options else "x.ico")
         for options, words in cases:
             with self.subTest(options=options):
-                run = bmpf("icon", self.path("x.ico"), self.logo, *options)
+                run = bmpf("icon", out(options), self.logo, *options)
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertIn(words, run.stderr)
         for options, words in [(["--sizes", "256", "--png", "none", "--depth", "8"], "PNG-stored or 32 bits"),
                                (["--sizes", "32", "--cursor", "--hotspot", "32,0"], "outside the 32 x 32 page")]:
             with self.subTest(options=options):
-                run = bmpf("icon", self.path("x.ico"), self.logo, *options)
+                run = bmpf("icon", out(options), self.logo, *options)
                 self.assertEqual(run.returncode, 1)
                 self.assertIn(words, run.stderr)
-                self.assertFalse(os.path.exists(self.path("x.ico")))
+                self.assertFalse(os.path.exists(out(options)))
 
 
 def premultiplied_difference(a, b):

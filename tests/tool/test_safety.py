@@ -351,7 +351,7 @@ class EditInPlaceTest(unittest.TestCase):
         # Big pages make the edit long enough to be killed in every phase.
         big = os.path.join(self.d, "big.png")
         Image.effect_noise((255, 255), 80).convert("RGB").save(big)
-        run = bmpf("icon", self.icon, big, big, big, big, "--depth", "24")
+        run = bmpf("icon", self.icon, big, big, big, big, "--depth", "24", "--force")
         self.assertEqual(run.returncode, 0, run.stderr)
         old = open(self.icon, "rb").read()
         edit = [ARGS.bmpf, "convert", big, self.icon, "--insert", "--depth", "24"]

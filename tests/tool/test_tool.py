@@ -200,7 +200,7 @@ class IconTest(unittest.TestCase):
             self.assertEqual(os.listdir(d).count("failed.ico"), 0, "no output for a failed build")
             self.assertFalse([f for f in os.listdir(d) if ".part-" in f], "no temporary file left")
             self.assertEqual(bmpf("icon", out, two, "--depth", "16").returncode, 2)
-            self.assertEqual(bmpf("icon", out, two, two, "--depth", "1,4,8").returncode, 2)
+            self.assertEqual(bmpf("icon", out, two, two, "--depth", "1,4,8", "--force").returncode, 2)
 
     def test_a_cursor_page_takes_the_hot_spot_its_name_carries(self):
         with tempfile.TemporaryDirectory() as d:

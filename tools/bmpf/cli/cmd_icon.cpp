@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "report/messages.h"
 #include "write/icon_output.h"
 #include "write/output_names.h"
+#include "write/save_output.h"
 #include "write/terminal_output.h"
 
 namespace bmpf_tool {
@@ -24,15 +26,17 @@ namespace bmpf_tool {
 const char kIconHelp[] =
     "usage: bmpf icon OUT IN... [--sizes S1,S2,...] [--cursor] [--hotspot X,Y]...\n"
     "                 [--depth D | --depth D1,D2,...] [--alpha-threshold N]\n"
-    "                 [--png SIZES|all|none]\n"
+    "                 [--png SIZES|all|none] [--force]\n"
     "\n"
-    "Builds an icon (or with --cursor a cursor) file from the images IN: PNGs,\n"
-    "or bitmaps, icons and cursors (their first page). Without --sizes every\n"
-    "image is one page at its own size, in order. With --sizes every size S\n"
-    "is one square page of S x S (1 to 256), made from the image closest in\n"
-    "size at or above S (else the largest), resampled with a Mitchell filter\n"
-    "in premultiplied alpha; an image that is not square keeps its shape,\n"
-    "centred on transparency.\n"
+    "Builds an icon file from the images IN: PNGs, bitmaps, and icons and\n"
+    "cursors, which give all their pages in order. OUT ending in .cur, or\n"
+    "--cursor, makes a cursor (--cursor with a name ending in .ico is refused).\n"
+    "Without --sizes every page of the inputs is one page at its own size and\n"
+    "with its pixels, in order. With --sizes every size S is one square page of\n"
+    "S x S (1 to 256), made from the page of all inputs closest in size at or\n"
+    "above S (else the largest), resampled with a Mitchell filter in\n"
+    "premultiplied alpha; an image that is not square keeps its shape, centred\n"
+    "on transparency.\n"
     "\n"
     "Depth: a page whose image has partial transparency (alpha other than 0\n"
     "and 255) is written at 32 bits, blue, green, red and alpha, with an AND\n"
@@ -46,15 +50,18 @@ const char kIconHelp[] =
     "--png 128,256 names the sizes to store as PNG, --png all or none.\n"
     "\n"
     "Cursors: --hotspot X,Y sets the hot spot of every page, or give it once per\n"
-    "page; else (without --sizes) a page takes the hot spot in its image's name,\n"
-    "NAME-N-WxH-hotspotX,Y.png as extract writes; the default is 0,0.\n"
+    "page; else a page taken at its own size from a cursor keeps its hot spot,\n"
+    "one from an image named NAME-N-WxH-hotspotX,Y.png (as extract writes)\n"
+    "takes that one, and the others get 0,0.\n"
     "OUT appears only when complete; it may be - for standard output (the\n"
-    "summary then goes to standard error).\n"
+    "summary then goes to standard error). An existing OUT is replaced only\n"
+    "with --force; 'bmpf convert IMAGE OUT --insert' adds pages to it instead.\n"
     "\n"
     "examples:\n"
     "  bmpf icon favicon.ico logo.png --sizes 16,24,32,48,64,128,256\n"
     "  bmpf icon app.ico app-16.png app-32.png app-48.png --depth 8,8,24\n"
-    "  bmpf icon pointer.cur arrow-32.png --cursor --hotspot 3,5\n";
+    "  bmpf icon pointer.cur arrow-32.png --hotspot 3,5\n"
+    "  bmpf icon new.ico old.ico               # every page of old.ico, compactly\n";
 
 namespace {
 
@@ -68,6 +75,7 @@ struct IconArgs {
   PngStorage png = PngStorage::kBySize;
   std::set<uint32_t> pngSizes;  // with png kAlways: only these sizes
   bool pngBySet = false;
+  bool cursorGiven = false;  // --cursor
   int32_t format = FMT_ICO;
 };
 
@@ -120,7 +128,7 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
       files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;
     } else if (a == "--cursor") {
-      out->format = FMT_CUR;
+      out->cursorGiven = true;
     } else if (a == "--depth") {
       if (!hasValue || !ParseList(args[++i], &out->depths)) return "--depth needs D or D1,D2,...";
     } else if (a == "--sizes") {
@@ -147,18 +155,91 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
   if (files.size() < 2) return "give the output file and at least one image";
   out->out = files[0];
   out->inputs.assign(files.begin() + 1, files.end());
-  const size_t pages = out->sizes.empty() ? out->inputs.size() : out->sizes.size();
-  if (out->depths.size() > 1 && out->depths.size() != pages) {
-    return "--depth lists " + std::to_string(out->depths.size()) + " depths for " + std::to_string(pages) + " pages";
-  }
+  // The kind follows the name, as for convert; --cursor makes a cursor of any other name.
+  out->format = out->cursorGiven || SaveFormatFromName(out->out) == FMT_CUR ? FMT_CUR : FMT_ICO;
   for (int32_t d : out->depths) {
     if (d != 1 && d != 4 && d != 8 && d != 24 && d != 32) {
       return "icons and cursors take depth 1, 4, 8, 24 or 32, not " + std::to_string(d);
     }
   }
   if (!out->hotSpots.empty() && out->format != FMT_CUR) return "--hotspot is for cursors (add --cursor)";
-  if (out->hotSpots.size() > 1 && out->hotSpots.size() != pages) {
-    return "--hotspot given " + std::to_string(out->hotSpots.size()) + " times for " + std::to_string(pages) + " pages";
+  return "";
+}
+
+// "" when the --depth and --hotspot lists, where they give one value a
+// page, give one for each of the `pages` output pages.
+std::string CheckPerPageLists(const IconArgs& a, size_t pages) {
+  if (a.depths.size() > 1 && a.depths.size() != pages) {
+    return "--depth lists " + std::to_string(a.depths.size()) + " depths for " + std::to_string(pages) + " pages";
+  }
+  if (a.hotSpots.size() > 1 && a.hotSpots.size() != pages) {
+    return "--hotspot given " + std::to_string(a.hotSpots.size()) + " times for " + std::to_string(pages) + " pages";
+  }
+  return "";
+}
+
+// Why the output may not be written under its name, before any work: a
+// cursor asked for under a name that says icon, a name of another format,
+// or a file that is there and not to be replaced.
+std::string CheckOutput(const IconArgs& a) {
+  if (a.cursorGiven && SaveFormatFromName(a.out) == FMT_ICO) {
+    return "the name ends in .ico but --cursor writes a cursor; name it .cur";
+  }
+  return CheckOutputName(a.out, a.format);
+}
+
+// One page an input gives: a PNG or bitmap gives one, an icon or cursor
+// each of its pages.
+struct SourcePage {
+  size_t input = 0;
+  int32_t page = 1;  // from 1
+  std::string name;  // as the summary names it: "a.png", "old.ico page 3"
+  bool hasHotSpot = false;
+  HotSpot hotSpot;  // of a cursor's page
+};
+
+// Every page of every input, in order; "" or the error, naming the input.
+std::string ListSourcePages(const std::vector<Input>& inputs, std::vector<SourcePage>* pages) {
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    std::string why;
+    const int32_t count = CountInputPages(inputs[i], &why);
+    if (count == 0) return About(inputs[i].MessageName(), why);
+    const IconDirectory& dir = inputs[i].Directory();
+    for (int32_t page = 1; page <= count; ++page) {
+      SourcePage source;
+      source.input = i;
+      source.page = page;
+      source.name = inputs[i].MessageName();
+      if (!dir.entries.empty()) source.name += " page " + std::to_string(page);
+      // A cursor's page has its hot spot; an image may carry one in its name.
+      source.hasHotSpot = CursorHotSpot(dir, page, &source.hotSpot) ||
+                          (dir.entries.empty() && HotSpotFromName(inputs[i].Name(), &source.hotSpot));
+      pages->push_back(source);
+    }
+  }
+  return "";
+}
+
+// The error of a source page, naming its input and, in an icon or cursor, the page.
+std::string AboutSource(const Input& input, const SourcePage& source, const std::string& error) {
+  const bool paged = !input.Directory().entries.empty();
+  return About(input.MessageName(), paged ? "page " + std::to_string(source.page) + ": " + error : error);
+}
+
+std::string LoadSourcePage(const std::vector<Input>& inputs, const SourcePage& source, RgbaImage* image) {
+  const std::string error = LoadInputPage(inputs[source.input], source.page, image);
+  return error.empty() ? "" : AboutSource(inputs[source.input], source, error);
+}
+
+// The size of every source page, read without loading it.
+std::string DescribeSourcePages(const std::vector<Input>& inputs, const std::vector<SourcePage>& sources,
+                                std::vector<ImageSize>* sizes) {
+  for (const SourcePage& source : sources) {
+    ImageSize size;
+    int32_t bits = 0;
+    const std::string error = DescribeInputPage(inputs[source.input], source.page, &size.width, &size.height, &bits);
+    if (!error.empty()) return AboutSource(inputs[source.input], source, error);
+    sizes->push_back(size);
   }
   return "";
 }
@@ -169,13 +250,18 @@ const T* PerPage(const std::vector<T>& values, size_t page) {
   return values.size() == 1 ? &values[0] : &values[page];
 }
 
-// The options of page `index` (from 0) of side `side`.
-IconPageOptions PageOptions(const IconArgs& a, size_t index, uint32_t side) {
+// The options of page `index` (from 0) of side `side`; `kept`, when given,
+// is the hot spot of the cursor page it is made from.
+IconPageOptions PageOptions(const IconArgs& a, size_t index, uint32_t side, const HotSpot* kept) {
   IconPageOptions o;
   if (const int32_t* d = PerPage(a.depths, index)) o.depth = *d;
   if (const HotSpot* h = PerPage(a.hotSpots, index)) {
     o.hotSpotGiven = true;
     o.hotSpot = *h;
+  }
+  if (kept) {
+    o.inheritedGiven = true;
+    o.inherited = *kept;
   }
   o.alphaThreshold = a.alphaThreshold;
   o.png = a.pngBySet ? (a.pngSizes.count(side) ? PngStorage::kAlways : PngStorage::kNever) : a.png;
@@ -189,62 +275,108 @@ std::string Describe(const WrittenPage& w, const std::string& source) {
   return line + " (" + source + ")";
 }
 
-// Adds every page to the file being built, each as the next page.
-std::string BuildIcon(const IconArgs& a, const std::string& path, std::vector<std::string>* pages) {
-  std::vector<RgbaImage> images(a.inputs.size());
-  for (size_t i = 0; i < a.inputs.size(); ++i) {
-    Input input;
-    std::string error = input.Open(a.inputs[i]);
-    if (error.empty()) error = LoadInputPage(input, 1, &images[i]);
-    if (!error.empty()) return About(InputName(a.inputs[i]), error);
-  }
-  const size_t count = a.sizes.empty() ? images.size() : a.sizes.size();
-  for (size_t i = 0; i < count; ++i) {
-    RgbaImage sized;
-    size_t source = i;
-    if (!a.sizes.empty()) {
-      source = PickSource(images, a.sizes[i]);
-      const std::string error = FitSquare(images[source], a.sizes[i], &sized);
-      if (!error.empty()) return a.inputs[source] + ": " + error;
-    }
-    const RgbaImage& image = a.sizes.empty() ? images[i] : sized;
-    WrittenPage written;
-    IconPageOptions options = PageOptions(a, i, std::max(image.width, image.height));
-    // An image at its own size keeps the hot spot its name carries
-    // (NAME-N-WxH-hotspotX,Y.png, as extract writes).
-    if (a.sizes.empty()) options.inheritedGiven = HotSpotFromName(a.inputs[i], &options.inherited);
-    const std::string error = WriteIconPage(path, a.format, image, options, i == 0 ? 0 : PAGEOPT_INSERT, -1, &written);
-    if (!error.empty()) {
-      return About(a.out, "page " + std::to_string(i + 1) + " (" + InputName(a.inputs[source]) + "): " + error);
-    }
-    pages->push_back(Describe(written, a.inputs[source]));
+// Writes `image`, made from `source`, as page `index` (from 0) of the file
+// being built, and adds its summary line. A page that is its cursor source
+// at its own size (`ownSize`) keeps that page's hot spot.
+std::string AddPage(const IconArgs& a, const std::string& path, size_t index, const RgbaImage& image,
+                    const SourcePage& source, bool ownSize, std::vector<std::string>* pages) {
+  const HotSpot* kept = ownSize && source.hasHotSpot ? &source.hotSpot : nullptr;
+  const IconPageOptions options = PageOptions(a, index, std::max(image.width, image.height), kept);
+  WrittenPage written;
+  const std::string error =
+      WriteIconPage(path, a.format, image, options, index == 0 ? 0 : PAGEOPT_INSERT, -1, &written);
+  if (!error.empty()) return About(a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error);
+  pages->push_back(Describe(written, source.name));
+  return "";
+}
+
+// Every source page as a page at its own size, loaded one at a time.
+std::string BuildFromPages(const IconArgs& a, const std::vector<Input>& inputs,
+                           const std::vector<SourcePage>& sources, const std::string& path,
+                           std::vector<std::string>* pages) {
+  for (size_t i = 0; i < sources.size(); ++i) {
+    RgbaImage image;
+    std::string error = LoadSourcePage(inputs, sources[i], &image);
+    if (error.empty()) error = AddPage(a, path, i, image, sources[i], true, pages);
+    if (!error.empty()) return error;
   }
   return "";
+}
+
+// One page for every size of --sizes, each made from the source page
+// PickSource chooses; only the chosen pages are loaded, each once.
+std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
+                           const std::vector<SourcePage>& sources, const std::string& path,
+                           std::vector<std::string>* pages) {
+  std::vector<ImageSize> sizes;
+  std::string error = DescribeSourcePages(inputs, sources, &sizes);
+  if (!error.empty()) return error;
+  std::map<size_t, RgbaImage> loaded;
+  for (size_t i = 0; i < a.sizes.size(); ++i) {
+    const size_t pick = PickSource(sizes, a.sizes[i]);
+    if (!loaded.count(pick)) {
+      error = LoadSourcePage(inputs, sources[pick], &loaded[pick]);
+      if (!error.empty()) return error;
+    }
+    const RgbaImage& image = loaded[pick];
+    RgbaImage sized;
+    error = FitSquare(image, a.sizes[i], &sized);
+    if (!error.empty()) return sources[pick].name + ": " + error;
+    const bool ownSize = image.width == a.sizes[i] && image.height == a.sizes[i];
+    error = AddPage(a, path, i, sized, sources[pick], ownSize, pages);
+    if (!error.empty()) return error;
+  }
+  return "";
+}
+
+// Opens every input and lists its pages; "" or the error, naming the input.
+std::string OpenInputs(const IconArgs& a, std::vector<Input>* inputs, std::vector<SourcePage>* sources) {
+  inputs->resize(a.inputs.size());
+  for (size_t i = 0; i < a.inputs.size(); ++i) {
+    const std::string error = (*inputs)[i].Open(a.inputs[i]);
+    if (!error.empty()) return About(InputName(a.inputs[i]), error);
+  }
+  return ListSourcePages(*inputs, sources);
 }
 
 }  // namespace
 
 int RunIcon(const Args& args) {
   IconArgs parsed;
-  const std::string usage = ParseIconArgs(args, &parsed);
+  std::string usage = ParseIconArgs(args, &parsed);
   if (!usage.empty()) return UsageError("icon", usage);
-  const std::string nameError = CheckOutputName(parsed.out, parsed.format);
-  if (!nameError.empty()) return ReportError(parsed.out, nameError);
-  const std::string refused = RefuseTerminal(parsed.out);
-  if (!refused.empty()) return ReportError("standard output", refused);
+  std::string error = CheckOutput(parsed);
+  if (!error.empty()) return ReportError(parsed.out, error);
+  error = RefuseTerminal(parsed.out);
+  if (!error.empty()) return ReportError("standard output", error);
   bool skipped = false;
-  const std::string outputError = CheckNewOutput(parsed.out, parsed.inputs, &skipped);
-  if (!outputError.empty()) return ReportError(parsed.out == "-" ? "standard output" : parsed.out, outputError);
+  error = CheckNewOutput(parsed.out, parsed.inputs, &skipped);
+  if (!error.empty()) return ReportError(parsed.out == "-" ? "standard output" : parsed.out, error);
   if (skipped) {
     ReportSkipped(parsed.out);
     return kExitOk;
   }
+  // An icon is built anew: pages are added to an existing one with --insert.
+  if (!ForceGiven() && ReplacesFile(parsed.out)) {
+    return ReportError(parsed.out,
+                       "exists (give --force to replace it, or add pages with 'bmpf convert IMAGE OUT --insert')");
+  }
+  std::vector<Input> inputs;
+  std::vector<SourcePage> sources;
+  error = OpenInputs(parsed, &inputs, &sources);
+  if (!error.empty()) {
+    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  usage = CheckPerPageLists(parsed, parsed.sizes.empty() ? sources.size() : parsed.sizes.size());
+  if (!usage.empty()) return UsageError("icon", usage);
   std::vector<std::string> pages;
-  // BuildIcon's errors name their file; the others are about the output.
+  // The builders' errors name their file; the others are about the output.
   bool built = false;
-  const std::string error = WriteNewFile(parsed.out, [&](const std::string& temporary) {
+  error = WriteNewFile(parsed.out, [&](const std::string& temporary) {
     built = true;
-    return BuildIcon(parsed, temporary, &pages);
+    return parsed.sizes.empty() ? BuildFromPages(parsed, inputs, sources, temporary, &pages)
+                                : BuildFromSizes(parsed, inputs, sources, temporary, &pages);
   });
   if (!error.empty()) {
     fprintf(stderr, "bmpf: %s\n", built ? error.c_str() : About(parsed.out, error).c_str());

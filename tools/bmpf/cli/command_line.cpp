@@ -19,6 +19,7 @@ const std::vector<Command>& Commands() {
       {"sheet", "draw every page of a file side by side on one PNG", kSheetHelp, RunSheet},
       {"icon", "build an icon or cursor file from several images", kIconHelp, RunIcon},
       {"delete-page", "delete one page of an icon or cursor file in place", kDeletePageHelp, RunDeletePage},
+      {"compact", "drop the bytes no page uses from an icon or cursor file", kCompactHelp, RunCompact},
   };
   return commands;
 }

@@ -34,8 +34,10 @@ int RunExtract(const Args& args);
 int RunSheet(const Args& args);
 int RunIcon(const Args& args);
 int RunDeletePage(const Args& args);
+int RunCompact(const Args& args);
 
-extern const char kInfoHelp[], kConvertHelp[], kExtractHelp[], kSheetHelp[], kIconHelp[], kDeletePageHelp[];
+extern const char kInfoHelp[], kConvertHelp[], kExtractHelp[], kSheetHelp[], kIconHelp[], kDeletePageHelp[],
+    kCompactHelp[];
 
 // Prints "bmpf COMMAND: message (try 'bmpf COMMAND --help')" and returns
 // the usage exit status.

@@ -7,14 +7,14 @@
 namespace bmpf_tool {
 namespace {
 
-uint64_t Area(const RgbaImage& image) { return static_cast<uint64_t>(image.width) * image.height; }
+uint64_t Area(const ImageSize& image) { return static_cast<uint64_t>(image.width) * image.height; }
 
 }  // namespace
 
-size_t PickSource(const std::vector<RgbaImage>& images, uint32_t side) {
+size_t PickSource(const std::vector<ImageSize>& images, uint32_t side) {
   size_t best = images.size(), largest = 0;
   for (size_t i = 0; i < images.size(); ++i) {
-    const RgbaImage& image = images[i];
+    const ImageSize& image = images[i];
     if (Area(image) > Area(images[largest])) largest = i;
     if (image.width >= side && image.height >= side && (best == images.size() || Area(image) < Area(images[best]))) {
       best = i;

@@ -11,9 +11,15 @@
 
 namespace bmpf_tool {
 
+// The size of an image a page may be made from.
+struct ImageSize {
+  uint32_t width = 0, height = 0;
+};
+
 // The index of the image to make a side x side page from: the smallest
-// whose both sides are at least `side`, else the largest.
-size_t PickSource(const std::vector<RgbaImage>& images, uint32_t side);
+// whose both sides are at least `side`, else the largest. Sizes only, so
+// that the images need not be loaded to choose.
+size_t PickSource(const std::vector<ImageSize>& images, uint32_t side);
 
 // The image as a side x side page: resampled so that its longer side is
 // `side`, centred on transparency when it is not square; unchanged when it

@@ -1,0 +1,40 @@
+// bmpf compact's layout on any bytes: a file it takes re-reads as the same
+// pages with the same image bytes, no larger, and compacting it again
+// changes nothing.
+#include <string.h>
+
+#include <vector>
+
+#include "fuzz_input.h"
+#include "read/icon_directory.h"
+#include "write/icon_compact.h"
+
+// Longer inputs only make longer directories and images, not new code.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  bmpf_fuzz::DefaultMaxLen(argc, argv, 64 * 1024);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using bmpf_fuzz::Require;
+  using namespace bmpf_tool;
+  const std::vector<uint8_t> file(data, data + size);
+  std::vector<uint8_t> compact;
+  if (!CompactIcon(file, &compact).empty()) return 0;
+  Require(compact.size() <= size, "no larger than the input");
+  const IconDirectory before = ReadIconDirectory(MemoryBytes(data, size));
+  const IconDirectory after = ReadIconDirectory(MemoryBytes(compact.data(), compact.size()));
+  Require(after.type == before.type, "the same kind of file");
+  Require(after.entries.size() == before.entries.size(), "the same page count");
+  Require(DirectoryFault(after, compact.size()).empty(), "a well-formed directory");
+  for (size_t i = 0; i < before.entries.size(); ++i) {
+    const IconEntry &b = before.entries[i], &a = after.entries[i];
+    Require(a.width == b.width && a.height == b.height && a.colorCount == b.colorCount && a.planes == b.planes &&
+                a.bitCount == b.bitCount && a.bytes == b.bytes,
+            "the entry's fields but its offset kept");
+    Require(memcmp(compact.data() + a.offset, data + b.offset, b.bytes) == 0, "the page's image bytes kept");
+  }
+  std::vector<uint8_t> again;
+  Require(CompactIcon(compact, &again).empty() && again == compact, "compacting again changes nothing");
+  return 0;
+}

@@ -1,0 +1,77 @@
+// bmpf compact: rewrites an icon or cursor file in place without the bytes
+// no page uses.
+#include <stdint.h>
+#include <stdio.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "files/safe_edit.h"
+#include "read/byte_source.h"
+#include "read/file_kind.h"
+#include "report/messages.h"
+#include "write/icon_compact.h"
+
+namespace bmpf_tool {
+
+const char kCompactHelp[] =
+    "usage: bmpf compact FILE\n"
+    "\n"
+    "Rewrites an icon or cursor file without the bytes no page uses: the old\n"
+    "images that 'bmpf convert --replace' and 'bmpf delete-page' leave behind,\n"
+    "and gaps. Every page keeps its image bytes byte for byte, its directory\n"
+    "fields and its place; pages that share an image go on sharing one copy.\n"
+    "The file is edited in place as 'Safe outputs and edits' in the README\n"
+    "describes: it stays the same file (inode, mode, links), and on any failure\n"
+    "it is left as it was. Prints the page count and the sizes before and after.\n"
+    "('bmpf icon NEW OLD' is the other way: a new file of OLD's pages.)\n"
+    "\n"
+    "example:\n"
+    "  bmpf compact app.ico\n";
+
+namespace {
+
+// Compacts the file at `path` where it is; its sizes before and after go
+// to *before and *after. "" or what went wrong.
+std::string CompactFile(const std::string& path, uint64_t* before, uint64_t* after) {
+  std::vector<uint8_t> file;
+  {
+    const FileBytes bytes(path);
+    if (!bytes.IsOpen()) return "cannot read the working copy";
+    if (bytes.Size() > SIZE_MAX / 2) return "too large to compact";
+    file = bytes.Head(0, static_cast<size_t>(bytes.Size()));
+    if (file.size() != bytes.Size()) return "cannot read the working copy";
+  }
+  std::vector<uint8_t> compact;
+  const std::string error = CompactIcon(file, &compact);
+  if (!error.empty()) return error;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(compact.data()), static_cast<std::streamsize>(compact.size()));
+  out.close();
+  if (!out) return "write failed (disk full?)";
+  *before = file.size();
+  *after = compact.size();
+  return "";
+}
+
+}  // namespace
+
+int RunCompact(const Args& args) {
+  const Args files = FilesOnly(args);
+  if (files.size() != 1) return UsageError("compact", "give one icon or cursor file");
+  const std::string& path = files[0];
+  if (path == "-") return UsageError("compact", "a file is compacted in place, not standard input");
+  int32_t pages = 0;
+  std::string error = CheckEditTarget(path, false, &pages);
+  if (!error.empty()) return ReportError(path, error);
+  uint64_t before = 0, after = 0;
+  error = EditInPlace(path, [&](const std::string& work) { return CompactFile(work, &before, &after); });
+  if (!error.empty()) return ReportError(path, error);
+  printf("%s: %d page%s, %llu -> %llu bytes\n", path.c_str(), pages, pages == 1 ? "" : "s",
+         static_cast<unsigned long long>(before), static_cast<unsigned long long>(after));
+  return kExitOk;
+}
+
+}  // namespace bmpf_tool

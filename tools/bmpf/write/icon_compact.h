@@ -1,0 +1,20 @@
+// An icon or cursor file laid out anew without its dead bytes: the image
+// bytes no entry points at (left by page replacement and deletion) and the
+// gaps between images.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace bmpf_tool {
+
+// The bytes of `file`, a well-formed icon or cursor, laid out compactly:
+// the header and entries as they were (only the image offsets change), then
+// the bytes the entries' images lie in, each once, in the order of the first
+// entry that points at them; entries that share bytes go on sharing them.
+// Returns "" on success, else what is wrong with the file, in words.
+std::string CompactIcon(const std::vector<uint8_t>& file, std::vector<uint8_t>* compact);
+
+}  // namespace bmpf_tool
