@@ -262,6 +262,27 @@ class LossWarningTest(unittest.TestCase):
              "out.bmp: warning: more than 256 colours reduced to a palette of 256", True),
             ("PNG keeps all", True, ["out.png"], 0, "", True),
         ]
+        icon = "out.ico: warning: page 1: partial transparency made all or nothing: an 8-bit page has only a mask; use --depth 32"
+        icon_cases = [
+            ("an 8-bit icon page", ["icon", "out.ico", "in.png", "--depth", "8"], 0,
+             f"{icon}; more than 256 colours reduced to a palette of 256", True),
+            ("a 32-bit icon page keeps all", ["icon", "out.ico", "in.png"], 0, "", True),
+            ("a size past the source", ["icon", "out.ico", "in.png", "--sizes", "16,32"], 0,
+             "out.ico: warning: page 2, 32 x 32, is enlarged from 20 x 20 (in.png)", True),
+            ("--strict refuses it", ["icon", "out.ico", "in.png", "--sizes", "16,32", "--strict"], 1,
+             "out.ico: page 2, 32 x 32, is enlarged from 20 x 20 (in.png) (--strict)", False),
+            ("a size given twice", ["icon", "out.ico", "in.png", "--sizes", "16,32,16"], 2,
+             "icon: --sizes lists 16 twice (try 'bmpf icon --help')", False),
+        ]
+        for what, args, status, words, written in icon_cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as d:
+                im = Image.new("RGBA", (20, 20))
+                im.putdata([(x * 12, y * 12, (x + y) * 6, 128 if x == 0 else 255) for y in range(20) for x in range(20)])
+                im.save(os.path.join(d, "in.png"))
+                run = subprocess.run([ARGS.bmpf, *args], cwd=d, capture_output=True, text=True)
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertEqual(run.stderr, f"bmpf{'' if status == 2 else ':'} {words}\n" if words else "")
+                self.assertEqual(os.path.exists(os.path.join(d, "out.ico")), written)
         for what, transparent, args, status, words, written in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as d:
                 rgba_png(os.path.join(d, "in.png"), transparent)

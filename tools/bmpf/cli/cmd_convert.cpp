@@ -234,7 +234,9 @@ std::string WriteOutput(const ConvertArgs& a, const std::string& work, const std
     const std::string made = image->ToRgba();
     if (!made.empty()) return made;
     WrittenPage written;
-    return WriteIconPage(work, a.format, image->Rgba(), icon, a.pageOptions, outPage, &written);
+    const std::string error = WriteIconPage(work, a.format, image->Rgba(), icon, a.pageOptions, outPage, &written);
+    if (error.empty() && !written.lost.empty()) ReportWarning(outName, written.lost);
+    return error;
   }
   const int32_t depth = a.depth ? a.depth : DefaultDepth(a.format, *image);
   const std::string refused = WarnOfLoss(outName, BitmapLosses(a.format, depth, *image));

@@ -105,6 +105,15 @@ bool ParseSizes(const std::string& text, std::vector<uint32_t>* sizes) {
   return true;
 }
 
+// The first size a list gives twice, or 0.
+uint32_t RepeatedSize(const std::vector<uint32_t>& sizes) {
+  std::set<uint32_t> seen;
+  for (const uint32_t s : sizes) {
+    if (!seen.insert(s).second) return s;
+  }
+  return 0;
+}
+
 std::string ParsePng(const std::string& text, IconArgs* out) {
   if (text == "all") {
     out->png = PngStorage::kAlways;
@@ -134,6 +143,7 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
     } else if (a == "--sizes") {
       if (!hasValue || !ParseSizes(args[++i], &out->sizes))
         return "--sizes needs sizes from 1 to 256, such as 16,32,48";
+      if (const uint32_t twice = RepeatedSize(out->sizes)) return "--sizes lists " + std::to_string(twice) + " twice";
     } else if (a == "--hotspot") {
       HotSpot h;
       if (!hasValue || !ParseHotSpot(args[++i], &h)) return "--hotspot needs X,Y (0 to 65535)";
@@ -286,6 +296,7 @@ std::string AddPage(const IconArgs& a, const std::string& path, size_t index, co
   const std::string error =
       WriteIconPage(path, a.format, image, options, index == 0 ? 0 : PAGEOPT_INSERT, -1, &written);
   if (!error.empty()) return About(a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error);
+  if (!written.lost.empty()) ReportWarning(a.out, "page " + std::to_string(index + 1) + ": " + written.lost);
   pages->push_back(Describe(written, source.name));
   return "";
 }
@@ -317,6 +328,14 @@ std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
     if (!loaded.count(pick)) {
       error = LoadSourcePage(inputs, sources[pick], &loaded[pick]);
       if (!error.empty()) return error;
+    }
+    // No source is as large: the page is enlarged, which --strict refuses.
+    if (std::max(sizes[pick].width, sizes[pick].height) < a.sizes[i]) {
+      const std::string side = std::to_string(a.sizes[i]);
+      error = WarnOfLoss(a.out, "page " + std::to_string(i + 1) + ", " + side + " x " + side + ", is enlarged from " +
+                                    std::to_string(sizes[pick].width) + " x " + std::to_string(sizes[pick].height) +
+                                    " (" + sources[pick].name + ")");
+      if (!error.empty()) return About(a.out, error);
     }
     const RgbaImage& image = loaded[pick];
     RgbaImage sized;

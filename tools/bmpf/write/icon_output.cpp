@@ -4,7 +4,9 @@
 
 #include <fstream>
 
+#include "report/messages.h"
 #include "write/icon_pages.h"
+#include "write/losses.h"
 #include "write/save_output.h"
 
 namespace bmpf_tool {
@@ -104,6 +106,8 @@ std::string WriteIconPage(const std::string& path, int32_t format, const RgbaIma
   Storage storage;
   std::string error = ChooseStorage(format, image, options, &storage);
   if (!error.empty()) return error;
+  const std::string lost = storage.png ? "" : IconPageLosses(storage.depth, image);
+  if (!lost.empty() && Strict()) return lost + " (--strict)";
   Target target;
   error = FindTarget(path, format, pageOptions, page, &target);
   if (!error.empty()) return error;
@@ -130,7 +134,8 @@ std::string WriteIconPage(const std::string& path, int32_t format, const RgbaIma
     if (error.empty()) error = PutIconPage(path, target.type, encoded, target.where, hotSpot);
   }
   if (!error.empty()) return error;
-  *written = WrittenPage{image.width, image.height, storage.png ? 32 : storage.depth, storage.png, cursor, hotSpot};
+  *written = WrittenPage{image.width, image.height, storage.png ? 32 : storage.depth, storage.png, cursor, hotSpot,
+                         lost};
   return "";
 }
 

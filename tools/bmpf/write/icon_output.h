@@ -33,6 +33,7 @@ struct WrittenPage {
   bool png = false;
   bool cursor = false;
   HotSpot hotSpot;
+  std::string lost;  // what the page's storage could not keep, for a warning
 };
 
 // Largest side of a page.
@@ -43,6 +44,8 @@ constexpr uint32_t kMaxIconSide = 256;
 // PAGEOPT_REPLACE put it into the existing file at `page` (-1: none given),
 // placed as the module places pages. A cursor page's hot spot is the one
 // given, else the source cursor's, else the replaced page's, else 0, 0.
+// What a page of 1 to 24 bits loses of the image (partial transparency,
+// colours) is in written->lost; with --strict such a page is refused.
 // "" on success, else what is wrong.
 std::string WriteIconPage(const std::string& path, int32_t format, const RgbaImage& image,
                           const IconPageOptions& options, uint32_t pageOptions, int32_t page, WrittenPage* written);

@@ -15,6 +15,9 @@ std::string ColourLoss(int32_t bits, size_t colours) {
   return "more than " + std::to_string(room) + " colours reduced to a palette of " + std::to_string(room);
 }
 
+// "a 24-bit", "an 8-bit".
+std::string ADepth(int32_t bits) { return (bits == 8 ? "an " : "a ") + std::to_string(bits) + "-bit"; }
+
 std::string Join(const std::string& a, const std::string& b) { return a.empty() ? b : b.empty() ? a : a + "; " + b; }
 
 }  // namespace
@@ -24,7 +27,7 @@ std::string BitmapLosses(int32_t format, int32_t bits, SourceImage& image) {
   std::string lost;
   if (!alpha && image.HasTransparency()) {
     lost = format == FMT_BMP || format == FMT_BMP_RLE
-               ? "transparency dropped: a " + std::to_string(bits) + "-bit bitmap has no alpha; use --depth 32"
+               ? "transparency dropped: " + ADepth(bits) + " bitmap has no alpha; use --depth 32"
                : "transparency dropped: OS/2 bitmaps have no alpha; use --format bmp --depth 32";
   }
   const size_t room = size_t{1} << (bits > 8 ? 8 : bits);
@@ -35,8 +38,7 @@ std::string IconPageLosses(int32_t bits, const RgbaImage& image) {
   if (bits > 24) return "";
   std::string lost;
   if (HasPartialAlpha(image)) {
-    lost = "partial transparency made all or nothing: a " + std::to_string(bits) +
-           "-bit page has only a mask; use --depth 32";
+    lost = "partial transparency made all or nothing: " + ADepth(bits) + " page has only a mask; use --depth 32";
   }
   return Join(lost, bits <= 8 ? ColourLoss(bits, CountColours(image, size_t{1} << bits)) : "");
 }
