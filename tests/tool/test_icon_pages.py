@@ -92,6 +92,19 @@ class IconFromPagesTest(Fixture):
             for i, picture in enumerate(pictures):
                 same_picture(self, im.ico.getimage(picture.size), picture, f"Pillow, page {i + 1}")
 
+    def test_page_takes_one_page_of_each_input(self):
+        old, pictures = self.many_page_icon()
+        new = self.path("one.ico")
+        run = self.ok("icon", new, old, "--page", "4")
+        lines = run.stdout.splitlines()
+        self.assertEqual((lines[0], len(lines)), (f"{new}: icon of 1 page", 2))
+        self.assertTrue(lines[1].startswith("  page 1: 48 x 48, ") and lines[1].endswith(f"({old} page 4)"), lines[1])
+        with Image.open(new) as im:
+            same_picture(self, im.ico.getimage((48, 48)), pictures[3], "page 4")
+        run = bmpf("icon", self.path("none.ico"), old, "--page", "9")
+        self.assertEqual((run.returncode, run.stderr), (1, f"bmpf: {old}: page 9 does not exist (the file has 8 pages)\n"))
+        self.assertFalse(os.path.exists(self.path("none.ico")))
+
     def test_per_page_lists_count_output_pages(self):
         old, _ = self.many_page_icon()
         run = bmpf("icon", self.path("new.ico"), old, "--depth", "8,8")

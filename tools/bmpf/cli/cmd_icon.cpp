@@ -16,6 +16,7 @@
 #include "read/input_image.h"
 #include "read/page_name.h"
 #include "report/messages.h"
+#include "report/page_numbers.h"
 #include "write/icon_output.h"
 #include "write/output_names.h"
 #include "write/save_output.h"
@@ -26,10 +27,11 @@ namespace bmpf_tool {
 const char kIconHelp[] =
     "usage: bmpf icon OUT IN... [--sizes S1,S2,...] [--cursor] [--hotspot X,Y]...\n"
     "                 [--depth D | --depth D1,D2,...] [--alpha-threshold N]\n"
-    "                 [--png SIZES|all|none] [--force]\n"
+    "                 [--png SIZES|all|none] [--page N] [--force]\n"
     "\n"
     "Builds an icon file from the images IN: PNGs, bitmaps, and icons and\n"
-    "cursors, which give all their pages in order. OUT ending in .cur, or\n"
+    "cursors, which give all their pages in order (--page N: page N of each\n"
+    "input only). OUT ending in .cur, or\n"
     "--cursor, makes a cursor (--cursor with a name ending in .ico is refused).\n"
     "Without --sizes every page of the inputs is one page at its own size and\n"
     "with its pixels, in order. With --sizes every size S is one square page of\n"
@@ -76,6 +78,7 @@ struct IconArgs {
   std::set<uint32_t> pngSizes;  // with png kAlways: only these sizes
   bool pngBySet = false;
   bool cursorGiven = false;  // --cursor
+  int32_t page = 0;          // --page N: that page of every input; 0: all pages
   int32_t format = FMT_ICO;
 };
 
@@ -138,6 +141,8 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
       break;
     } else if (a == "--cursor") {
       out->cursorGiven = true;
+    } else if (a == "--page") {
+      if (!hasValue || !ParseNumber(args[++i], &out->page) || out->page < 1) return "--page needs a number, 1 or more";
     } else if (a == "--depth") {
       if (!hasValue || !ParseList(args[++i], &out->depths)) return "--depth needs D or D1,D2,...";
     } else if (a == "--sizes") {
@@ -208,14 +213,17 @@ struct SourcePage {
   HotSpot hotSpot;  // of a cursor's page
 };
 
-// Every page of every input, in order; "" or the error, naming the input.
-std::string ListSourcePages(const std::vector<Input>& inputs, std::vector<SourcePage>* pages) {
+// Every page of every input in order (`only`: just that page of each);
+// "" or the error, naming the input.
+std::string ListSourcePages(const std::vector<Input>& inputs, int32_t only, std::vector<SourcePage>* pages) {
   for (size_t i = 0; i < inputs.size(); ++i) {
     std::string why;
     const int32_t count = CountInputPages(inputs[i], &why);
     if (count == 0) return About(inputs[i].MessageName(), why);
+    if (only) why = CheckPage(only, count, false);
+    if (!why.empty()) return About(inputs[i].MessageName(), why);
     const IconDirectory& dir = inputs[i].Directory();
-    for (int32_t page = 1; page <= count; ++page) {
+    for (int32_t page = only ? only : 1; page <= (only ? only : count); ++page) {
       SourcePage source;
       source.input = i;
       source.page = page;
@@ -355,7 +363,7 @@ std::string OpenInputs(const IconArgs& a, std::vector<Input>* inputs, std::vecto
     const std::string error = (*inputs)[i].Open(a.inputs[i]);
     if (!error.empty()) return About(InputName(a.inputs[i]), error);
   }
-  return ListSourcePages(*inputs, sources);
+  return ListSourcePages(*inputs, a.page, sources);
 }
 
 }  // namespace
