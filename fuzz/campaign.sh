@@ -38,8 +38,10 @@ touch "$logs/start"  # findings of earlier runs, still in their folders, are not
 worker() {
   end=$(($(date +%s) + $3))
   while left=$((end - $(date +%s))) && [ "$left" -gt 0 ]; do
+    # -close_fd_mask=3: what a target prints itself (bmpf's messages) is
+    # dropped; libFuzzer's and the sanitizers' reports still come through.
     # shellcheck disable=SC2086
-    "$build/fuzz/$1" -max_total_time="$left" -print_final_stats=1 \
+    "$build/fuzz/$1" -max_total_time="$left" -print_final_stats=1 -close_fd_mask=3 \
       -artifact_prefix="$build/fuzz-findings/$1/" "$build/fuzz-corpus/$1" $seeds >>"$logs/$1.$2.log" 2>&1 || true
   done
 }
