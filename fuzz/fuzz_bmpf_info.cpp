@@ -6,9 +6,10 @@
 #include "report/messages.h"
 #include "fuzz_input.h"
 
-// Longer inputs only make longer directories and images, not new code.
+// Longer inputs only make longer directories (a page is a few calls and a
+// line), not new code.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  bmpf_fuzz::DefaultMaxLen(argc, argv, 64 * 1024);
+  bmpf_fuzz::DefaultMaxLen(argc, argv, 8 * 1024);
   return 0;
 }
 
