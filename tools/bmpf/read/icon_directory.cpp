@@ -3,17 +3,13 @@
 #include <string.h>
 
 #include "read/byte_order.h"
+#include "read/icon_layout.h"
 #include "read/png_read.h"
 
 namespace bmpf_tool {
 namespace {
 
-constexpr size_t kDirectoryHeader = 6, kEntrySize = 16;
-constexpr size_t kTypeAt = 2, kCountAt = 4;
-// Entry fields: width, height, colour count, reserved, planes (hot spot x),
-// bit count (hot spot y), bytes of the image, offset of the image.
-constexpr size_t kWidthAt = 0, kHeightAt = 1, kColorCountAt = 2, kPlanesAt = 4, kBitCountAt = 6, kBytesAt = 8,
-                 kOffsetAt = 12;
+using namespace icon_layout;
 // Of a bitmap page's information header: bit count and colours used.
 constexpr size_t kInfoBitCountAt = 14, kInfoColorsUsedAt = 32, kInfoHeaderBytes = 40;
 // Signature, IHDR length and type, width, height, bit depth, colour type.

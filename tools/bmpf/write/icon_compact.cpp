@@ -5,11 +5,12 @@
 
 #include "read/byte_order.h"
 #include "read/icon_directory.h"
+#include "read/icon_layout.h"
 
 namespace bmpf_tool {
 namespace {
 
-constexpr size_t kDirectoryHeader = 6, kEntrySize = 16, kOffsetAt = 12;
+using namespace icon_layout;
 
 // A run of the file that one or more images lie in: images that overlap
 // are one run, so that bytes they share are kept once.

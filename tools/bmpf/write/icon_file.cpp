@@ -5,14 +5,12 @@
 
 #include "filter/page_placement.h"
 #include "read/byte_order.h"
+#include "read/icon_layout.h"
 
 namespace bmpf_tool {
 namespace {
 
-constexpr size_t kDirectoryHeader = 6, kEntrySize = 16;
-constexpr size_t kTypeAt = 2, kCountAt = 4;
-constexpr size_t kWidthAt = 0, kHeightAt = 1, kColorCountAt = 2, kPlanesAt = 4, kBitCountAt = 6, kBytesAt = 8,
-                 kOffsetAt = 12;
+using namespace icon_layout;
 
 // The file's bytes; none when it is missing or empty.
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
