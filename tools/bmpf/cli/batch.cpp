@@ -94,13 +94,13 @@ int AllCores() {
 }
 
 std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int threads,
-                                const std::function<std::string(const std::string& input)>& job) {
+                                const std::function<std::string(size_t index)>& job) {
   std::vector<std::string> reasons(inputs.size());
   std::atomic<size_t> next{0};
   ProgressBar bar(inputs.size());
   auto work = [&] {
     for (size_t i = next++; i < inputs.size(); i = next++) {
-      reasons[i] = Guarded([&] { return job(inputs[i]); });
+      reasons[i] = Guarded([&] { return job(i); });
       // A job that threw names no file yet.
       if (!reasons[i].empty() && reasons[i].find(": ") == std::string::npos) reasons[i] = About(inputs[i], reasons[i]);
       bar.Step(!reasons[i].empty());

@@ -13,11 +13,11 @@ struct JobFailure {
   std::string reason;
 };
 
-// Runs job(input) for every input on up to `threads` threads; a job answers
+// Runs job(i) for every inputs[i] on up to `threads` threads; a job answers
 // "" on success or the reason it failed. Shows a progress bar on stderr when
 // that is a terminal. Returns the failures in input order.
 std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int threads,
-                                const std::function<std::string(const std::string& input)>& job);
+                                const std::function<std::string(size_t index)>& job);
 
 // The file name without folders and without its last extension.
 std::string Stem(const std::string& path);

@@ -2,19 +2,29 @@
 // or any file the module reads to every format the module writes.
 #include <stdio.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "cli/batch.h"
 #include "cli/commands.h"
+#include "cli/file_list.h"
+#include "cli/output_paths.h"
 #include "files/new_output.h"
 #include "files/safe_edit.h"
 #include "files/spooled_input.h"
+#include "files/stale_temporaries.h"
 #include "pixels/rgba_image.h"
 #include "read/file_kind.h"
 #include "read/input_image.h"
 #include "read/page_name.h"
 #include "read/source_image.h"
 #include "report/batch_progress.h"
+#include "report/batch_report.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "write/icon_output.h"
@@ -97,6 +107,13 @@ struct ConvertArgs {
   int32_t threads = 0;  // batch mode; 0: every core
   bool threadsGiven = false;
   std::vector<std::string> inputs;
+  std::string filesFrom;  // --files-from: a list of inputs, "-" for standard input
+  bool nullSeparated = false;
+  Shard shard;
+  bool shardGiven = false;
+  OutputNaming naming;  // batch outputs: flat or --keep-paths, --base
+  bool skipExisting = false;
+  std::string report;  // --report FILE|-
 };
 
 // Reads a number option's value into *value; "" on success.
@@ -145,6 +162,20 @@ std::string ReadConvertOptions(const Args& args, ConvertArgs* out, std::vector<s
       const bool png = args[i] == "png" || args[i] == "PNG";
       if (out->format == 0 && !png) return "unknown format '" + args[i] + "' (png, bmp, rle, os2, os2v2, ico or cur)";
       out->formatGiven = true;
+    } else if (a == "--files-from" || a == "--base" || a == "--report") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return a + " needs a file";
+      (a == "--files-from" ? out->filesFrom : a == "--base" ? out->naming.base : out->report) = args[++i];
+    } else if (a == "--shard") {
+      if (i + 1 >= args.size() || !ParseShard(args[++i], &out->shard)) {
+        return "--shard needs K/N with N 1 or more and K from 0 to N-1 (such as --shard 0/4)";
+      }
+      out->shardGiven = true;
+    } else if (a == "-0" || a == "--null") {
+      out->nullSeparated = true;
+    } else if (a == "--keep-paths") {
+      out->naming.keepPaths = true;
+    } else if (a == "--skip-existing") {
+      out->skipExisting = true;
     } else if (a == "--in-place") {
       out->inPlace = true;
     } else if (a == "--insert" || a == "--replace") {
@@ -169,8 +200,18 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
   if (!error.empty()) return error;
   if (out->inPageGiven && out->pageOptions == 0) return "--in-page goes with --insert or --replace";
   if (out->inPlace && out->pageOptions != 0) return "--in-place is for new outputs; --insert and --replace edit in place";
+  const bool batchOnly = !out->filesFrom.empty() || out->shardGiven || out->naming.keepPaths ||
+                         !out->naming.base.empty() || out->skipExisting || !out->report.empty();
+  if (batchOnly && out->outDir.empty()) {
+    return "--files-from, --shard, --keep-paths, --base, --skip-existing and --report go with -o DIR";
+  }
+  if (out->nullSeparated && out->filesFrom.empty()) return "-0 goes with --files-from";
+  if (!out->naming.base.empty() && !out->naming.keepPaths) return "--base goes with --keep-paths";
+  if (out->filesFrom == "-" && std::find(files.begin(), files.end(), "-") != files.end()) {
+    return "standard input is the list (--files-from -); it cannot also be an input";
+  }
   if (!out->outDir.empty()) {
-    if (files.empty()) return "give the files to convert";
+    if (files.empty() && out->filesFrom.empty()) return "give the files to convert (or --files-from LIST)";
     if (out->pageOptions != 0) return "--insert and --replace edit one output file, not a folder";
     if (out->threadsGiven && out->threads < 1) return "-j needs a number of threads, 1 or more";
     out->inputs = files;
@@ -199,15 +240,6 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     if (tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
   }
   return true;
-}
-
-// The output name in the batch folder: the input's name with the format's
-// extension.
-std::string BatchOutput(const ConvertArgs& a, const std::string& in) {
-  const char* ext = a.format == FMT_ICO ? ".ico" : a.format == FMT_CUR ? ".cur" : a.format ? ".bmp" : ".png";
-  std::string dir = a.outDir;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir + "/" + Stem(in) + ext;
 }
 
 // "" when the output may be written as asked: its name agrees with the
@@ -305,35 +337,207 @@ std::string FindInputsReplaced(const std::vector<std::string>& inputs, const std
          ", or --in-place)";
 }
 
-int RunBatch(const ConvertArgs& a) {
-  std::vector<std::string> outputs;
-  for (const std::string& in : a.inputs) outputs.push_back(BatchOutput(a, in));
-  const std::string clash = FindCollision(a.inputs, outputs);
-  if (!clash.empty()) return ReportError(a.outDir, clash);
-  const std::string replaced = a.inPlace ? "" : FindInputsReplaced(a.inputs, outputs, a.outDir);
-  if (!replaced.empty()) return ReportError(a.outDir, replaced);
-  const std::string folderError = MakeFolders(a.outDir);
-  if (!folderError.empty()) return ReportError(a.outDir, folderError);
-  std::vector<std::string> jobs;
-  for (size_t i = 0; i < a.inputs.size(); ++i) {
-    if (NoClobber() && ReplacesFile(outputs[i])) {
-      ReportSkipped(outputs[i]);
-    } else {
-      jobs.push_back(a.inputs[i]);
+// A batch reads its list in chunks of this many of its share's entries:
+// each chunk is named, checked and converted before the next is read, so
+// memory grows with the share only by the outputs' names kept to find a
+// name written twice.
+constexpr size_t kChunkEntries = 4096;
+
+// One input of a batch chunk and what became of it before any conversion.
+struct BatchItem {
+  std::string input, output;
+  std::string refusal;  // failed before converting: the reason
+  const char* skipped = nullptr;  // kept an existing output: the reason
+};
+
+// What a batch did so far, and where it tells it.
+struct BatchRun {
+  const ConvertArgs& args;
+  BatchReport report;
+  std::set<std::string> written;  // every output name of this run's share
+  size_t converted = 0, skipped = 0, failed = 0;
+  bool started = false;  // the first chunk passed its checks
+
+  explicit BatchRun(const ConvertArgs& a) : args(a) {}
+  // With -q and --report, the report is all a batch tells.
+  bool Told() const { return !(Quiet() && report.Asked()); }
+};
+
+uint64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// Names each input's output; the refused get their reason.
+std::vector<BatchItem> NameOutputs(const ConvertArgs& a, const std::vector<std::string>& chunk) {
+  std::vector<BatchItem> items(chunk.size());
+  for (size_t i = 0; i < chunk.size(); ++i) {
+    items[i].input = chunk[i];
+    items[i].output = OutputPath(a.naming, chunk[i], &items[i].refusal);
+  }
+  return items;
+}
+
+// The first chunk is refused whole, before anything is written, when two of
+// its inputs share an output or an output is one of its inputs; "" when not.
+std::string RefuseFirstChunk(const ConvertArgs& a, const std::vector<BatchItem>& items) {
+  std::vector<std::string> inputs, outputs;
+  for (const BatchItem& item : items) {
+    if (!item.refusal.empty()) continue;
+    inputs.push_back(item.input);
+    outputs.push_back(item.output);
+  }
+  const std::string clash = FindCollision(inputs, outputs);
+  if (!clash.empty()) return clash;
+  return a.inPlace ? "" : FindInputsReplaced(inputs, outputs, a.outDir);
+}
+
+// Refuses, input by input, an output an earlier chunk wrote or one that is
+// an input of this chunk; marks the outputs kept by --skip-existing or -n.
+void CheckItems(BatchRun* run, std::vector<BatchItem>* items) {
+  std::vector<std::string> inputs;
+  for (const BatchItem& item : *items) inputs.push_back(item.input);
+  const InputFiles files(inputs);
+  for (BatchItem& item : *items) {
+    if (!item.refusal.empty()) continue;
+    if (!run->written.insert(item.output).second) {
+      item.refusal = "would be written as " + item.output + ", as an earlier input of this batch was";
+    } else if (!run->args.inPlace && !files.Find(item.output).empty()) {
+      item.refusal = "would replace the input " + files.Find(item.output) + " (give another folder, or --in-place)";
+    } else if (run->args.skipExisting && access(item.output.c_str(), F_OK) == 0) {
+      item.skipped = "exists; skipped (--skip-existing)";
+    } else if (NoClobber() && ReplacesFile(item.output)) {
+      item.skipped = "exists; skipped (-n)";
+      if (run->Told()) ReportSkipped(item.output);
     }
   }
-  StartBatchProgress(jobs.size(), a.outDir);
-  const std::vector<JobFailure> failures =
-      RunJobs(jobs, a.threadsGiven ? a.threads : AllCores(), [&](const std::string& in) {
-        bool kept = false;
-        return ConvertFile(a, in, BatchOutput(a, in), &kept);
-      });
-  for (const JobFailure& f : failures) fprintf(stderr, "bmpf: %s\n", f.reason.c_str());
-  const size_t skips = a.inputs.size() - jobs.size();
-  printf("converted %zu, ", jobs.size() - failures.size());
-  if (skips) printf("skipped %zu, ", skips);
-  printf("failed %zu\n", failures.size());
-  return failures.empty() ? kExitOk : kExitFailed;
+}
+
+// Converts one input of the batch into its output and reports it.
+std::string ConvertItem(BatchRun* run, const BatchItem& item) {
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  if (run->args.naming.keepPaths) {
+    error = MakeOutputFolders(run->args.outDir, item.output);
+    if (!error.empty()) error = About(item.input, error);
+  }
+  if (error.empty()) {
+    RemoveStaleTemporaries(item.output);
+    bool kept = false;
+    error = Guarded([&] { return ConvertFile(run->args, item.input, item.output, &kept); });
+  }
+  ReportLine line;
+  line.input = item.input;
+  line.output = item.output;
+  line.bytesIn = FileBytes(item.input);
+  if (error.empty()) {
+    line.bytesOut = FileBytes(item.output);
+  } else {
+    line.status = "failed";
+    line.reason = error;
+  }
+  line.ms = MillisecondsSince(start);
+  run->report.Write(line);
+  return error;
+}
+
+// Reports the inputs of a chunk that are not converted: refused or kept.
+void ReportUnconverted(BatchRun* run, const std::vector<BatchItem>& items) {
+  for (const BatchItem& item : items) {
+    if (item.refusal.empty() && !item.skipped) continue;
+    ReportLine line;
+    line.input = item.input;
+    line.output = item.output;
+    line.bytesIn = FileBytes(item.input);
+    if (item.skipped) {
+      line.status = "skipped";
+      line.reason = item.skipped;
+      line.bytesOut = FileBytes(item.output);
+      ++run->skipped;
+    } else {
+      line.status = "failed";
+      line.reason = About(item.input, item.refusal);
+      if (run->Told()) fprintf(stderr, "bmpf: %s\n", line.reason.c_str());
+      ++run->failed;
+    }
+    run->report.Write(line);
+  }
+}
+
+// Checks and converts one chunk of the batch; kExitOk, or the exit status
+// of a batch refused whole.
+int RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
+  const ConvertArgs& a = run->args;
+  std::vector<BatchItem> items = NameOutputs(a, chunk);
+  if (!run->started) {
+    const std::string refused = RefuseFirstChunk(a, items);
+    if (!refused.empty()) return ReportError(a.outDir, refused);
+    const std::string folderError = MakeFolders(a.outDir);
+    if (!folderError.empty()) return ReportError(a.outDir, folderError);
+    run->started = true;
+  }
+  CheckItems(run, &items);
+  ReportUnconverted(run, items);
+  std::vector<std::string> inputs;
+  std::vector<const BatchItem*> jobs;
+  for (const BatchItem& item : items) {
+    if (!item.refusal.empty() || item.skipped) continue;
+    inputs.push_back(item.input);
+    jobs.push_back(&item);
+  }
+  GrowBatchProgress(jobs.size());
+  const std::vector<JobFailure> failures = RunJobs(inputs, a.threadsGiven ? a.threads : AllCores(),
+                                                   [&](size_t i) { return ConvertItem(run, *jobs[i]); });
+  if (run->Told()) {
+    for (const JobFailure& f : failures) fprintf(stderr, "bmpf: %s\n", f.reason.c_str());
+  }
+  run->converted += jobs.size() - failures.size();
+  run->failed += failures.size();
+  return kExitOk;
+}
+
+// Prints "converted N, skipped N, failed N" (on standard error when the
+// report goes to standard output).
+void PrintSummary(const BatchRun& run) {
+  FILE* out = run.report.ToStandardOutput() ? stderr : stdout;
+  fprintf(out, "converted %zu, ", run.converted);
+  if (run.skipped) fprintf(out, "skipped %zu, ", run.skipped);
+  fprintf(out, "failed %zu\n", run.failed);
+}
+
+// Converts the inputs given and listed (the shard's share of them) into
+// the batch folder, a chunk at a time.
+int RunBatch(const ConvertArgs& a) {
+  BatchRun run(a);
+  if (!a.report.empty()) {
+    const std::string error = run.report.Open(a.report);
+    if (!error.empty()) return ReportError(a.report, error);
+  }
+  ListFile list;
+  std::unique_ptr<EntryReader> reader;
+  if (!a.filesFrom.empty()) {
+    const std::string error = list.Open(a.filesFrom);
+    if (!error.empty()) return ReportError(a.filesFrom, error);
+    reader.reset(new EntryReader([&](char* buffer, size_t size) { return list.Read(buffer, size); },
+                                 a.nullSeparated ? '\0' : '\n'));
+  }
+  StartBatchProgress(0, a.outDir);
+  ShardEntries entries(a.inputs, reader.get(), a.shard);
+  std::vector<std::string> chunk;
+  while (entries.NextChunk(kChunkEntries, &chunk)) {
+    const int refused = RunChunk(&run, chunk);
+    if (refused != kExitOk) return refused;
+  }
+  if (!run.started) {
+    const std::string folderError = MakeFolders(a.outDir);
+    if (!folderError.empty()) return ReportError(a.outDir, folderError);
+  }
+  bool ok = run.failed == 0;
+  const std::string listError = list.Error(), reportError = run.report.Error();
+  if (!listError.empty()) ok = ReportError(a.filesFrom, listError) == kExitOk;
+  if (!reportError.empty()) ok = ReportError(a.report, reportError) == kExitOk;
+  if (run.Told()) PrintSummary(run);
+  return ok ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -342,7 +546,14 @@ int RunConvert(const Args& args) {
   ConvertArgs parsed;
   const std::string usage = ParseConvertArgs(args, &parsed);
   if (!usage.empty()) return UsageError("convert", usage);
-  if (!parsed.outDir.empty()) return RunBatch(parsed);
+  if (!parsed.outDir.empty()) {
+    parsed.naming.dir = parsed.outDir;
+    parsed.naming.extension = parsed.format == FMT_ICO   ? ".ico"
+                              : parsed.format == FMT_CUR ? ".cur"
+                              : parsed.format            ? ".bmp"
+                                                         : ".png";
+    return RunBatch(parsed);
+  }
   bool skipped = false;
   const std::string error = ConvertFile(parsed, parsed.in, parsed.out, &skipped);
   if (!error.empty()) {

@@ -10,6 +10,7 @@
 #include "read/file_kind.h"
 #include "read/icon_directory.h"
 #include "imgkernel_host.h"
+#include "report/json_text.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "read/input_image.h"
@@ -221,24 +222,6 @@ bool PrintText(const FileReport& r) {
   return ok;
 }
 
-// A JSON string literal.
-std::string Quote(const std::string& s) {
-  std::string out = "\"";
-  for (const unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 // The byte order of the module's colour order: 1 for blue, green, red (as
 // the pixels of a true-colour bitmap are stored), 0 for red first.
 const char* ColorOrderText(int32_t colorOrder) { return colorOrder == 1 ? "BGR" : colorOrder == 0 ? "RGB" : "unknown"; }
@@ -250,7 +233,7 @@ std::string InfoMembers(const FileReport& r, const FileInfoRecord& i) {
            "\"format\": %d, \"width\": %d, \"height\": %d, \"bitsPerPixel\": %d, "
            "\"imageSize\": %d, \"compression\": %s, \"rowOrder\": %d, \"rowOrderName\": \"%s\", "
            "\"colorOrder\": %d, \"colorOrderName\": \"%s\", \"xResolution\": %d, \"yResolution\": %d",
-           i.format, i.width, i.height, i.bitsPerPixel, i.imageSize, Quote(Compression(r, i)).c_str(), i.rowOrder,
+           i.format, i.width, i.height, i.bitsPerPixel, i.imageSize, JsonQuote(Compression(r, i)).c_str(), i.rowOrder,
            RowOrderText(i.rowOrder), i.colorOrder, ColorOrderText(i.colorOrder), i.xResolution, i.yResolution);
   return buf;
 }
@@ -268,7 +251,7 @@ std::string EntryMembers(const Page& p) {
 // The rows a page lacks: how many of how many, and the warning in words.
 std::string MissingMembers(const RowCheck& rows) {
   return ", \"missingRows\": " + std::to_string(rows.missing) + ", \"rows\": " + std::to_string(rows.rows) +
-         ", \"warning\": " + Quote(rows.Shortfall());
+         ", \"warning\": " + JsonQuote(rows.Shortfall());
 }
 
 std::string StoredImage(const char* storedAs, uint32_t width, uint32_t height, uint32_t bits) {
@@ -289,7 +272,7 @@ std::string PageJson(const FileReport& r, const Page& p) {
     out += ", \"storedAs\": \"bitmap\", " + InfoMembers(r, p.info) + (p.entry ? EntryMembers(p) : "");
     if (p.rows.missing) out += MissingMembers(p.rows);
   } else {
-    out += ", \"error\": " + Quote(p.error);
+    out += ", \"error\": " + JsonQuote(p.error);
   }
   return out + "}";
 }
@@ -297,10 +280,10 @@ std::string PageJson(const FileReport& r, const Page& p) {
 // Prints the JSON object of one file, of one shape for every file (the
 // pages list is empty when the file failed); false when it or a page failed.
 bool PrintJson(const FileReport& r, bool first) {
-  std::string out = std::string(first ? "" : ",\n") + "  {\"file\": " + Quote(r.path);
+  std::string out = std::string(first ? "" : ",\n") + "  {\"file\": " + JsonQuote(r.path);
   bool ok = r.error.empty();
-  if (!ok) out += ", \"error\": " + Quote(r.error);
-  out += ", \"format\": " + std::to_string(r.format) + ", \"formatName\": " + Quote(r.formatName) +
+  if (!ok) out += ", \"error\": " + JsonQuote(r.error);
+  out += ", \"format\": " + std::to_string(r.format) + ", \"formatName\": " + JsonQuote(r.formatName) +
          ", \"pageCount\": " + std::to_string(r.pages.size()) + ", \"pages\": [";
   for (size_t i = 0; i < r.pages.size(); ++i) {
     out += (i ? ", " : "") + PageJson(r, r.pages[i]);

@@ -107,7 +107,8 @@ std::string TakeCommonOptions(const Args& args, Args* rest) {
 // True for the long options, of every command, that take a value.
 bool TakesValue(const std::string& name) {
   static const char* const kNames[] = {"--page",  "--in-page", "--format",          "--depth", "--hotspot",
-                                       "--sizes", "--png",     "--alpha-threshold", "--size",  "--max-pixels"};
+                                       "--sizes", "--png",     "--alpha-threshold", "--size",  "--max-pixels",
+                                       "--files-from", "--shard", "--base", "--report"};
   for (const char* known : kNames) {
     if (name == known) return true;
   }

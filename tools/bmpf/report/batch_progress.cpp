@@ -18,6 +18,8 @@ void StartBatchProgress(size_t count, const std::string& into) {
   total = count;
 }
 
+void GrowBatchProgress(size_t more) { total += more; }
+
 void CountBatchFile(bool failedFile) { ++(failedFile ? failed : converted); }
 
 BatchCounts BatchProgress() {

@@ -18,6 +18,9 @@ struct BatchCounts {
 // A batch of `total` inputs converted into `folder` starts.
 void StartBatchProgress(size_t total, const std::string& folder);
 
+// `more` inputs join the batch (one that reads its inputs in chunks).
+void GrowBatchProgress(size_t more);
+
 // One input of the batch is done: converted, or failed.
 void CountBatchFile(bool failed);
 
