@@ -1,0 +1,275 @@
+"""Large batches of bmpf convert -o DIR: inputs from a list (--files-from,
+-0), a worker's share of it (--shard K/N), mirrored trees (--keep-paths,
+--base) and their refusals, resuming a killed run (--skip-existing) and
+the per-file JSON report (--report), and four shards under GNU parallel
+giving what one process gives. Run with Debian's python3 (it has Pillow)."""
+import argparse
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+ARGS = None
+SKIP_CODE = 77
+
+
+def write_bitmap(path, seed, size=(12, 9)):
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    im = Image.new("RGB", size)
+    w, h = size
+    im.putdata([((x * 7 + seed) & 255, (y * 11 + seed * 3) & 255, (seed * 13) & 255) for y in range(h) for x in range(w)])
+    im.save(path, "BMP")
+
+
+def tree(root, count, size=(12, 9)):
+    """`count` bitmaps in nested folders below root, with repeated names; their paths relative to root."""
+    paths = []
+    for i in range(count):
+        rel = os.path.join("d%d" % (i % 3), "e%d" % (i % 5), "f%d.bmp" % (i // 15))
+        write_bitmap(os.path.join(root, rel), i, size)
+        paths.append(rel)
+    return paths
+
+
+def report_lines(path):
+    with open(path) as f:
+        return [json.loads(line) for line in f]
+
+
+def files_below(folder):
+    return sorted(os.path.relpath(os.path.join(r, n), folder) for r, _, names in os.walk(folder) for n in names)
+
+
+class BatchTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="bmpf-batches-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def bmpf(self, *args, stdin=None):
+        return subprocess.run([ARGS.bmpf, *args], cwd=self.dir, input=stdin, capture_output=True, timeout=120)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def write_list(self, name, entries, sep="\n"):
+        with open(self.path(name), "wb") as f:
+            f.write(sep.encode().join(e.encode() for e in entries))
+
+    def test_a_list_skips_empty_lines_and_fails_only_the_unreadable(self):
+        tree(self.path(), 4)
+        paths = tree(self.path(), 4)
+        for sep, flag in (("\n", []), ("\0", ["-0"])):
+            with self.subTest(separator=repr(sep)):
+                out = "out" + ("0" if flag else "n")
+                self.write_list("list", ["", paths[0], "", "missing.bmp", paths[1], paths[2], paths[3], ""], sep)
+                run = self.bmpf("convert", "--files-from", "list", *flag, "-o", out, "--keep-paths", "--report", "r")
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertIn(b"missing.bmp", run.stderr)
+                self.assertEqual(run.stdout, b"converted 4, failed 1\n")
+                got = {e["input"]: e["status"] for e in report_lines(self.path("r"))}
+                self.assertEqual(got, {**{p: "converted" for p in paths}, "missing.bmp": "failed"})
+
+    def test_a_nul_list_takes_names_with_newlines_and_standard_input(self):
+        write_bitmap(self.path("two\nlines.bmp"), 1)
+        write_bitmap(self.path("plain.bmp"), 2)
+        run = self.bmpf("convert", "--files-from", "-", "-0", "-o", "out", stdin=b"two\nlines.bmp\0plain.bmp\0")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(files_below(self.path("out")), ["plain.png", "two\nlines.png"])
+
+    def test_the_shards_of_a_list_cover_it_exactly_once(self):
+        paths = tree(self.path(), 23)
+        self.write_list("list", paths)
+        extra = ["x0.bmp", "x1.bmp"]  # arguments come first in the order the shards share
+        for i, name in enumerate(extra):
+            write_bitmap(self.path(name), 50 + i)
+        every = extra + paths
+        for n in (1, 3, 4, 30):
+            with self.subTest(shards=n):
+                seen = []
+                for k in range(n):
+                    run = self.bmpf("convert", *extra, "--files-from", "list", "--shard", "%d/%d" % (k, n),
+                                    "-o", "out%d" % n, "--keep-paths", "--report", "r")
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    lines = report_lines(self.path("r"))
+                    self.assertEqual(sorted(e["input"] for e in lines), sorted(every[k::n]))
+                    seen += [e["input"] for e in lines]
+                self.assertEqual(sorted(seen), sorted(every))
+                self.assertEqual(len(files_below(self.path("out%d" % n))), len(every))
+
+    def test_bad_shards_and_option_mixes_are_usage_errors(self):
+        write_bitmap(self.path("a.bmp"), 1)
+        cases = [
+            ["--shard", "4/4"], ["--shard", "0/0"], ["--shard", "-1/2"], ["--shard", "1"], ["--shard", "a/2"],
+            ["--shard", "1/2/3"], ["--shard", " 1/2"], ["--base", "."], ["-0"],
+        ]
+        for extra in cases:
+            with self.subTest(args=extra):
+                run = self.bmpf("convert", "a.bmp", "-o", "out", *extra)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertFalse(os.path.exists(self.path("out")))
+        run = self.bmpf("convert", "a.bmp", "b.png", "--files-from", "list")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn(b"go with -o DIR", run.stderr)
+
+    def test_kept_paths_mirror_the_tree_and_refuse_what_leaves_it(self):
+        write_bitmap(self.path("src", "a", "b", "c.bmp"), 1)
+        write_bitmap(self.path("src", "a", "c.bmp"), 2)
+        write_bitmap(self.path("up.bmp"), 3)
+        os.makedirs(self.path("out", "src"))
+        os.symlink(self.path("elsewhere"), self.path("out", "src", "link"))
+        os.makedirs(self.path("elsewhere"))
+        write_bitmap(self.path("src", "link", "x.bmp"), 4)
+        # (input, --base or None, output or the refusal's words)
+        cases = [
+            ("src/a/b/c.bmp", None, "out/src/a/b/c.png"),
+            ("./src//a/c.bmp", None, "out/src/a/c.png"),
+            ("src/a/b/c.bmp", "src", "out/a/b/c.png"),
+            (self.path("src", "a", "c.bmp"), self.path("src"), "out/a/c.png"),
+            ("src/a/../a/c.bmp", "src", "out/a/c.png"),
+            (self.path("up.bmp"), None, "is an absolute path; --keep-paths needs --base DIR for it"),
+            ("src/../up.bmp", None, "has '..' in its path"),
+            ("up.bmp", "src", "is not inside --base src"),
+            ("src/link/x.bmp", None, "would be written outside out: out/src/link leads to"),
+        ]
+        for given, base, want in cases:
+            with self.subTest(input=given, base=base):
+                shutil.rmtree(self.path("out", "src", "a"), ignore_errors=True)
+                shutil.rmtree(self.path("out", "a"), ignore_errors=True)
+                run = self.bmpf("convert", given, "-o", "out", "--keep-paths", *(["--base", base] if base else []),
+                                "--report", "r")
+                line = report_lines(self.path("r"))[0]
+                if want.startswith("out/"):
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    self.assertEqual(line["output"], want)
+                    self.assertTrue(os.path.isfile(self.path(want)))
+                else:
+                    self.assertEqual(run.returncode, 1)
+                    self.assertEqual(line["status"], "failed")
+                    self.assertIn(want, line["reason"])
+                    self.assertIn(want, run.stderr.decode())
+        self.assertEqual(os.listdir(self.path("elsewhere")), [])
+
+    def test_two_spellings_of_one_path_are_a_collision(self):
+        write_bitmap(self.path("a", "x.bmp"), 1)
+        run = self.bmpf("convert", "a/x.bmp", "./a/x.bmp", "-o", "out", "--keep-paths")
+        self.assertEqual(run.returncode, 1)
+        self.assertIn(b"a/x.bmp and ./a/x.bmp would both be written as out/a/x.png", run.stderr)
+        self.assertFalse(os.path.exists(self.path("out")))
+
+    def test_the_report_holds_every_status_and_with_q_is_all_that_is_written(self):
+        write_bitmap(self.path("a.bmp"), 1)
+        write_bitmap(self.path("b.bmp"), 2)
+        with open(self.path("bad.bmp"), "wb") as f:
+            f.write(b"BM not a bitmap")
+        os.makedirs(self.path("out"))
+        write_bitmap(self.path("out", "b.png"), 9)
+        run = self.bmpf("convert", "a.bmp", "b.bmp", "bad.bmp", "-o", "out", "--skip-existing", "--report", "-", "-q")
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr, b"")
+        lines = [json.loads(line) for line in run.stdout.decode().splitlines()]
+        by_input = {e["input"]: e for e in lines}
+        self.assertEqual(len(lines), 3)
+        for e in lines:
+            self.assertEqual(set(e), {"input", "output", "status", "reason", "bytes_in", "bytes_out", "ms"})
+            self.assertEqual(e["bytes_in"], os.path.getsize(self.path(e["input"])))
+        self.assertEqual(by_input["a.bmp"]["status"], "converted")
+        self.assertEqual(by_input["a.bmp"]["bytes_out"], os.path.getsize(self.path("out", "a.png")))
+        self.assertEqual(by_input["a.bmp"]["reason"], "")
+        self.assertEqual((by_input["b.bmp"]["status"], by_input["b.bmp"]["reason"]),
+                         ("skipped", "exists; skipped (--skip-existing)"))
+        self.assertEqual(by_input["bad.bmp"]["status"], "failed")
+        self.assertTrue(by_input["bad.bmp"]["reason"].startswith("bad.bmp: "))
+        # Without -q the summary stays, on standard error while the report is on standard output.
+        run = self.bmpf("convert", "a.bmp", "-o", "out", "--report", "-")
+        self.assertEqual(run.stderr, b"converted 1, failed 0\n")
+
+    def test_a_killed_run_is_finished_by_skip_existing(self):
+        paths = tree(self.path("src"), 120, (400, 300))
+        self.write_list("list", ["src/" + p for p in paths])
+        common = ["convert", "--files-from", "list", "-o", "out", "--keep-paths", "-j", "1"]
+        proc = subprocess.Popen([ARGS.bmpf, *common, "--report", "first"], cwd=self.dir,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and proc.poll() is None:
+            if os.path.exists(self.path("first")) and len(report_lines(self.path("first"))) >= 10:
+                break
+            time.sleep(0.01)
+        proc.send_signal(signal.SIGKILL)
+        proc.wait(timeout=30)
+        finished = [e["input"] for e in report_lines(self.path("first"))]
+        self.assertLess(len(finished), len(paths), "the run ended before it was killed")
+        # A temporary file of a process that is gone, and one of a live process.
+        gone = subprocess.Popen(["true"])
+        gone.wait()
+        last = os.path.join("out", "src", paths[-1][:-4] + ".png")
+        os.makedirs(os.path.dirname(self.path(last)), exist_ok=True)
+        stale = self.path(last + ".part-%d-0" % gone.pid)
+        live = self.path(last + ".part-%d-7" % os.getpid())
+        for name in (stale, live):
+            with open(name, "wb") as f:
+                f.write(b"half")
+        run = self.bmpf(*common, "--skip-existing", "--report", "second")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        second = {e["input"]: e["status"] for e in report_lines(self.path("second"))}
+        self.assertEqual(second, {p: ("skipped" if p in finished else "converted") for p in ["src/" + p for p in paths]})
+        left = [f for f in files_below(self.path("out")) if ".part-" in f]
+        self.assertEqual(left, [os.path.relpath(live, self.path("out"))])
+        for p in paths:
+            out = self.path("out", "src", p[:-4] + ".png")
+            with Image.open(out) as im, Image.open(self.path("src", p)) as want:
+                self.assertEqual(im.convert("RGB").tobytes(), want.convert("RGB").tobytes(), out)
+
+
+class ParallelTest(unittest.TestCase):
+    def test_four_shards_under_gnu_parallel_give_what_one_process_gives(self):
+        if shutil.which("parallel") is None:
+            self.skipTest("GNU parallel is not installed (scripts/install-deps.sh installs it)")
+        work = tempfile.mkdtemp(prefix="bmpf-parallel-")
+        self.addCleanup(shutil.rmtree, work, True)
+        paths = tree(os.path.join(work, "src"), 300)
+        with open(os.path.join(work, "list"), "w") as f:
+            f.write("".join("src/%s\n" % p for p in paths))
+        one = subprocess.run([ARGS.bmpf, "convert", "--files-from", "list", "-o", "one", "--keep-paths"], cwd=work,
+                             capture_output=True, timeout=300)
+        self.assertEqual(one.returncode, 0, one.stderr)
+        # The recipe of the README's "Large batches".
+        run = subprocess.run(["parallel", "--will-cite", ARGS.bmpf, "convert", "--files-from", "list", "--shard", "{}/4",
+                              "-o", "out", "--keep-paths", "--report", "report-{}.jsonl", ":::", "0", "1", "2", "3"],
+                             cwd=work, capture_output=True, timeout=300)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        inputs = []
+        for k in range(4):
+            lines = report_lines(os.path.join(work, "report-%d.jsonl" % k))
+            self.assertEqual({e["status"] for e in lines}, {"converted"})
+            inputs += [e["input"] for e in lines]
+        self.assertEqual(sorted(inputs), sorted("src/" + p for p in paths))
+        self.assertEqual(files_below(os.path.join(work, "out")), files_below(os.path.join(work, "one")))
+        for name in files_below(os.path.join(work, "one")):
+            with Image.open(os.path.join(work, "one", name)) as a, Image.open(os.path.join(work, "out", name)) as b:
+                self.assertEqual((a.mode, a.size, a.tobytes()), (b.mode, b.size, b.tobytes()), name)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bmpf", required=True)
+    ARGS, rest = parser.parse_known_args()
+    ARGS.bmpf = os.path.abspath(ARGS.bmpf)
+    result = unittest.main(argv=[sys.argv[0], *rest], exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # A test that could not run makes the whole test skipped, with its reason.
+    for test, reason in result.skipped:
+        print("skipped: %s: %s" % (test.id(), reason))
+    sys.exit(SKIP_CODE if result.skipped else 0)
+
+
+if __name__ == "__main__":
+    main()
