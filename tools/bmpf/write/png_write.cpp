@@ -13,7 +13,11 @@
 namespace bmpf_tool {
 namespace {
 
-uint32_t PixelsPerMetre(int32_t dpi) { return static_cast<uint32_t>((static_cast<uint64_t>(dpi) * 10000 + 127) / 254); }
+uint64_t PixelsPerMetre(int32_t dpi) { return (static_cast<uint64_t>(dpi) * 10000 + 127) / 254; }
+
+// PNG holds pixels per metre up to 2^31 - 1: a resolution past that (a
+// header can claim any) is left out rather than fail the whole image.
+constexpr uint64_t kMostPixelsPerMetre = 0x7FFFFFFF;
 
 // What one PNG holds: its header fields, palette, and a way to fetch each row
 // top first as the PNG stores it.
@@ -98,8 +102,9 @@ std::string Encode(spng_ctx* ctx, const PngRows& rows) {
     }
     rc = spng_set_plte(ctx, &plte);
   }
-  if (rc == 0 && rows.xDpi > 0 && rows.yDpi > 0) {
-    spng_phys phys = {PixelsPerMetre(rows.xDpi), PixelsPerMetre(rows.yDpi), 1};  // unit 1: metre
+  const uint64_t xPpm = rows.xDpi > 0 ? PixelsPerMetre(rows.xDpi) : 0, yPpm = rows.yDpi > 0 ? PixelsPerMetre(rows.yDpi) : 0;
+  if (rc == 0 && xPpm > 0 && yPpm > 0 && xPpm <= kMostPixelsPerMetre && yPpm <= kMostPixelsPerMetre) {
+    spng_phys phys = {static_cast<uint32_t>(xPpm), static_cast<uint32_t>(yPpm), 1};  // unit 1: metre
     rc = spng_set_phys(ctx, &phys);
   }
   SetDeflate(ctx, ChooseStrategy(rows));
