@@ -147,11 +147,12 @@ def bmpf_command(args):
     return cap + [ARGS.bmpf, *args]
 
 
-def run_in_fresh_folder(files, args, timeout=TIMEOUT):
+def run_in_fresh_folder(files, args, timeout=None):
     """Writes `files` (name: bytes) into a new folder, runs bmpf there and
     returns (returncode, or None when it ran past `timeout` and was killed
     with its process group; stdout; stderr; {path: first 64 bytes} of what
     is in the folder beside the files)."""
+    timeout = timeout or ARGS.timeout
     with tempfile.TemporaryDirectory() as d:
         for name, data in files.items():
             with open(os.path.join(d, name), "wb") as f:
@@ -296,6 +297,8 @@ def main():
     parser.add_argument("--bmpf", required=True)
     parser.add_argument("--memory-cap", type=int, default=256,
                         help="address space cap of each run in MB, 0 for none (a sanitizer build needs none)")
+    parser.add_argument("--timeout", type=int, default=TIMEOUT,
+                        help="seconds a run may take before it counts as hung (a sanitizer build is slower)")
     ARGS, rest = parser.parse_known_args()
     ARGS.bmpf = os.path.abspath(ARGS.bmpf)
     if ARGS.memory_cap and not shutil.which("prlimit"):
