@@ -3,14 +3,15 @@
 # scripts/demo.sh needs (compilers, cmake, libspng, stb, zlib, libimagequant);
 # "all" (the default): that and what the tests need (GoogleTest, Google
 # Benchmark, mingw-w64 and wine, valgrind, clang, the peer decoders, GNU
-# parallel for the batch tests).
+# parallel, Slurm and munge for the batch tests).
 # Quick when everything is already there: apt runs only for missing packages.
 set -eu
 
 demo="cmake make pkg-config gcc-multilib g++-multilib \
   libspng-dev:i386 libstb-dev:i386 zlib1g-dev:i386 libimagequant-dev:i386"
 tests="g++-mingw-w64-i686 wine wine32:i386 libgtest-dev:i386 libbenchmark-dev:i386 \
-  python3-pil imagemagick icoutils valgrind clang libclang-rt-14-dev parallel"
+  python3-pil imagemagick icoutils valgrind clang libclang-rt-14-dev parallel \
+  slurm-wlm munge"
 
 case "${1:-all}" in
   demo) packages=$demo ;;
