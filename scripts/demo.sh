@@ -26,9 +26,10 @@ run() {
 
 run info "$samples"/*
 run convert "$samples"/* -o "$out/png"
-# A favicon of seven sizes from one logo (the 48 x 48 page of app.ico).
+# A favicon of four sizes from one logo (the 48 x 48 page of app.ico; a
+# larger logo gives the larger sizes too, 256 stored as PNG).
 run convert "$samples/app.ico" "$out/logo.png" --page 3
-run icon "$out/favicon.ico" "$out/logo.png" --sizes 16,24,32,48,64,128,256
+run icon "$out/favicon.ico" "$out/logo.png" --sizes 16,24,32,48
 # A cursor whose hot spot is the arrow's tip, and what it holds.
 run icon "$out/arrow.cur" "$out/png/pointer.png" --hotspot 3,5
 run info "$out/arrow.cur"
