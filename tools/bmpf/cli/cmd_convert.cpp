@@ -309,16 +309,9 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   // With --insert or --replace, --page is the output's page.
   const bool editing = a.pageOptions != 0;
   if (!editing) {
-    if (NoClobber() && ReplacesFile(out)) {
-      *skipped = true;
-      return "";
-    }
-    const std::string input = InputFiles({in}).Find(out);
-    if (!input.empty() && !a.inPlace) {
-      return About(out, "is the input " + input + "; nothing was written (give another output, or --in-place)");
-    }
-    error = CheckWritable(out);
+    error = CheckNewOutput(out, {in}, skipped, a.inPlace ? OwnInput::kAsked : OwnInput::kOffered);
     if (!error.empty()) return About(outName, error);
+    if (*skipped) return "";
   }
   const int32_t inPage = editing ? a.inPage : a.page;
   const int32_t outPage = editing && a.pageGiven ? a.page : -1;  // -1: none given
@@ -421,10 +414,11 @@ void CheckItems(BatchRun* run, std::vector<BatchItem>* items) {
   const InputFiles files(inputs);
   for (BatchItem& item : *items) {
     if (!item.refusal.empty()) continue;
+    const std::string replaced = run->args.inPlace ? "" : files.Find(item.output);
     if (!run->written.insert(item.output).second) {
       item.refusal = "would be written as " + item.output + ", as an earlier input of this batch was";
-    } else if (!run->args.inPlace && !files.Find(item.output).empty()) {
-      item.refusal = "would replace the input " + files.Find(item.output) + " (give another folder, or --in-place)";
+    } else if (!replaced.empty()) {
+      item.refusal = "would replace the input " + replaced + " (give another folder, or --in-place)";
     } else if (run->args.skipExisting && access(item.output.c_str(), F_OK) == 0) {
       item.skipped = "exists; skipped (--skip-existing)";
     } else if (NoClobber() && ReplacesFile(item.output)) {
@@ -450,9 +444,9 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item) {
   ReportLine line;
   line.input = item.input;
   line.output = item.output;
-  line.bytesIn = FileBytes(item.input);
+  line.bytesIn = FileSize(item.input);
   if (error.empty()) {
-    line.bytesOut = FileBytes(item.output);
+    line.bytesOut = FileSize(item.output);
   } else {
     line.status = "failed";
     line.reason = error;
@@ -469,11 +463,11 @@ void ReportUnconverted(BatchRun* run, const std::vector<BatchItem>& items) {
     ReportLine line;
     line.input = item.input;
     line.output = item.output;
-    line.bytesIn = FileBytes(item.input);
+    line.bytesIn = FileSize(item.input);
     if (item.skipped) {
       line.status = "skipped";
       line.reason = item.skipped;
-      line.bytesOut = FileBytes(item.output);
+      line.bytesOut = FileSize(item.output);
       ++run->skipped;
     } else {
       line.status = "failed";
@@ -553,12 +547,11 @@ int RunBatch(const ConvertArgs& a) {
     const std::string folderError = MakeFolders(a.outDir);
     if (!folderError.empty()) return ReportError(a.outDir, folderError);
   }
-  bool ok = run.failed == 0;
   const std::string listError = list.Error(), reportError = run.report.Error();
-  if (!listError.empty()) ok = ReportError(a.filesFrom, listError) == kExitOk;
-  if (!reportError.empty()) ok = ReportError(a.report, reportError) == kExitOk;
+  if (!listError.empty()) ReportError(a.filesFrom, listError);
+  if (!reportError.empty()) ReportError(a.report, reportError);
   if (run.Told()) PrintSummary(run);
-  return ok ? kExitOk : kExitFailed;
+  return run.failed == 0 && listError.empty() && reportError.empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace

@@ -194,8 +194,7 @@ std::string CheckPerPageLists(const IconArgs& a, size_t pages) {
 }
 
 // Why the output may not be written under its name, before any work: a
-// cursor asked for under a name that says icon, a name of another format,
-// or a file that is there and not to be replaced.
+// cursor asked for under a name that says icon, or a name of another format.
 std::string CheckOutput(const IconArgs& a) {
   if (a.cursorGiven && SaveFormatFromName(a.out) == FMT_ICO) {
     return "the name ends in .ico but --cursor writes a cursor; name it .cur";

@@ -133,11 +133,15 @@ std::string InputFiles::Find(const std::string& output) const {
   return found == byIdentity_.end() ? "" : found->second;
 }
 
-std::string CheckNewOutput(const std::string& output, const std::vector<std::string>& inputs, bool* skipped) {
+std::string CheckNewOutput(const std::string& output, const std::vector<std::string>& inputs, bool* skipped,
+                           OwnInput ownInput) {
   *skipped = NoClobber() && ReplacesFile(output);
   if (*skipped) return "";
-  const std::string input = InputFiles(inputs).Find(output);
-  if (!input.empty()) return "is the input " + input + "; nothing was written (give another output)";
+  const std::string input = ownInput == OwnInput::kAsked ? "" : InputFiles(inputs).Find(output);
+  if (!input.empty()) {
+    return "is the input " + input + "; nothing was written (give another output" +
+           (ownInput == OwnInput::kOffered ? ", or --in-place)" : ")");
+  }
   return CheckWritable(output);
 }
 

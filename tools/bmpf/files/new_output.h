@@ -34,11 +34,19 @@ class InputFiles {
   std::map<std::pair<uint64_t, uint64_t>, std::string> byIdentity_;
 };
 
+// Whether a command's output may be one of its own inputs.
+enum class OwnInput {
+  kRefused,  // refused, naming both
+  kOffered,  // refused, pointing at --in-place
+  kAsked,    // --in-place: allowed
+};
+
 // What a command checks of its one output before any work: with -n an
 // existing file is kept (*skipped set, "" returned); an output that is one
-// of `inputs` is refused, naming both, and so is one the user may not
+// of `inputs` is refused as `ownInput` says; so is one the user may not
 // write. "" when the output may be written.
-std::string CheckNewOutput(const std::string& output, const std::vector<std::string>& inputs, bool* skipped);
+std::string CheckNewOutput(const std::string& output, const std::vector<std::string>& inputs, bool* skipped,
+                           OwnInput ownInput = OwnInput::kRefused);
 
 // Has `write` write a new output into an empty temporary file and puts it at
 // `path` only when complete. A new name gets a new file (mode 0666 less the

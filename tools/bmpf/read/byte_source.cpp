@@ -27,7 +27,7 @@ bool MemoryBytes::ReadAt(uint64_t offset, void* out, size_t n) const {
 }
 
 FileBytes::FileBytes(const std::string& path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_LARGEFILE);
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
     size_ = static_cast<uint64_t>(st.st_size);
@@ -42,7 +42,7 @@ bool FileBytes::ReadAt(uint64_t offset, void* out, size_t n) const {
   if (fd_ < 0 || !Holds(offset, n)) return false;
   uint8_t* to = static_cast<uint8_t*>(out);
   while (n > 0) {
-    const ssize_t got = pread64(fd_, to, n, static_cast<off64_t>(offset));
+    const ssize_t got = pread(fd_, to, n, static_cast<off_t>(offset));
     if (got <= 0) return false;
     to += got;
     offset += static_cast<uint64_t>(got);

@@ -30,7 +30,7 @@ void BatchReport::Write(const ReportLine& line) {
 
 std::string BatchReport::Error() const { return failed_ ? "a line of the report could not be written" : ""; }
 
-uint64_t FileBytes(const std::string& path) {
+uint64_t FileSize(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
 }

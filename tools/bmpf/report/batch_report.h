@@ -43,6 +43,6 @@ class BatchReport {
 };
 
 // The size of a file, 0 when it has none.
-uint64_t FileBytes(const std::string& path);
+uint64_t FileSize(const std::string& path);
 
 }  // namespace bmpf_tool

@@ -6,43 +6,26 @@
 #include <exception>
 #include <new>
 
-
 namespace bmpf_tool {
 namespace {
 
-std::atomic<bool>& QuietFlag() {
-  static std::atomic<bool> quiet{false};
-  return quiet;
-}
-
-std::atomic<bool>& StrictFlag() {
-  static std::atomic<bool> strict{false};
-  return strict;
-}
-
-std::atomic<bool>& ForceFlag() {
-  static std::atomic<bool> force{false};
-  return force;
-}
-
-std::atomic<bool>& NoClobberFlag() {
-  static std::atomic<bool> noClobber{false};
-  return noClobber;
-}
+// The common switches, set once while the options are read; atomic as
+// batch threads read them.
+std::atomic<bool> g_quiet{false}, g_strict{false}, g_force{false}, g_noClobber{false};
 
 }  // namespace
 
-void SetForce(bool force) { ForceFlag() = force; }
-bool ForceGiven() { return ForceFlag(); }
+void SetForce(bool force) { g_force = force; }
+bool ForceGiven() { return g_force; }
 
-void SetNoClobber(bool noClobber) { NoClobberFlag() = noClobber; }
-bool NoClobber() { return NoClobberFlag(); }
+void SetNoClobber(bool noClobber) { g_noClobber = noClobber; }
+bool NoClobber() { return g_noClobber; }
 
-void SetStrict(bool strict) { StrictFlag() = strict; }
-bool Strict() { return StrictFlag(); }
+void SetStrict(bool strict) { g_strict = strict; }
+bool Strict() { return g_strict; }
 
-void SetQuiet(bool quiet) { QuietFlag() = quiet; }
-bool Quiet() { return QuietFlag(); }
+void SetQuiet(bool quiet) { g_quiet = quiet; }
+bool Quiet() { return g_quiet; }
 
 int ReportError(const std::string& file, const std::string& words) {
   fprintf(stderr, "bmpf: %s\n", About(file, words).c_str());
