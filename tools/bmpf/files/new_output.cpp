@@ -48,7 +48,7 @@ void TakeOwnership(const std::string& temporary, const struct stat& old) {
 // Writes into a temporary file, then renames it over `target`.
 std::string WriteByRename(const std::string& target, const struct stat* old,
                           const std::function<std::string(const std::string& workPath)>& write) {
-  const std::string temporary = MakeTemporary(target, "part", 0666);
+  const std::string temporary = MakeTemporary(target, kPartTag, 0666);
   if (temporary.empty()) {
     if (errno == ENOENT) return "cannot create the file: the folder " + Folder(target) + " does not exist";
     return CannotWrite();
@@ -71,7 +71,7 @@ std::string WriteByRename(const std::string& target, const struct stat* old,
 // `target` in place, with a backup, as an edit is written back.
 std::string WriteOver(const std::string& target, const struct stat& old,
                       const std::function<std::string(const std::string& workPath)>& write) {
-  const std::string temporary = MakeTemporary(TemporaryFolder() + "/bmpf-output", "part", 0600);
+  const std::string temporary = MakeTemporary(TemporaryFolder() + "/bmpf-output", kPartTag, 0600);
   if (temporary.empty()) return SystemError("cannot create a temporary file in " + TemporaryFolder());
   std::string error = RunChecked(write, temporary);
   std::vector<uint8_t> made, before;
@@ -84,7 +84,7 @@ std::string WriteOver(const std::string& target, const struct stat& old,
 
 // Writes into a temporary file elsewhere, then copies it into `path`.
 std::string WriteInto(const std::string& path, const std::function<std::string(const std::string& workPath)>& write) {
-  const std::string temporary = MakeTemporary(TemporaryFolder() + "/bmpf-output", "part", 0600);
+  const std::string temporary = MakeTemporary(TemporaryFolder() + "/bmpf-output", kPartTag, 0600);
   if (temporary.empty()) return SystemError("cannot create a temporary file in " + TemporaryFolder());
   std::string error = RunChecked(write, temporary);
   if (error.empty()) {

@@ -46,7 +46,7 @@ bool NeedsSpool(const std::string& name) {
 // Copies the input into a new temporary file.
 Spool MakeSpool(const std::string& name) {
   Spool spool;
-  spool.path = MakeTemporary(TemporaryFolder() + "/bmpf-input", "part", 0600);
+  spool.path = MakeTemporary(TemporaryFolder() + "/bmpf-input", kPartTag, 0600);
   if (spool.path.empty()) {
     spool.error = std::string("cannot make a temporary copy of the input: ") + strerror(errno);
     return spool;

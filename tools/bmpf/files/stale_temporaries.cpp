@@ -10,11 +10,17 @@
 #include <vector>
 
 #include "files/file_ops.h"
+#include "files/temporary_files.h"
 
 namespace bmpf_tool {
 namespace {
 
-constexpr char kTag[] = ".part-";
+// ".part-": what stands between an output's name and the PID in the name
+// of its temporary file.
+const std::string& Tag() {
+  static const std::string* tag = new std::string(std::string(".") + kPartTag + "-");
+  return *tag;
+}
 
 // A decimal number of 1 to 10 digits at text[*at], read up to `end`.
 bool ReadDigits(const std::string& text, size_t* at, size_t end, long long* value) {
@@ -57,7 +63,7 @@ class StaleFiles {
     if (!d) return stale;
     while (const dirent* e = readdir(d)) {
       const std::string name = e->d_name;
-      const size_t tag = name.rfind(kTag);
+      const size_t tag = name.rfind(Tag());
       long long pid = 0;
       if (tag == std::string::npos || tag == 0 || !TemporaryOf(name, name.substr(0, tag), &pid)) continue;
       if (ProcessGone(pid)) stale[name.substr(0, tag)].push_back(name);
@@ -73,7 +79,7 @@ class StaleFiles {
 }  // namespace
 
 bool TemporaryOf(const std::string& name, const std::string& output, long long* pid) {
-  const std::string head = output + kTag;
+  const std::string head = output + Tag();
   if (name.compare(0, head.size(), head) != 0) return false;
   size_t at = head.size();
   long long serial = 0;

@@ -15,7 +15,13 @@ void StartInterruptCleanup();
 // Creates a new empty file named after `near` (same folder, so that a rename
 // stays on one file system) with permission bits `mode` (narrowed by the
 // umask), and registers it for removal on interrupt. "" when none can be made.
+// Its name is NEAR.TAG-PID-N: the process and a serial of it, so that a
+// later run can tell the files of a process that is gone.
 std::string MakeTemporary(const std::string& near, const char* tag, unsigned mode);
+
+// The tag of a file still being written: a new output's, or an input's
+// copy (NAME.part-PID-N).
+constexpr char kPartTag[] = "part";
 
 // The folder for temporary files that belong next to no file: $TMPDIR, or
 // /tmp when that is unset or empty.
