@@ -109,6 +109,21 @@ std::string ParseNumberOption(const Args& args, size_t* i, int32_t* value, bool*
   return "";
 }
 
+// Reads --page's value: a page number, or for a batch the words largest
+// and all; "" on success.
+std::string ParsePageOption(const Args& args, size_t* i, ConvertArgs* out) {
+  const std::string word = *i + 1 < args.size() ? args[*i + 1] : "";
+  if (word != "largest" && word != "all") {
+    out->batchPages = BatchPages::kNumber;
+    const std::string error = ParseNumberOption(args, i, &out->page, &out->pageGiven);
+    return error.empty() ? "" : error + " (with -o DIR also largest or all)";
+  }
+  out->batchPages = word == "all" ? BatchPages::kAll : BatchPages::kLargest;
+  out->pageGiven = true;
+  ++*i;
+  return "";
+}
+
 // Reads the options and files; "" on success, else what is wrong.
 std::string ReadConvertOptions(const Args& args, ConvertArgs* out, std::vector<std::string>* files) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -118,7 +133,7 @@ std::string ReadConvertOptions(const Args& args, ConvertArgs* out, std::vector<s
       files->insert(files->end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;
     } else if (a == "--page") {
-      error = ParseNumberOption(args, &i, &out->page, &out->pageGiven);
+      error = ParsePageOption(args, &i, out);
     } else if (a == "--in-page") {
       error = ParseNumberOption(args, &i, &out->inPage, &out->inPageGiven);
     } else if (a == "--depth") {
@@ -198,9 +213,15 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
     if (files.empty() && out->filesFrom.empty()) return "give the files to convert (or --files-from LIST)";
     if (out->pageOptions != 0) return "--insert and --replace edit one output file, not a folder";
     if (out->threadsGiven && out->threads < 1) return "-j needs a number of threads, 1 or more";
+    if (out->batchPages == BatchPages::kNumber && out->page < 1) {
+      return "--page needs a page number, 1 or more (or largest or all)";
+    }
     out->inputs = files;
   } else {
     if (files.size() != 2) return "give one input and one output file (or -o DIR for many)";
+    if (out->pageGiven && out->batchPages != BatchPages::kNumber) {
+      return "--page largest and --page all go with -o DIR; one output takes a page number";
+    }
     out->in = files[0];
     out->out = files[1];
     if (!out->formatGiven) out->format = SaveFormatFromName(out->out);
