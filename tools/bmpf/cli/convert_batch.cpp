@@ -51,8 +51,8 @@ constexpr size_t kChunkEntries = 4096;
 // what became of it before any conversion.
 struct BatchItem {
   std::string input, output;
-  int32_t page = 0;  // with --page all the page written, else 0: chosen as it is converted
-  std::string refusal;  // failed before converting: the reason
+  int32_t page = 0;               // with --page all the page written, else 0: chosen as it is converted
+  std::string refusal;            // failed before converting: the reason
   const char* skipped = nullptr;  // kept an existing output: the reason
 };
 
@@ -77,14 +77,12 @@ uint64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
 
 // Adds an item for every page of the input (--page all), each named as
 // extract names its pages, in place of the input's one output.
-void AddPageItems(const ConvertArgs& a, const std::string& input, std::vector<BatchItem>* items) {
-  OutputNaming bare = a.naming;
-  bare.extension = "";
-  std::string refusal;
-  const std::string stem = OutputPath(bare, input, &refusal);
-  for (const PageOutput& page : NamePageOutputs(input, stem, a.naming.extension)) {
+void AddPageItems(const ConvertArgs& a, const BatchItem& whole, std::vector<BatchItem>* items) {
+  const std::string& extension = a.naming.extension;
+  const std::string stem = whole.output.substr(0, whole.output.size() - extension.size());
+  for (const PageOutput& page : NamePageOutputs(whole.input, stem, extension)) {
     BatchItem item;
-    item.input = input;
+    item.input = whole.input;
     item.output = page.output;
     item.page = page.page;
     item.refusal = page.refusal;
@@ -101,7 +99,7 @@ std::vector<BatchItem> NameOutputs(const ConvertArgs& a, const std::vector<std::
     item.input = input;
     item.output = OutputPath(a.naming, input, &item.refusal);
     if (a.batchPages == BatchPages::kAll && item.refusal.empty()) {
-      AddPageItems(a, input, &items);
+      AddPageItems(a, item, &items);
     } else {
       items.push_back(item);
     }
