@@ -211,4 +211,9 @@ TEST(RleDifferential, DecodersAgreeWithTheReferenceOnRandomStreams) { CheckRando
 // them go by the decoders' fast paths, cut by refills and row ends.
 TEST(RleDifferential, DecodersAgreeOnWideRowsOfShortPackets) { CheckRandomStreams(20261223, 1000, 300, 4, 200); }
 
+// Wide rows of long runs and absolute runs in buffers that hold dozens of
+// packets: absolute runs of any length go by the fast path, up to and
+// across the row's end.
+TEST(RleDifferential, DecodersAgreeOnWideRowsOfLongPackets) { CheckRandomStreams(20261224, 400, 600, 200, 3000); }
+
 }  // namespace

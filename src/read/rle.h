@@ -14,10 +14,12 @@
 
 namespace bmpf {
 
-// Escape codes that follow a 0 count.
+// The count of an escape, and the codes that follow it.
+constexpr uint8_t kRleEscape = 0;
 constexpr uint8_t kRleEndOfLine = 0;
 constexpr uint8_t kRleEndOfBitmap = 1;
 constexpr uint8_t kRleDelta = 2;
+constexpr uint8_t kRleShortestAbsolute = 3;  // codes from this one on: absolute runs of that many pixels
 
 // What the decoders carry from one row to the next.
 struct RleState {

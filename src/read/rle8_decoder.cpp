@@ -11,30 +11,40 @@ namespace {
 //
 // The row is not cleared first: packets store from left to right, and every
 // column that none stores (before the start, skipped by a delta, after the
-// last packet) is cleared when it is passed over. Below fastLimit_ 16 bytes
-// may be stored at once; the bytes past a short run or absolute run hold
-// what the 16-byte move left until the next packet stores there, or until
-// they are cleared as passed over.
+// last packet) is cleared when it is passed over. Wherever the row buffer
+// has room, 16 bytes may be stored at once; the bytes past a short run or
+// absolute run hold what the 16-byte move left until the next packet stores
+// there, or until they are cleared as passed over, and bytes past the row's
+// end hold whatever was stored there.
 class Rle8Row {
  public:
   Rle8Row(uint8_t* row, uint32_t stride, uint32_t capacity, uint32_t start)
       : row_(row),
         stride_(stride),
+        capacity_(capacity),
         fastLimit_(capacity >= 16 ? capacity - 15 : 0),
         roomy_(fastLimit_ >= stride),
         x_(start < stride ? start : stride) {
-    memset(row_, 0, x_);
+    if (x_ != 0) memset(row_, 0, x_);  // most rows start at 0: no call for nothing
   }
 
   uint32_t Column() const { return x_; }
 
   // Short packets, the bulk of a photograph's data, taken straight from the
-  // buffer: encoded runs of 1 to 16 bytes in batches of as many as the
-  // buffer holds and as leave room in the row for a 16-byte fill after
-  // each, so that they cost no bounds test; and between batches absolute
-  // runs of 3 to 16 bytes, with their pad, where the buffer holds them.
-  // Returns at the first other packet, or where the buffer or the row runs
-  // short; the general path goes on from there.
+  // buffer: encoded runs of 1 to 16 bytes, and between them absolute runs
+  // with their pad. Returns at the first other packet, or where the buffer
+  // or the room in the row buffer runs short; the general path goes on
+  // from there.
+  //
+  // The runs are taken in batches of as many packets as the buffer holds
+  // and as the row buffer has room for a 16-byte store after each, so that
+  // they cost no bounds test. The room counted is the row buffer's, not the
+  // row's: the row reader's holds four bytes a pixel, so an 8-bit row is a
+  // quarter of it and a batch or two cover the row, where batches bounded
+  // by the row's end would shrink with the room left and a row would take
+  // dozens (and its last 16 bytes would go packet by packet through the
+  // general path). Runs past the row's end store into the spare room and
+  // the column is held at the end, as the general path holds it.
   void ShortPackets(StreamCursor& in) {
     const uint32_t inBuffer = in.Ready();
     if (inBuffer < 2) return;
@@ -44,34 +54,29 @@ class Rle8Row {
     const uint8_t* p = first;
     uint8_t* dst = row_ + x_;
     uint8_t* const rowEnd = row_ + stride_;
+    uint8_t* const roomEnd = row_ + capacity_;
     for (;;) {
-      const uint32_t fit = static_cast<uint32_t>(rowEnd - dst) / 16;
+      const uint32_t fit = static_cast<uint32_t>(roomEnd - dst) / 16;
       const uint32_t ready = static_cast<uint32_t>(bufferEnd - p) / 2;
-      const uint8_t* const end = p + 2 * (fit < ready ? fit : ready);
-      for (; p < end; p += 2) {
-        const uint32_t n = p[0];
-        const uint32_t pattern = p[1] * 0x01010101u;
-        if (n - 1 < 4) {  // the runs of 1 to 4 that make up most photographs
-          Put4(dst, pattern);
-        } else if (n - 1 < 16) {
-          Put16(dst, pattern);
-        } else {
+      const uint32_t count = fit < ready ? fit : ready;
+      if (count == 0) break;
+      const uint8_t* const end = p + 2 * count;
+      // Two packets a turn while two are left, so that the loop's own test
+      // is paid once for both; then the batch's odd last packet.
+      while (p + 2 < end && StoreShortRun(dst, p)) {
+        if (!StoreShortRun(dst, p + 2)) {
+          p += 2;
           break;
         }
-        dst += n;
+        p += 4;
       }
-      // An absolute run of 3 to 16 bytes: the batch left room in the row
-      // for a 16-byte move at dst, and the buffer must hold the packet with
-      // its pad (19 bytes at most).
-      if (p == end || p[0] != 0 || p[1] - 3u > 13u || bufferEnd - p < 19) break;
-      const uint32_t c = p[1];
-      Move16(dst, p + 2);
-      dst += c;
-      p += 2 + c;
+      if (p + 2 == end && StoreShortRun(dst, p)) p += 2;
+      if (p == end) continue;  // the batch is done: the next is counted afresh
+      if (!StoreAbsolute(dst, p, bufferEnd, rowEnd, roomEnd)) break;
       p += (firstOdd + static_cast<uint32_t>(p - first)) & 1;  // the pad
     }
     in.Advance(static_cast<uint32_t>(p - first));
-    x_ = static_cast<uint32_t>(dst - row_);
+    x_ = dst < rowEnd ? static_cast<uint32_t>(dst - row_) : stride_;
   }
 
   // An encoded run: n copies of v.
@@ -113,6 +118,49 @@ class Rle8Row {
   void Finish() { ClearUpTo(stride_); }
 
  private:
+  // The encoded run of 1 to 16 bytes at packet, stored at dst and passed
+  // over; false for any other packet. A run of 1 to 4, most of a
+  // photograph's, is one word (the n - 1 test also turns away the escape,
+  // n = 0); a longer one four.
+  static bool StoreShortRun(uint8_t*& dst, const uint8_t* packet) {
+    const uint32_t n = packet[0];
+    const uint32_t pattern = packet[1] * 0x01010101u;
+    if (n - 1 < 4) {
+      Put4(dst, pattern);
+    } else if (n - 1 < 16) {
+      Put16(dst, pattern);
+    } else {
+      return false;
+    }
+    dst += n;
+    return true;
+  }
+
+  // The absolute run at p, stored at dst and passed over up to its pad,
+  // where the buffer holds the packet and 15 bytes more (the last 16-byte
+  // move may read that far past it) and the run ends within the row (bytes
+  // of one past the row's end are read as codes); false for any other
+  // packet, or where it does not fit. A run of 3 to 16 bytes is one 16-byte
+  // move, for which the caller's batch, stopped short of its end, left room
+  // in the row buffer; a longer one is moved 16 bytes at a time where the
+  // row buffer has room for the last move, which costs less than a call of
+  // memcpy for the few dozen bytes such runs mostly hold.
+  static bool StoreAbsolute(uint8_t*& dst, const uint8_t*& p, const uint8_t* bufferEnd, const uint8_t* rowEnd,
+                            const uint8_t* roomEnd) {
+    if (p[0] != kRleEscape) return false;
+    const int32_t c = p[1];
+    if (c < kRleShortestAbsolute || bufferEnd - p < c + 17 || rowEnd - dst < c) return false;
+    if (c <= 16) {
+      Move16(dst, p + 2);
+    } else {
+      if (roomEnd - dst < c + 15) return false;
+      for (int32_t i = 0; i < c; i += 16) Move16(dst + i, p + 2 + i);
+    }
+    dst += c;
+    p += 2 + c;
+    return true;
+  }
+
   // n cut at the row's end.
   uint32_t Fit(uint32_t n) const { return stride_ - x_ < n ? stride_ - x_ : n; }
 
@@ -125,6 +173,7 @@ class Rle8Row {
 
   uint8_t* const row_;
   const uint32_t stride_;
+  const uint32_t capacity_;   // bytes of the row buffer, at least stride_
   const uint32_t fastLimit_;  // x below it: room for 16 bytes in the row buffer
   const bool roomy_;          // every column of the row lies below fastLimit_ (the usual case)
   uint32_t x_;

@@ -26,7 +26,7 @@ void DecodeRleRow(ReadAheadStream* stream, RleState* state, uint8_t* row, uint32
     out.ShortPackets(in);
     uint8_t n, code;
     in.Pair(&n, &code);
-    if (n != 0) {
+    if (n != kRleEscape) {
       out.Run(n, code);
       continue;
     }
