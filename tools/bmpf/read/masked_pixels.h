@@ -5,8 +5,8 @@
 // ByteSource, a chunk at a time, and nothing is allocated for the image
 // before its size has passed the pixel limit.
 //
-// Alpha, as browsers and ImageMagick read it:
-// - with an alpha mask (a header of 56 bytes or more with compression 3, or
+// Alpha:
+// - with an alpha mask (a Windows header of 56 bytes or more and bit fields, or
 //   compression 6), the masked bits, unless they are 0 in every pixel the
 //   file holds: writers that fill the mask and not the bits are common, so
 //   such an image is opaque;
