@@ -85,17 +85,21 @@ class AlphaTest(unittest.TestCase):
 
     def test_a_32_bit_bitmap_written_by_bmpf_or_imagemagick_keeps_its_alpha(self):
         src = self.path("logo.png")
-        want = translucent_png(src)
-        ours = self.path("ours.bmp")
-        run = bmpf("convert", src, ours, "--depth", "32")
-        self.assertEqual(run.returncode, 0, run.stderr)
-        theirs = self.path("theirs.bmp")
-        subprocess.run([IM_CONVERT, src, theirs], check=True)
-        self.assertEqual(struct.unpack_from("<I", read(theirs), 14)[0], 124, "ImageMagick writes V5")
-        for made in (ours, theirs):
-            with self.subTest(made=os.path.basename(made)):
-                self.assertEqual(self.convert(made), want)
-                self.assertIn(", alpha, ", bmpf("info", made).stdout)
+        varied = translucent_png(src)
+        # One alpha in every pixel is kept too: the written header names it.
+        even = self.path("even.png")
+        Image.new("RGBA", (3, 2), (10, 20, 30, 128)).save(even)
+        for png, want in ((src, varied), (even, rgba_of(even))):
+            ours = self.path("ours-" + os.path.basename(png) + ".bmp")
+            run = bmpf("convert", png, ours, "--depth", "32")
+            self.assertEqual(run.returncode, 0, run.stderr)
+            theirs = self.path("theirs-" + os.path.basename(png) + ".bmp")
+            subprocess.run([IM_CONVERT, png, theirs], check=True)
+            self.assertEqual(struct.unpack_from("<I", read(theirs), 14)[0], 124, "ImageMagick writes V5")
+            for made in (ours, theirs):
+                with self.subTest(made=os.path.basename(made)):
+                    self.assertEqual(self.convert(made), want)
+                    self.assertIn(", alpha, ", bmpf("info", made).stdout)
 
     def test_fourth_bytes_or_alpha_that_say_nothing_load_opaque(self):
         w, h = 3, 2
