@@ -103,6 +103,37 @@ TEST(LoadDriver, AcceptsTheThreeMaskSetsAndRefusesOthers) {
   }
 }
 
+TEST(LoadDriver, RefusesCompressionCodesTheRowReaderDoesNotDecode) {
+  // At 1, 16, 24 and 32 bits a code past bit fields would have rows
+  // delivered unread; at 4 and 8 bits every code but 0 is run-length data.
+  struct Case {
+    const char* name;
+    uint16_t bpp;
+    uint32_t compression;
+    int32_t result;
+  } cases[] = {
+      {"1-bit JPEG", 1, 4, -9},
+      {"16-bit PNG", 16, 5, -9},
+      {"24-bit OS/2 RLE24", 24, 4, -9},
+      {"32-bit alpha bit fields", 32, 6, -9},
+      {"32-bit code 0x99999999", 32, 0x99999999u, -9},
+      {"24-bit code 1 is RLE8", 24, 1, 1},
+      {"8-bit code 6 is RLE8", 8, 6, 1},
+      {"4-bit code 5 is RLE4", 4, 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes palette = c.bpp <= 8 ? GreyPalette(1u << c.bpp) : Bytes();
+    // Masks where a file of code 6 keeps them, then an RLE end of bitmap.
+    const Bytes rest = Bytes().U32(0xFF0000).U32(0xFF00).U32(0xFF).U32(0xFF000000).U8(0).U8(1).Zeros(6);
+    const LoadOutcome out = RunLoad(BitmapFile(InfoHeader(Fields(40, 2, 1, c.bpp, c.compression)), palette, rest));
+    EXPECT_EQ(out.result, c.result);
+    EXPECT_EQ(out.rows.size(), c.result == 1 ? 1u : 0u);
+    EXPECT_EQ(out.afterRelease.openFiles, 0);
+    EXPECT_EQ(out.afterRelease.liveBlocks, 0);
+  }
+}
+
 TEST(LoadDriver, MasksOfLaterHeadersComeFromTheHeader) {
   // 56-, 108- and 124-byte headers hold their masks at 40, 44, 48; the
   // 64-byte OS/2 2.x header has none, so its masks follow it.

@@ -1,6 +1,6 @@
 // bmpf's own readers on bytes in memory, through the tool's library: the
-// icon directory, the row check, the pixel limit and the sheet's size; and
-// the hot spot in a page's file name.
+// icon directory, the row check, bit-field and alpha pixels, the pixel limit
+// and the sheet's size; and the hot spot in a page's file name.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "pixels/contact_sheet.h"
 #include "pixels/pixel_limit.h"
 #include "read/icon_directory.h"
+#include "read/masked_pixels.h"
 #include "read/missing_rows.h"
 #include "read/page_name.h"
 #include "support/byte_builder.h"
@@ -135,6 +136,181 @@ TEST(RowCheck, AnIconPageWithoutItsMaskStillHasPixelData) {
   EXPECT_TRUE(rows.mask);
   EXPECT_FALSE(rows.NoData());
   EXPECT_EQ(rows.Words(), "the icon mask ends early: 4 of 4 rows are missing (loaded blank)");
+}
+
+// A 16- or 32-bit Windows bitmap of a `headerSize`-byte header whose masks
+// (red, green, blue, alpha) sit where that header and the compression keep
+// them: in the header from 52 bytes on, else after it (alpha only with
+// compression 6).
+Bytes MaskedBitmap(uint32_t headerSize, int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                   std::vector<uint32_t> masks, const Bytes& pixels) {
+  Bytes info;
+  info.U32(headerSize).I32(width).I32(height).U16(1).U16(bits).U32(compression).Zeros(20);
+  Bytes after;
+  if (headerSize >= 52) {
+    for (uint32_t m : masks) info.U32(m);
+  } else if (compression != 0) {
+    for (size_t i = 0; i < (compression == 6 ? 4u : 3u); ++i) after.U32(masks[i]);
+  }
+  info.Resize(headerSize);
+  const uint32_t offset = static_cast<uint32_t>(14 + info.size() + after.size());
+  Bytes b{'B', 'M'};
+  b.U32(offset + static_cast<uint32_t>(pixels.size())).U32(0).U32(offset);
+  return b.Append(info).Append(after).Append(pixels);
+}
+
+// The layout, the decoded pixels and what the alpha was, of one file.
+struct Decoded {
+  std::string fault, error;
+  MaskedLayout layout;
+  RgbaImage image;
+  AlphaUse use = AlphaUse::kNone;
+};
+
+Decoded Decode(const Bytes& file) {
+  Decoded d;
+  const MemoryBytes bytes(file.data(), file.size());
+  d.fault = ReadMaskedLayout(bytes, &d.layout);
+  if (d.fault.empty() && d.layout.present) d.error = DecodeMaskedPixels(bytes, d.layout, &d.image, &d.use);
+  return d;
+}
+
+std::vector<uint8_t> V(std::initializer_list<uint8_t> bytes) { return bytes; }
+
+TEST(MaskedPixels, ScalesEveryChannelWidthOverTheFullRange) {
+  // One pixel each; bmpf rounds v * 255 / (2^n - 1), so a channel's largest
+  // value gives 255 whatever its width.
+  struct Case {
+    const char* what;
+    uint32_t header;
+    uint16_t bits;
+    uint32_t compression;
+    std::vector<uint32_t> masks;
+    uint32_t pixel;
+    std::vector<uint8_t> rgba;
+  } cases[] = {
+      {"4-4-4-4: 15, 8, 1, 3 of 4 bits", 124, 16, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0x3F81, V({255, 136, 17, 51})},
+      {"2-3-1 without alpha", 40, 16, 3, {0x30, 0x0E, 0x01, 0}, 0x3B, V({255, 182, 255, 255})},
+      {"1-9-2 with 4 bits of alpha", 124, 16, 3, {0x800, 0x1FF, 0x600, 0xF000}, 0x7B00, V({255, 128, 85, 119})},
+      {"10-10-10-2", 124, 32, 3, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}, 0x7FF00200u, V({255, 0, 128, 85})},
+      {"7-18-7: a channel past 16 bits", 40, 32, 3, {0xFE000000, 0x1FFFF80, 0x7F}, 0x00000001u | (131072u << 7),
+       V({0, 128, 2, 255})},
+      {"8-8-0: no blue mask", 40, 16, 3, {0xFF00, 0xFF, 0}, 0x1234, V({0x12, 0x34, 0, 255})},
+      {"alpha bit fields after a 40-byte header", 40, 32, 6, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, 0x80112233u,
+       V({0x33, 0x22, 0x11, 0x80})},
+      {"masks in a 52-byte header, no alpha there", 52, 32, 3, {0xFF000000, 0xFF00, 0xFF}, 0x11002233u,
+       V({0x11, 0x22, 0x33, 255})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint32_t> masks = c.masks;
+    masks.resize(4, 0);
+    Bytes pixel;
+    c.bits == 16 ? pixel.U16(c.pixel).U16(0) : pixel.U32(c.pixel);
+    const Decoded d = Decode(MaskedBitmap(c.header, 1, 1, c.bits, c.compression, masks, pixel));
+    ASSERT_EQ(d.fault, "");
+    ASSERT_TRUE(d.layout.present);
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.image.pixels, c.rgba);
+  }
+}
+
+TEST(MaskedPixels, AlphaIsUsedUnlessItSaysNothing) {
+  // 2 x 2 at 32 bits, blue 0x10 + pixel; the alpha (or fourth) bytes vary.
+  struct Case {
+    const char* what;
+    uint32_t header, compression;
+    std::vector<uint8_t> fourth;
+    AlphaUse use;
+    std::vector<uint8_t> alpha;  // top row first
+  } cases[] = {
+      {"an alpha mask", 124, 3, V({0, 64, 128, 255}), AlphaUse::kUsed, V({128, 255, 0, 64})},
+      {"an alpha mask of one value is that value", 124, 3, V({128, 128, 128, 128}), AlphaUse::kUsed,
+       V({128, 128, 128, 128})},
+      {"an alpha mask 0 in every pixel: opaque", 124, 3, V({0, 0, 0, 0}), AlphaUse::kUnused, V({255, 255, 255, 255})},
+      {"uncompressed, fourth bytes that vary", 40, 0, V({0, 0, 0, 1}), AlphaUse::kUsed, V({0, 1, 0, 0})},
+      {"uncompressed under a V5 header", 124, 0, V({9, 0, 0, 0}), AlphaUse::kUsed, V({0, 0, 9, 0})},
+      {"uncompressed, fourth bytes all 0: opaque", 40, 0, V({0, 0, 0, 0}), AlphaUse::kNone, V({255, 255, 255, 255})},
+      {"uncompressed, fourth bytes all 128: opaque", 40, 0, V({128, 128, 128, 128}), AlphaUse::kNone,
+       V({255, 255, 255, 255})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes pixels;
+    for (uint8_t i = 0; i < 4; ++i) pixels.U8(0x10 + i).U8(0).U8(0).U8(c.fourth[i]);
+    const Bytes file = MaskedBitmap(c.header, 2, 2, 32, c.compression, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, pixels);
+    const Decoded d = Decode(file);
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.use, c.use);
+    std::vector<uint8_t> alpha, blue;
+    for (size_t i = 0; i < d.image.pixels.size(); i += 4) {
+      blue.push_back(d.image.pixels[i + 2]);
+      alpha.push_back(d.image.pixels[i + 3]);
+    }
+    EXPECT_EQ(blue, V({0x12, 0x13, 0x10, 0x11})) << "bottom row first";
+    EXPECT_EQ(alpha, c.alpha);
+    // The same alpha alone over colours from elsewhere, and from a scan.
+    const MemoryBytes bytes(file.data(), file.size());
+    RgbaImage colours = d.image;
+    for (size_t i = 3; i < colours.pixels.size(); i += 4) colours.pixels[i] = 7;
+    EXPECT_EQ(TakeAlpha(bytes, d.layout, &colours), c.use);
+    EXPECT_EQ(colours.pixels, d.image.pixels);
+    EXPECT_EQ(ScanAlpha(bytes, d.layout), c.use);
+  }
+}
+
+TEST(MaskedPixels, RefusesMasksItCannotReadNamingThem) {
+  struct Case {
+    const char* what;
+    uint32_t header;
+    uint16_t bits;
+    std::vector<uint32_t> masks;
+    const char* words;
+  } cases[] = {
+      {"overlap", 40, 16, {0x0F00, 0x01F0, 0x000F, 0},
+       "bit-field masks bmpf cannot read (red 0x0F00, green 0x01F0, blue 0x000F): red and green share bits"},
+      {"alpha over a colour", 124, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF},
+       "bit-field masks bmpf cannot read (red 0x00FF0000, green 0x0000FF00, blue 0x000000FF, alpha 0x000000FF): blue "
+       "and alpha share bits"},
+      {"a gap", 40, 32, {0xF0F000, 0xFF00, 0xFF, 0},
+       "bit-field masks bmpf cannot read (red 0x00F0F000, green 0x0000FF00, blue 0x000000FF): red is not one run of "
+       "bits"},
+      {"past 16 bits", 56, 16, {0x7C00, 0x3E0, 0x1F, 0x18000},
+       "bit-field masks bmpf cannot read (red 0x7C00, green 0x03E0, blue 0x001F, alpha 0x18000): alpha reaches past "
+       "the 16 bits of a pixel"},
+      {"no colour", 40, 32, {0, 0, 0, 0},
+       "bit-field masks bmpf cannot read (red 0x00000000, green 0x00000000, blue 0x00000000): no colour mask is set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Decode(MaskedBitmap(c.header, 1, 1, c.bits, 3, c.masks, Bytes().Zeros(4))).fault, c.words);
+  }
+  const Bytes cut = MaskedBitmap(40, 1, 1, 32, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, Bytes()).Resize(14 + 40 + 10);
+  EXPECT_EQ(Decode(cut).fault, "the bit-field masks are cut short");
+  // Files the reader leaves to the module: 24 bits, run-length data, the
+  // OS/2 2.x header (whose compression 3 is Huffman coding).
+  for (const Bytes& other : {MaskedBitmap(40, 1, 1, 24, 0, {}, Bytes().Zeros(4)),
+                             MaskedBitmap(40, 1, 1, 16, 1, {0, 0, 0}, Bytes().Zeros(4)),
+                             MaskedBitmap(64, 1, 1, 16, 3, {}, Bytes().Zeros(4))}) {
+    const Decoded d = Decode(other);
+    EXPECT_EQ(d.fault, "");
+    EXPECT_FALSE(d.layout.present);
+  }
+}
+
+TEST(MaskedPixels, TopDownRowsMissingRowsAndThePixelLimit) {
+  // 1 x 3 of 4-4-4-4, top row first; the file ends inside the last row.
+  const std::vector<uint32_t> masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
+  const Bytes rows = Bytes().U16(0xF000).U16(0).U16(0x8F00).U16(0).U8(0xFF);
+  const Decoded d = Decode(MaskedBitmap(124, 1, -3, 16, 3, masks, rows));
+  ASSERT_EQ(d.error, "");
+  EXPECT_EQ(d.image.pixels, V({0, 0, 0, 255, 255, 0, 0, 136, 0, 0, 0, 0})) << "the missing row is blank";
+  EXPECT_EQ(d.use, AlphaUse::kUsed);
+  EXPECT_EQ(Decode(MaskedBitmap(124, 1, -3, 16, 3, masks, Bytes().U8(1))).error, "the file has no pixel data");
+  SetPixelLimit(2);
+  EXPECT_EQ(Decode(MaskedBitmap(124, 1, -3, 16, 3, masks, rows)).error,
+            "image of 1 x 3 is over the limit of 2 pixels; --max-pixels raises it");
+  SetPixelLimit(kDefaultPixelLimit);
 }
 
 class PixelLimitTest : public ::testing::Test {

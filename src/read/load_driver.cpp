@@ -199,6 +199,15 @@ int32_t PositionAtPixels(int32_t file, uint32_t pixelOffset) {
 
 bool IsRecordDepth(int32_t bits) { return bits > 0 && IsFileDepth(static_cast<uint32_t>(bits)); }
 
+// True when the row reader decodes this compression code at this depth. At
+// 4 and 8 bits every code but 0 selects that depth's run-length decoder; at
+// 1, 16, 24 and 32 bits only none, RLE8, RLE4 and bit fields mean rows the
+// reader reads, and a load of any other code (JPEG, PNG, alpha bit fields,
+// OS/2 RLE24) would deliver rows never read, as if it had succeeded.
+bool RowReaderDecodes(uint32_t compression, uint32_t bitsPerPixel) {
+  return bitsPerPixel == 4 || bitsPerPixel == 8 || compression <= BMPF_COMPRESSION_BITFIELDS;
+}
+
 // The file path: every step from the open to the hand-over to the row reader.
 int32_t LoadFromFile(const LoadRequest* request) {
   BitmapRecord* bitmap = request->bitmap;
@@ -231,6 +240,7 @@ int32_t LoadFromFile(const LoadRequest* request) {
     KernelBitmapInit(bitmap, header.width, static_cast<int32_t>(height), static_cast<int32_t>(header.bitsPerPixel));
   }
 
+  if (!RowReaderDecodes(header.compression, header.bitsPerPixel)) return BMPF_ERR_BAD_LAYOUT;
   bool is565 = false;
   if (header.bitsPerPixel <= 8) {
     rc = ReadPalette(f, header, palette);

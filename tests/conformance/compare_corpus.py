@@ -7,6 +7,18 @@ Every file (every page of an icon or cursor file) must have a line in the
 expectations file:
     PATH PAGE equal                 same pixels as Pillow
     PATH PAGE equal-im   # why      same as ImageMagick, Pillow differs
+    PATH PAGE scaled-im  # why      same as ImageMagick but for how a bit-field
+                                    channel of n bits is scaled to 8: bmpf
+                                    spreads the file's value v over the full
+                                    range, round(v * 255 / (2^n - 1)) (15 of 4
+                                    bits gives 255), ImageMagick 6 mostly
+                                    shifts it (240). Below 8 bits v is found
+                                    from ImageMagick's value and bmpf's must
+                                    be its full-range value (within 1); from
+                                    8 bits on the two are within 1
+    PATH PAGE equal-to OTHER # why  neither reads it; the same pixels as bmpf
+                                    gives for the corpus file OTHER (one that
+                                    holds the same picture in another form)
     PATH PAGE differs    # why      neither agrees (the reason says why)
     PATH PAGE refused CODE # why    refused with the module's CODE (0: fltInfo
                                     does not know the file; tool: refused by
@@ -92,6 +104,47 @@ def magick_rgba(path, page):
         return None
 
 
+def channel_widths(data):
+    """Bits of the red, green, blue and alpha masks of a 16- or 32-bit bitmap
+    with bit fields (compression 3 or 6), else None."""
+    if len(data) < 54 or data[:2] != b"BM":
+        return None
+    size = struct.unpack_from("<I", data, 14)[0]
+    bits, compression = struct.unpack_from("<HI", data, 28)
+    if bits not in (16, 32) or compression not in (3, 6) or size == 64 or (size != 40 and size < 52):
+        return None
+    at, count = (54, 4 if size >= 56 else 3) if size >= 52 else (14 + size, 4 if compression == 6 else 3)
+    if len(data) < at + 4 * count:
+        return None
+    masks = list(struct.unpack_from("<%dI" % count, data, at)) + [0] * (4 - count)
+    return [bin(m).count("1") for m in masks]
+
+
+def full_range(ours, theirs, n):
+    """True when our value of an n-bit channel is the full-range value of
+    the file's value as ImageMagick's value shows it: shifted up (t is about
+    v * 2^(8-n)), or for some 5-bit channels scaled (t about v * 255 / max)."""
+    if n >= 8:
+        return abs(ours - theirs) <= 1
+    top = (1 << n) - 1
+    step = 1 << (8 - n)
+    # ImageMagick's own rounding may leave it up to 2 below v * 2^(8-n).
+    for v in {theirs // step, (theirs + 2) // step, round(theirs * top / 255)}:
+        v = min(v, top)
+        if abs(ours - (v * 255 + top // 2) // top) <= 1:
+            return True
+    return False
+
+
+def scaled_alike(ours, theirs, widths):
+    """True when two RGBA decodes differ only as channel scaling explains."""
+    if ours[0] != theirs[0] or len(ours[1]) != len(theirs[1]):
+        return False
+    # A channel without a mask is 0, alpha without one opaque, in both.
+    return all(a == b if widths[i % 4] == 0 else full_range(a, b, widths[i % 4])
+               for i, (a, b) in enumerate(zip(ours[1], theirs[1])))
+
+
 def bmpf_rgba(bmpf, path, page, tmp):
     out = os.path.join(tmp, "out.png")
     if os.path.exists(out):
@@ -112,9 +165,23 @@ def outcome(bmpf, rel, path, page, kind, entries, data, tmp):
         return ("refused", code), message
     if pillow_rgba(path, kind, entries, page) == ours:
         return ("equal",), ""
-    if magick_rgba(path, page) == ours:
+    magick = magick_rgba(path, page)
+    if magick == ours:
         return ("equal-im",), ""
+    widths = None if kind else channel_widths(data)
+    if magick and widths and scaled_alike(ours, magick, widths):
+        return ("scaled-im",), ""
     return ("differs",), ""
+
+
+def same_as_other(bmpf, corpus, path, page, other, tmp):
+    """("equal-to", OTHER) when bmpf gives the same pixels for this page as
+    for page 1 of the corpus file OTHER, else ("differs",)."""
+    if len(other) != 1:
+        return ("differs",)
+    theirs = bmpf_rgba(bmpf, os.path.join(corpus, other[0]), 1, tmp)[0]
+    ours = bmpf_rgba(bmpf, path, page, tmp)[0]
+    return ("equal-to", other[0]) if theirs is not None and theirs == ours else ("differs",)
 
 
 def read_expectations(path):
@@ -152,11 +219,13 @@ def main():
                 got, message = outcome(args.bmpf, rel, path, page, kind, entries, data, tmp)
                 key = (rel, page)
                 seen.add(key)
+                want = expected.get(key)
+                if want and want[0][0] == "equal-to" and got == ("differs",):
+                    got = same_as_other(args.bmpf, args.corpus, path, page, want[0][1:], tmp)
                 tally[got[0]] = tally.get(got[0], 0) + 1
                 if args.write:
                     print(rel, page, *got, ("# " + message) if message else "")
                     continue
-                want = expected.get(key)
                 if want is None:
                     failures.append(f"{rel} page {page}: no expectation (outcome: {' '.join(got)})")
                 elif want[0] != got:

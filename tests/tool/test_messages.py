@@ -163,16 +163,17 @@ class InfoTest(unittest.TestCase):
     def test_bit_field_bitmaps_are_named_by_their_compression(self):
         with tempfile.TemporaryDirectory() as d:
             masks = (0xFF0000, 0xFF00, 0xFF, 0xFF000000)
-            # The module answers 6 for bit fields and 84 (RLE) for alpha bit fields.
-            cases = [(3, masks[:3], "Windows bitmap, bit fields (6)"),
-                     (6, masks, "Windows bitmap, alpha bit fields (84)")]
-            for compression, fields, name in cases:
+            # The module answers 6 for bit fields and 84 (RLE) for alpha bit
+            # fields, whose alpha (the pixels' fourth bytes vary) bmpf reads.
+            cases = [(3, masks[:3], "Windows bitmap, bit fields (6)", ""),
+                     (6, masks, "Windows bitmap, alpha bit fields (84)", ", alpha")]
+            for compression, fields, name, alpha in cases:
                 with self.subTest(compression=compression):
                     path = os.path.join(d, f"c{compression}.bmp")
                     write_bitmap(path, 4, 3, 32, compression, fields)
                     run = bmpf("info", path)
                     self.assertEqual(run.returncode, 0, run.stderr)
-                    self.assertEqual(run.stdout, f"{path}: {name}, 4 x 3, 32 bits, compression bit fields, "
+                    self.assertEqual(run.stdout, f"{path}: {name}, 4 x 3, 32 bits, compression bit fields{alpha}, "
                                                  "bottom row first\n")
 
     def test_json_names_the_orders_beside_their_numbers(self):

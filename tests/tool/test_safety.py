@@ -217,10 +217,10 @@ def table():
          "cannot read: PNG-compressed", {}),
         ("unknown compression", ["info", "u.bmp"], {"u.bmp": bitmap(4, 4, 24, compression=9)}, 1,
          "cannot read: unknown compression 9", {}),
-        ("colour masks the module does not take", ["convert", "m.bmp", "x.png"],
+        ("colour masks bmpf cannot read", ["convert", "m.bmp", "x.png"],
          {"m.bmp": bitmap(4, 4, 32, compression=3)}, 1,
-         "m.bmp: a bitmap of a kind bmpf cannot read: a header, depth or colour masks the module does not take (code -9)",
-         {"x.png": None}),
+         "m.bmp: bit-field masks bmpf cannot read (red 0x6F4A2500, green 0x03DEB994, blue 0x97724D28): "
+         "red is not one run of bits", {"x.png": None}),
         ("short pixel data warns", ["convert", "s.bmp", "x.png"], {"s.bmp": bitmap(8, 8, 24, keep=54 + 3 * 24)}, 0,
          "s.bmp: warning: the pixel data ends early: 5 of 8 rows are missing", {"x.png": png_of(8, 8)}),
         ("short pixel data with --strict", ["--strict", "convert", "s.bmp", "x.png"],

@@ -14,6 +14,7 @@
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "read/input_image.h"
+#include "read/masked_pixels.h"
 #include "read/missing_rows.h"
 #include "read/png_read.h"
 #include "files/spooled_input.h"
@@ -31,6 +32,9 @@ const char kInfoHelp[] =
     "pages list (empty, with an error member, when the file cannot be read).\n"
     "A page whose pixel data (or icon mask) ends early says how many rows are\n"
     "missing (in JSON: missingRows, rows and warning); it loads with them blank.\n"
+    "A bitmap with an alpha channel says \"alpha\", or \"alpha unused\" when it is\n"
+    "0 in every pixel and the image loads opaque (in JSON: alpha, one of used,\n"
+    "unused, none).\n"
     "\n"
     "example:\n"
     "  $ bmpf info app.ico\n"
@@ -64,6 +68,7 @@ struct FileReport {
   bool paged = false;
   PngHead png;             // for a PNG file
   bool bitFields = false;  // a bitmap whose colours are bit fields
+  AlphaUse alpha = AlphaUse::kNone;  // a bitmap's alpha channel
 };
 
 std::string Compression(const FileReport& r, const FileInfoRecord& info) {
@@ -157,9 +162,16 @@ FileReport Examine(const std::string& name) {
     report.pages.clear();
     return report;
   }
+  MaskedLayout masked;
+  report.error = ReadMaskedLayout(input.Bytes(), &masked);
+  if (!report.error.empty()) {
+    report.pages.clear();
+    return report;
+  }
   report.format = first.info.format;
   report.formatName = BitmapFormatName(input.Bytes(), first.info.format);
   report.bitFields = HasBitFields(input.Bytes());
+  report.alpha = masked.present ? ScanAlpha(input.Bytes(), masked) : AlphaUse::kNone;
   return report;
 }
 
@@ -173,6 +185,16 @@ std::string HotSpotText(const Page& page) {
   if (!page.cursor) return "";
   const HotSpot h = EntryHotSpot(*page.entry);
   return ", hot spot " + std::to_string(h.x) + "," + std::to_string(h.y);
+}
+
+// A bitmap's alpha channel, as words after its compression; "" for none.
+const char* AlphaText(AlphaUse alpha) {
+  return alpha == AlphaUse::kUsed ? ", alpha" : alpha == AlphaUse::kUnused ? ", alpha unused (0 in every pixel)" : "";
+}
+
+// The same as a JSON member's value.
+const char* AlphaName(AlphaUse alpha) {
+  return alpha == AlphaUse::kUsed ? "used" : alpha == AlphaUse::kUnused ? "unused" : "none";
 }
 
 // The row order the module answers, in words (2: row 0 is the bottom row).
@@ -192,7 +214,7 @@ std::string ImageLine(const FileReport& r, const Page& page) {
   const FileInfoRecord& info = page.info;
   std::string line = std::to_string(info.width) + " x " + std::to_string(info.height) + ", " +
                      DepthText(info.bitsPerPixel) + ", " + (page.entry ? PaletteText(*page.entry) + ", bitmap, " : "") +
-                     "compression " + Compression(r, info) + ", " + RowOrderText(info.rowOrder);
+                     "compression " + Compression(r, info) + AlphaText(r.alpha) + ", " + RowOrderText(info.rowOrder);
   if (info.xResolution || info.yResolution) {
     line += ", " + std::to_string(info.xResolution) + " x " + std::to_string(info.yResolution) + " dpi";
   }
@@ -270,6 +292,7 @@ std::string PageJson(const FileReport& r, const Page& p) {
            ", \"compression\": \"PNG\"" + EntryMembers(p);
   } else if (p.readable) {
     out += ", \"storedAs\": \"bitmap\", " + InfoMembers(r, p.info) + (p.entry ? EntryMembers(p) : "");
+    if (!p.entry) out += std::string(", \"alpha\": \"") + AlphaName(r.alpha) + "\"";
     if (p.rows.missing) out += MissingMembers(p.rows);
   } else {
     out += ", \"error\": " + JsonQuote(p.error);

@@ -51,21 +51,30 @@ const char* BitFieldsName(const std::vector<uint8_t>& head) {
   return nullptr;
 }
 
-// For a Windows bitmap whose depth or compression the module does not read,
-// which they are; "" otherwise.
+// For a bitmap whose depth or compression neither the module nor bmpf
+// reads, which they are; "" otherwise.
 std::string UnreadableBitmapKind(const std::vector<uint8_t>& head) {
-  // Only Windows headers: OS/2 2.x headers give compressions 3 and 4 other
-  // meanings (Huffman, RLE24).
+  // Names only for Windows headers: OS/2 2.x headers give compressions 3
+  // and 4 other meanings (Huffman, RLE24).
   const uint32_t infoSize = InfoHeaderSize(head);
   const bool windows = infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 || infoSize == 124;
-  if (!windows || head.size() < kFileHeader + 20) return "";
+  if (infoSize < 20 || head.size() < kFileHeader + 20) return "";
   const uint32_t bits = Le16(head.data() + kFileHeader + 14);
   const uint32_t compression = Le32(head.data() + kFileHeader + 16);
-  if (compression == 4) return "JPEG-compressed";
-  if (compression == 5) return "PNG-compressed";
-  if (compression > 6) return "unknown compression " + std::to_string(compression);
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-    return std::to_string(bits) + " bits per pixel";
+  if (windows) {
+    if (compression == 4) return "JPEG-compressed";
+    if (compression == 5) return "PNG-compressed";
+    if (compression > 6) return "unknown compression " + std::to_string(compression);
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+      return std::to_string(bits) + " bits per pixel";
+    }
+  }
+  // At 4 and 8 bits the module takes every code for run-length data; at
+  // the other depths it decodes none, RLE8, RLE4 and bit fields, and bmpf
+  // the alpha bit fields of 16- and 32-bit Windows bitmaps.
+  const bool alphaBitFields = windows && compression == 6 && (bits == 16 || bits == 32);
+  if (bits != 4 && bits != 8 && compression > 3 && !alphaBitFields) {
+    return "compression " + std::to_string(compression) + " at " + DepthText(bits);
   }
   return "";
 }

@@ -13,6 +13,7 @@
 #include "pixels/pixel_limit.h"
 #include "read/describe.h"
 #include "read/file_kind.h"
+#include "read/masked_pixels.h"
 #include "read/missing_rows.h"
 #include "read/png_read.h"
 
@@ -30,8 +31,32 @@ int32_t DescribeFilePage(const std::string& path, int32_t page, FileInfoRecord* 
 
 uint64_t Side(int32_t side) { return static_cast<uint64_t>(side < 0 ? -static_cast<int64_t>(side) : side); }
 
+// A bitmap the module refuses for its masks (or for alpha bit fields),
+// decoded by bmpf's own reader; "" or why not.
+std::string DecodeOwnPixels(const Input& input, const MaskedLayout& masked, const FileInfoRecord& described,
+                            SourceImage* image) {
+  AlphaUse use = AlphaUse::kNone;
+  const std::string error = DecodeMaskedPixels(input.Bytes(), masked, &image->Rgba(), &use);
+  image->Rgba().xDpi = described.xResolution;
+  image->Rgba().yDpi = described.yResolution;
+  return error;
+}
+
+// The module's bitmap taken over, as RGBA with the file's alpha when the
+// file has an alpha channel; "" or why not.
+std::string AdoptModuleBitmap(const Input& input, const MaskedLayout& masked, const BitmapRecord& bitmap,
+                              SourceImage* image) {
+  image->AdoptBitmap(bitmap);
+  if (masked.alpha == AlphaSource::kNone) return "";
+  const std::string error = image->ToRgba();
+  if (error.empty()) TakeAlpha(input.Bytes(), masked, &image->Rgba());
+  return error;
+}
+
 // Loads a page the module reads. The size it describes is checked against
 // the pixel limit, and the rows against the file, before the bitmap is made.
+// Of a 16- or 32-bit bitmap, bmpf reads the alpha itself, and the pixels of
+// masks the module refuses.
 std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
   FileInfoRecord described;
   int32_t result = DescribeFilePage(input.Path(), page, &described);
@@ -41,6 +66,9 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
   if (described.width == 0 || described.height == 0) return "the image has no pixels";
   std::string error = CheckPixels(Side(described.width), Side(described.height));
   if (!error.empty()) return error;
+  MaskedLayout masked;
+  const std::string maskFault = input.Directory().entries.empty() ? ReadMaskedLayout(input.Bytes(), &masked) : "";
+  if (!maskFault.empty()) return maskFault;
   const RowCheck quick = CheckRows(input.Bytes(), input.Directory(), page, false);
   if (quick.NoData()) return "the file has no pixel data";
   // Run-length data is walked beside the load (after it, when no thread
@@ -59,17 +87,22 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
   if (info) *info = described;
   RowCheck rows = quick;
   if (walk.valid()) rows = walk.get();
-  if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
-  if (quick.runLength && !walk.valid()) rows = CheckRows(input.Bytes(), input.Directory(), page, true);
-  error = bitmap.width <= 0 || bitmap.height <= 0 ? "the image has no pixels"
-          : !HostBitmapPixels(&bitmap)            ? "the image has no pixel rows"
-          : rows.NoData()                         ? "the file has no pixel data"
-                                                  : "";
-  if (!error.empty()) {
-    KernelBitmapFree(&bitmap);
-    return error;
+  if (result == BMPF_ERR_BAD_LAYOUT && masked.present && masked.compression != 0) {
+    error = DecodeOwnPixels(input, masked, described, image);
+  } else {
+    if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
+    if (quick.runLength && !walk.valid()) rows = CheckRows(input.Bytes(), input.Directory(), page, true);
+    error = bitmap.width <= 0 || bitmap.height <= 0 ? "the image has no pixels"
+            : !HostBitmapPixels(&bitmap)            ? "the image has no pixel rows"
+            : rows.NoData()                         ? "the file has no pixel data"
+                                                    : "";
+    if (!error.empty()) {
+      KernelBitmapFree(&bitmap);
+      return error;
+    }
+    error = AdoptModuleBitmap(input, masked, bitmap, image);
   }
-  image->AdoptBitmap(bitmap);
+  if (!error.empty()) return error;
   const std::string missing = rows.Words();
   if (missing.empty()) return "";
   if (Strict()) {
