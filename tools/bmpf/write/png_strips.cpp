@@ -13,8 +13,9 @@ namespace {
 // costs and its strategy trial (a fixed sample) are lost in its work, few
 // enough that a photograph of 12 megapixels still spreads over many cores.
 constexpr size_t kStripBytes = 1024 * 1024;
-// Strips waiting, deflating or done but not yet written, per thread.
-constexpr size_t kInFlightPerThread = 2;
+// Strips in flight (waiting, being packed, or packed but not yet written)
+// beyond one a thread: room for the strips that finish out of turn.
+constexpr size_t kInFlightSpare = 2;
 
 // zlib's header for a stream of 32 KB window at `level`: the level's class
 // in the flags' top bits, and the check bits that make the pair a multiple
@@ -50,7 +51,7 @@ std::string StripDeflater::Start(const StripLayout& layout, Sink sink) {
   stripRows_ = StripRows(layout.rowBytes);
   const uint64_t strips = (uint64_t{layout.height} + stripRows_ - 1) / stripRows_;
   const size_t threads = static_cast<size_t>(std::min<uint64_t>(std::max(layout.threads, 1), strips));
-  maxInFlight_ = threads * kInFlightPerThread;
+  maxInFlight_ = threads + kInFlightSpare;
   current_ = NewStrip();
   if (threads < 2) {
     inline_.reset(new StripPacker(layout.level));
@@ -106,14 +107,13 @@ std::string StripDeflater::Submit() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     inFlight_.push_back(std::move(current_));
-    if (!inline_) queue_.push_back(s);
+    if (!inline_) {
+      queue_.push_back(s);
+      workReady_.notify_one();
+    }
   }
   current_ = std::move(following);
-  if (inline_) {
-    Process(s, inline_.get());
-  } else {
-    workReady_.notify_one();
-  }
+  if (inline_) Process(s, inline_.get());
   return WriteDone(inFlight_.size() >= maxInFlight_);
 }
 
@@ -219,8 +219,8 @@ void StripDeflater::Stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
     queue_.clear();
+    workReady_.notify_all();
   }
-  workReady_.notify_all();
   for (std::thread& t : threads_) t.join();
   threads_.clear();
 }
