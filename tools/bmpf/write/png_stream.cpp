@@ -27,14 +27,14 @@ std::string CheckFormat(const PngFormat& f) {
   const bool packable = f.colorType == kGrey || f.colorType == kIndexed;
   const bool depthOk = f.bitDepth == 8 || (packable && (f.bitDepth == 1 || f.bitDepth == 2 || f.bitDepth == 4));
   if ((f.colorType != kRgb && f.colorType != kRgba && !packable) || !depthOk) {
-    return "cannot write a PNG of colour type " + std::to_string(f.colorType) + " at " +
-           std::to_string(f.bitDepth) + " bits";
+    return "cannot write a PNG of colour type " + std::to_string(f.colorType) + " at " + std::to_string(f.bitDepth) +
+           " bits";
   }
   const size_t entries = f.palette.size() / 3;
   if (f.colorType == kIndexed) {
     if (f.palette.size() % 3 != 0 || entries == 0 || entries > (size_t{1} << f.bitDepth)) {
-      return "a PNG palette of " + std::to_string(f.bitDepth) + " bits holds 1 to " +
-             std::to_string(1u << f.bitDepth) + " colours";
+      return "a PNG palette of " + std::to_string(f.bitDepth) + " bits holds 1 to " + std::to_string(1u << f.bitDepth) +
+             " colours";
     }
     if (f.alpha.size() > entries) return "more palette alpha values than colours";
   } else if (!f.palette.empty() || !f.alpha.empty()) {
@@ -110,8 +110,8 @@ std::string PngStream::Begin(const std::string& path, const PngFormat& format, c
   layout.bpp = bits < 8 ? 1 : bits / 8;
   layout.height = format.height;
   // Indices and packed pixels have no neighbours to predict them by.
-  layout.filter = format.colorType == kIndexed || format.bitDepth < 8 ? PngFilterChoice::kNone
-                                                                       : PngFilterChoice::kAdaptive;
+  layout.filter =
+      format.colorType == kIndexed || format.bitDepth < 8 ? PngFilterChoice::kNone : PngFilterChoice::kAdaptive;
   layout.swapRedBlue = format.blueFirst;
   layout.level = options.level < 0 ? kDefaultPngLevel : options.level;
   layout.threads = PngThreads(options.threads);

@@ -147,8 +147,8 @@ std::string StripDeflater::WriteDone(bool wait) {
 std::string StripDeflater::WriteStrip(Strip* s) {
   if (!s->error.empty()) return s->error;
   adler_ = s->index == 0 ? s->adler
-                         : static_cast<uint32_t>(adler32_combine(adler_, s->adler, static_cast<z_off_t>(s->rows) *
-                                                                                          (layout_.rowBytes + 1)));
+                         : static_cast<uint32_t>(adler32_combine(
+                               adler_, s->adler, static_cast<z_off_t>(s->rows) * (layout_.rowBytes + 1)));
   uint8_t head[2], tail[4];
   ZlibHeader(layout_.level, head);
   for (int i = 0; i < 4; ++i) tail[i] = static_cast<uint8_t>(adler_ >> (24 - 8 * i));

@@ -100,7 +100,7 @@ class StripDeflater {
   uint32_t adler_ = 1;
   std::string error_;
   std::unique_ptr<Strip> current_;
-  std::unique_ptr<StripPacker> inline_;  // the packer when no threads run
+  std::unique_ptr<StripPacker> inline_;          // the packer when no threads run
   std::deque<std::unique_ptr<Strip>> inFlight_;  // submitted, in stream order
   std::vector<std::unique_ptr<Strip>> spare_;
   size_t maxInFlight_ = 1;
