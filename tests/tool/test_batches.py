@@ -1,8 +1,9 @@
 """Large batches of bmpf convert -o DIR: inputs from a list (--files-from,
 -0), a worker's share of it (--shard K/N), mirrored trees (--keep-paths,
---base) and their refusals, resuming a killed run (--skip-existing) and
-the per-file JSON report (--report), and four shards under GNU parallel
-giving what one process gives. Run with Debian's python3 (it has Pillow)."""
+--base) and their refusals, resuming a killed run (--skip-existing), the
+per-file JSON report (--report), the pages taken from each input (--page
+N, largest, all), and four shards under GNU parallel giving what one
+process gives. Run with Debian's python3 (it has Pillow)."""
 import argparse
 import json
 import os
@@ -107,16 +108,19 @@ class BatchTest(unittest.TestCase):
         write_bitmap(self.path("a.bmp"), 1)
         cases = [
             ["--shard", "4/4"], ["--shard", "0/0"], ["--shard", "-1/2"], ["--shard", "1"], ["--shard", "a/2"],
-            ["--shard", "1/2/3"], ["--shard", " 1/2"], ["--base", "."], ["-0"],
+            ["--shard", "1/2/3"], ["--shard", " 1/2"], ["--base", "."], ["-0"], ["--page", "0"], ["--page", "most"],
         ]
         for extra in cases:
             with self.subTest(args=extra):
                 run = self.bmpf("convert", "a.bmp", "-o", "out", *extra)
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertFalse(os.path.exists(self.path("out")))
-        run = self.bmpf("convert", "a.bmp", "b.png", "--files-from", "list")
-        self.assertEqual(run.returncode, 2)
-        self.assertIn(b"go with -o DIR", run.stderr)
+        for extra in (["--files-from", "list"], ["--page", "all"], ["--page", "largest"]):
+            with self.subTest(args=extra):
+                run = self.bmpf("convert", "a.bmp", "b.png", *extra)
+                self.assertEqual(run.returncode, 2)
+                self.assertIn(b"go with -o DIR", run.stderr)
+                self.assertFalse(os.path.exists(self.path("b.png")))
 
     def test_kept_paths_mirror_the_tree_and_refuse_what_leaves_it(self):
         write_bitmap(self.path("src", "a", "b", "c.bmp"), 1)
@@ -225,6 +229,136 @@ class BatchTest(unittest.TestCase):
             out = self.path("out", "src", p[:-4] + ".png")
             with Image.open(out) as im, Image.open(self.path("src", p)) as want:
                 self.assertEqual(im.convert("RGB").tobytes(), want.convert("RGB").tobytes(), out)
+
+
+def write_page(path, side, seed, alpha=255):
+    im = Image.new("RGBA", (side, side))
+    im.putdata([((x * 5 + seed) & 255, (y * 7 + seed * 3) & 255, (x * y + seed) & 255, alpha)
+                for y in range(side) for x in range(side)])
+    im.save(path)
+
+
+def pixels(path):
+    with Image.open(path) as im:
+        return im.size, im.convert("RGBA").tobytes()
+
+
+class PagesTest(unittest.TestCase):
+    """Which pages of each input a batch converts."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="bmpf-pages-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        os.makedirs(self.path("src"))
+        os.makedirs(self.path("img"))
+        # An icon and a cursor whose two largest pages are of one size: the
+        # deeper comes second in the icon (neither its first page, nor its
+        # last, nor its deepest) and first in the cursor.
+        for name, side, seed, alpha in (("i16", 16, 1, 128), ("i48a", 48, 2, 255), ("i48b", 48, 3, 255),
+                                        ("i32", 32, 4, 255), ("c48a", 48, 5, 255), ("c48b", 48, 6, 255),
+                                        ("c24", 24, 7, 255)):
+            write_page(self.path("img", name + ".png"), side, seed, alpha)
+        self.make("icon", "src/mix.ico", "img/i16.png", "img/i48a.png", "img/i48b.png", "img/i32.png",
+                  "--depth", "32,8,24,4")
+        self.make("icon", "src/arrow.cur", "img/c48a.png", "img/c48b.png", "img/c24.png", "--depth", "24,8,4",
+                  "--hotspot", "1,2", "--hotspot", "3,4", "--hotspot", "5,6")
+        write_page(self.path("src", "logo.png"), 40, 8, 200)
+        with Image.open(self.path("img", "c24.png")) as im:
+            im.convert("RGB").resize((20, 12)).save(self.path("src", "pic.bmp"))
+        # Every page as extract writes it: what each mode must give.
+        for name in os.listdir(self.path("src")):
+            self.make("extract", "src/" + name, "ref")
+        self.inputs = ["src/" + n for n in sorted(os.listdir(self.path("src")))]
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def bmpf(self, *args):
+        return subprocess.run([ARGS.bmpf, *args], cwd=self.dir, capture_output=True, timeout=120)
+
+    def make(self, *args):
+        run = self.bmpf(*args)
+        self.assertEqual(run.returncode, 0, run.stderr)
+
+    def test_each_mode_writes_its_pages(self):
+        largest = {"arrow.png": "arrow-1-48x48-hotspot1,2.png", "mix.png": "mix-3-48x48.png",
+                   "logo.png": "logo-1-40x40.png", "pic.png": "pic-1-20x12.png"}
+        first = {"arrow.png": "arrow-1-48x48-hotspot1,2.png", "mix.png": "mix-1-16x16.png",
+                 "logo.png": "logo-1-40x40.png", "pic.png": "pic-1-20x12.png"}
+        every = {name: name for name in os.listdir(self.path("ref"))}
+        self.assertEqual(len(every), 9)
+        skips = {"src/arrow.cur": "has 3 pages; skipped", "src/logo.png": "has 1 page; skipped",
+                 "src/pic.bmp": "has 1 page; skipped", "src/mix.ico": "has 4 pages; skipped"}
+        # (--page words, output name -> the extracted page it must hold, skipped inputs, summary)
+        cases = [
+            ([], largest, [], "converted 4, failed 0"),
+            (["--page", "largest"], largest, [], "converted 4, failed 0"),
+            (["--page", "1"], first, [], "converted 4, failed 0"),
+            (["--page=4"], {"mix.png": "mix-4-32x32.png"}, ["src/arrow.cur", "src/logo.png", "src/pic.bmp"],
+             "converted 1, skipped 3, failed 0"),
+            (["--page", "5"], {}, sorted(skips), "converted 0, skipped 4, failed 0"),
+            (["--page", "all"], every, [], "converted 9, failed 0"),
+        ]
+        for words, want, skipped, summary in cases:
+            with self.subTest(page=words):
+                shutil.rmtree(self.path("out"), ignore_errors=True)
+                run = self.bmpf("convert", *self.inputs, "-o", "out", *words, "--report", "r")
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stdout.decode(), summary + "\n")
+                self.assertEqual(files_below(self.path("out")), sorted(want))
+                for out, ref in want.items():
+                    self.assertEqual(pixels(self.path("out", out)), pixels(self.path("ref", ref)), out)
+                lines = report_lines(self.path("r"))
+                self.assertEqual(sorted(os.path.basename(e["output"]) for e in lines if e["status"] == "converted"),
+                                 sorted(want))
+                got = {e["input"]: e["reason"] for e in lines if e["status"] == "skipped"}
+                page = words[-1].split("=")[-1] if words else ""
+                self.assertEqual(got, {i: "%s (--page %s)" % (skips[i], page) for i in skipped})
+                for i in skipped:
+                    self.assertIn("bmpf: %s: %s (--page %s)" % (i, skips[i], page), run.stderr.decode())
+
+    def test_every_page_is_an_output_of_its_own(self):
+        os.makedirs(self.path("other"))
+        shutil.copy(self.path("src", "mix.ico"), self.path("other", "mix.ico"))
+        pair = ["src/mix.ico", "other/mix.ico"]
+        run = self.bmpf("convert", *pair, "-o", "out", "--page", "all")
+        self.assertEqual(run.returncode, 1)
+        self.assertIn(b"src/mix.ico and other/mix.ico would both be written as out/mix-3-48x48.png", run.stderr)
+        self.assertFalse(os.path.exists(self.path("out")))
+        self.make("convert", *pair, "-o", "out", "--page", "all", "--keep-paths")
+        pages = ["mix-1-16x16.png", "mix-2-48x48.png", "mix-3-48x48.png", "mix-4-32x32.png"]
+        self.assertEqual(files_below(self.path("out")), sorted(d + "/" + p for d in ("other", "src") for p in pages))
+        # One page gone: it alone is written again, the other outputs are kept one by one.
+        for flag, gone in (("--skip-existing", "out/src/mix-2-48x48.png"), ("-n", "out/other/mix-4-32x32.png")):
+            with self.subTest(flag=flag):
+                os.remove(self.path(gone))
+                opts = [flag, "convert"] if flag == "-n" else ["convert", flag]
+                run = self.bmpf(*opts, *pair, "-o", "out", "--page", "all", "--keep-paths", "--report", "r")
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stdout, b"converted 1, skipped 7, failed 0\n")
+                got = {e["output"]: e["status"] for e in report_lines(self.path("r"))}
+                self.assertEqual(got, {"out/%s/%s" % (d, p): "converted" if "out/%s/%s" % (d, p) == gone else "skipped"
+                                       for d in ("other", "src") for p in pages})
+                self.assertTrue(os.path.isfile(self.path(gone)))
+
+    def test_an_unreadable_page_is_passed_over_or_fails_alone(self):
+        with open(self.path("src", "mix.ico"), "rb") as f:
+            data = bytearray(f.read())
+        offset = int.from_bytes(data[6 + 16 * 2 + 12:6 + 16 * 2 + 16], "little")  # page 3's image
+        data[offset + 14:offset + 16] = (7).to_bytes(2, "little")  # a bit count no bitmap has
+        with open(self.path("broken.ico"), "wb") as f:
+            f.write(data)
+        run = self.bmpf("convert", "broken.ico", "-o", "big")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn(b"broken.ico: warning: page 3: ", run.stderr)
+        self.assertEqual(pixels(self.path("big", "broken.png")), pixels(self.path("ref", "mix-2-48x48.png")))
+        run = self.bmpf("convert", "broken.ico", "-o", "all", "--page", "all", "--report", "r")
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stdout, b"converted 3, failed 1\n")
+        self.assertEqual(files_below(self.path("all")), ["broken-1-16x16.png", "broken-2-48x48.png", "broken-4-32x32.png"])
+        failed = [e for e in report_lines(self.path("r")) if e["status"] == "failed"]
+        self.assertEqual(len(failed), 1)
+        self.assertTrue(failed[0]["reason"].startswith("broken.ico: page 3: "), failed[0])
 
 
 class ParallelTest(unittest.TestCase):

@@ -79,9 +79,16 @@ class FullDiskTest(unittest.TestCase):
 
     def test_new_outputs_that_do_not_fit(self):
         fill(MOUNT, 16 << 10)
-        for out in ("big.png", "big.bmp", "big.ico"):
+        # A transparent input goes to a bmp through bmpf's own 32-bit writer.
+        alpha = os.path.join(self.work.name, "alpha.png")
+        with Image.open(self.big) as im:
+            rgba = im.convert("RGBA")
+        rgba.putalpha(128)
+        rgba.save(alpha)
+        for source, out, options in ((self.big, "big.png", []), (self.big, "big.bmp", ["--depth", "24"]),
+                                     (self.big, "big.ico", ["--depth", "24"]), (alpha, "alpha.bmp", [])):
             with self.subTest(out=out):
-                run = bmpf("convert", self.big, os.path.join(MOUNT, out), *([] if out == "big.png" else ["--depth", "24"]))
+                run = bmpf("convert", source, os.path.join(MOUNT, out), *options)
                 self.assert_untouched(run, out)
                 self.assertIn("(disk full?)", run.stderr)
         # One file at a time: side by side, the big output's partial file

@@ -118,7 +118,11 @@ READABLE = {
     (WIDE_TALL, "info --json"): lambda out, new: (
         [(p["width"], p["height"]) for p in json.loads(out)[0]["pages"]] == [(32768, 1), (1, 32768)]),
     (WIDE_TALL, "convert to png"): lambda out, new: sorted(new) == ["out.png"] and png_size(new["out.png"]) == (32768, 1),
-    (WIDE_TALL, "convert to bmp"): lambda out, new: sorted(new) == ["out.bmp"] and bitmap_size(new["out.bmp"]) == (32768, 1),
+    # The wide page's mask makes some pixels transparent: a 32-bit bitmap
+    # with an alpha mask in its 124-byte header keeps them.
+    (WIDE_TALL, "convert to bmp"): lambda out, new: (
+        sorted(new) == ["out.bmp"] and bitmap_size(new["out.bmp"]) == (32768, 1)
+        and struct.unpack_from("<I", new["out.bmp"], 14) == (124,)),
     (WIDE_TALL, "extract"): lambda out, new: (
         sorted(new) == ["pages", f"pages/{STEM}-1-32768x1.png", f"pages/{STEM}-2-1x32768.png"]
         and png_size(new[f"pages/{STEM}-1-32768x1.png"]) == (32768, 1)
@@ -137,8 +141,6 @@ for name in DESCRIBED:
     READABLE[name, "info --json"] = lambda out, new: json.loads(out)[0]["pages"] != [] and not new
 # The runs that print one warning line, and what it says (after "bmpf: ").
 WARNS = {(TALL, what): TALL_WARNING for what in ("convert to png", "convert to bmp", "extract", "icon")}
-# The wide page's mask makes some pixels transparent, which a BMP cannot show.
-WARNS[WIDE_TALL, "convert to bmp"] = "out.bmp: warning: transparency dropped: a 1-bit bitmap has no alpha; use --depth 32"
 
 
 def bmpf_command(args):

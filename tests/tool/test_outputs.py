@@ -252,9 +252,10 @@ class LossWarningTest(unittest.TestCase):
         alpha_lost = "out.bmp: warning: transparency dropped: a {} has no alpha; use --depth 32"
         cases = [
             # (what, transparent input, arguments, exit status, stderr, output written)
-            ("24-bit BMP", True, ["out.bmp"], 0, alpha_lost.format("24-bit bitmap"), True),
+            ("24-bit BMP", True, ["out.bmp", "--depth", "24"], 0, alpha_lost.format("24-bit bitmap"), True),
             ("32-bit BMP keeps alpha", True, ["out.bmp", "--depth", "32"], 0, "", True),
-            ("--strict refuses", True, ["out.bmp", "--strict"], 1,
+            ("BMP of its own depth keeps alpha", True, ["out.bmp", "--strict"], 0, "", True),
+            ("--strict refuses", True, ["out.bmp", "--depth", "24", "--strict"], 1,
              "out.bmp: transparency dropped: a 24-bit bitmap has no alpha; use --depth 32 (--strict)", False),
             ("OS/2", True, ["out.bmp", "--format", "os2"], 0,
              "out.bmp: warning: transparency dropped: OS/2 bitmaps have no alpha; use --format bmp --depth 32", True),

@@ -29,9 +29,9 @@ namespace bmpf_tool {
 const char kConvertHelp[] =
     "usage: bmpf convert IN OUT [--page N] [--format F] [--depth D] [--insert | --replace]\n"
     "                           [--hotspot X,Y] [--alpha-threshold N] [--png-level N] [-j N]\n"
-    "       bmpf convert IN... -o DIR [--format F] [--depth D] [--page N] [-j N] [--png-level N]\n"
+    "       bmpf convert IN... -o DIR [--format F] [--depth D] [-j N] [--png-level N]\n"
     "                    [--files-from LIST|- [-0]] [--shard K/N] [--keep-paths [--base DIR]]\n"
-    "                    [--skip-existing] [--report FILE|-]\n"
+    "                    [--page N|largest|all] [--skip-existing] [--report FILE|-]\n"
     "\n"
     "Loads one page of a PNG, bitmap, icon or cursor file and writes it as a\n"
     "PNG (indexed for a palette bitmap or a 24-bit one of at most 256 colours,\n"
@@ -51,17 +51,22 @@ const char kConvertHelp[] =
     "         at 1 to 24 bits alpha below --alpha-threshold N (default 128) is\n"
     "         transparent, the rest opaque\n"
     "The default depth is the smallest palette that holds the colours exactly,\n"
-    "else 24; more colours than a depth holds are reduced to a palette (a\n"
-    "palette chosen for the image, each pixel its nearest entry, undithered).\n"
-    "--page picks the page of IN, counted from 1 (default 1); a page that\n"
-    "does not exist is an error. With --insert or --replace OUT is an icon or\n"
-    "cursor edited in place (see 'Safe outputs and edits' in the README): the\n"
-    "image is added as page N (N up to the page count + 1), or replaces page\n"
-    "N (no --page: added last, or replaces the last); then --in-page N picks\n"
-    "the page of IN. --insert makes OUT when it does not exist; a file that is\n"
-    "not a well-formed icon or cursor is refused and left as it was. Without\n"
-    "them OUT is written anew, and its name must not say another format than\n"
-    "the one written (--format png writes PNG).\n"
+    "else 24, and 32 for a bmp output of an image with transparency; more\n"
+    "colours than a depth holds are reduced to a palette (a palette chosen for\n"
+    "the image, each pixel its nearest entry, undithered). A 32-bit bmp or rle\n"
+    "output with transparency has its alpha named in a 124-byte header (as\n"
+    "Pillow, ImageMagick and gdk-pixbuf read it); an opaque one is a plain\n"
+    "40-byte bitmap.\n"
+    "--page picks the page of IN, counted from 1 (default 1; for -o DIR see\n"
+    "below); a page that does not exist is an error. With --insert or\n"
+    "--replace OUT is an icon or cursor edited in place (see 'Safe outputs\n"
+    "and edits' in the README): the image is added as page N (N up to the\n"
+    "page count + 1), or replaces page N (no --page: added last, or replaces\n"
+    "the last); then --in-page N picks the page of IN. --insert makes OUT\n"
+    "when it does not exist; a file that is not a well-formed icon or cursor\n"
+    "is refused and left as it was. Without them OUT is written anew, and its\n"
+    "name must not say another format than the one written (--format png\n"
+    "writes PNG).\n"
     "IN may be - for standard input, OUT - for standard output.\n"
     "A PNG is compressed in strips on -j N threads (default: every core) at\n"
     "zlib level --png-level N, 0 (stored) to 9 (smallest, slowest); default 6.\n"
@@ -74,6 +79,15 @@ const char kConvertHelp[] =
     "refused before anything is written. An output is never left half-written:\n"
     "it appears under its name only when complete, and an interrupt removes\n"
     "every temporary file.\n"
+    "In a batch --page picks the pages of each input (a bitmap or PNG has one,\n"
+    "which every choice takes):\n"
+    "  --page largest     the page of most pixels, the deepest of those (the\n"
+    "                     default: an icon's large page, not its 16 x 16 one)\n"
+    "  --page N           page N; an input of fewer pages is skipped and\n"
+    "                     reported, and does not fail the batch\n"
+    "  --page all         every page, each as NAME-N-WxH.png (a cursor page\n"
+    "                     NAME-N-WxH-hotspotX,Y.png) as extract names them, each\n"
+    "                     an output of its own in the checks, skips and report\n"
     "Large batches (see 'Large batches' in the README):\n"
     "  --files-from LIST  also convert the paths in LIST, one a line (- reads\n"
     "                     standard input); empty lines are skipped, the list is\n"
@@ -98,6 +112,7 @@ const char kConvertHelp[] =
     "  bmpf convert logo.png logo.bmp --depth 8\n"
     "  bmpf convert logo.png app.ico --insert --page 1\n"
     "  bmpf convert photos/*.bmp -o png/ -j 4\n"
+    "  bmpf convert icons/*.ico -o pages/ --page all\n"
     "  find photos -name '*.bmp' -print0 | bmpf convert --files-from - -0 -o png/ --keep-paths\n"
     "  bmpf convert app.ico - --format png | display\n";
 
@@ -112,6 +127,21 @@ std::string ParseNumberOption(const Args& args, size_t* i, int32_t* value, bool*
   return "";
 }
 
+// Reads --page's value: a page number, or for a batch the words largest
+// and all; "" on success.
+std::string ParsePageOption(const Args& args, size_t* i, ConvertArgs* out) {
+  const std::string word = *i + 1 < args.size() ? args[*i + 1] : "";
+  if (word != "largest" && word != "all") {
+    out->batchPages = BatchPages::kNumber;
+    const std::string error = ParseNumberOption(args, i, &out->page, &out->pageGiven);
+    return error.empty() ? "" : error + " (with -o DIR also largest or all)";
+  }
+  out->batchPages = word == "all" ? BatchPages::kAll : BatchPages::kLargest;
+  out->pageGiven = true;
+  ++*i;
+  return "";
+}
+
 // Reads the options and files; "" on success, else what is wrong.
 std::string ReadConvertOptions(const Args& args, ConvertArgs* out, std::vector<std::string>* files) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -121,7 +151,7 @@ std::string ReadConvertOptions(const Args& args, ConvertArgs* out, std::vector<s
       files->insert(files->end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;
     } else if (a == "--page") {
-      error = ParseNumberOption(args, &i, &out->page, &out->pageGiven);
+      error = ParsePageOption(args, &i, out);
     } else if (a == "--in-page") {
       error = ParseNumberOption(args, &i, &out->inPage, &out->inPageGiven);
     } else if (a == "--depth") {
@@ -206,11 +236,17 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
   if (!out->outDir.empty()) {
     if (files.empty() && out->filesFrom.empty()) return "give the files to convert (or --files-from LIST)";
     if (out->pageOptions != 0) return "--insert and --replace edit one output file, not a folder";
+    if (out->batchPages == BatchPages::kNumber && out->page < 1) {
+      return "--page needs a page number, 1 or more (or largest or all)";
+    }
     out->inputs = files;
     // The batch's files already run on the threads: each PNG takes one.
     out->png.threads = 1;
   } else {
     if (files.size() != 2) return "give one input and one output file (or -o DIR for many)";
+    if (out->pageGiven && out->batchPages != BatchPages::kNumber) {
+      return "--page largest and --page all go with -o DIR; one output takes a page number";
+    }
     out->in = files[0];
     out->out = files[1];
     if (!out->formatGiven) out->format = SaveFormatFromName(out->out);

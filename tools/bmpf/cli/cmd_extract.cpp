@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "read/icon_directory.h"
 #include "read/input_image.h"
+#include "read/page_name.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "write/png_write.h"
@@ -115,13 +116,10 @@ int RunExtract(const Args& args) {
     const std::string folderError = madeFolder ? "" : MakeFolders(dir);
     if (!folderError.empty()) return ReportError(dir, folderError);
     madeFolder = true;
-    std::string out = dir + "/" + stem + "-" + std::to_string(page) + "-" + std::to_string(image.Width()) + "x" +
-                      std::to_string(image.Height());
-    if (entry && icon.type == kIconTypeCursor) {
-      const HotSpot h = EntryHotSpot(*entry);
-      out += "-hotspot" + std::to_string(h.x) + "," + std::to_string(h.y);
-    }
-    out += ".png";
+    const bool cursor = entry && icon.type == kIconTypeCursor;
+    const HotSpot hotSpot = cursor ? EntryHotSpot(*entry) : HotSpot();
+    const std::string out =
+        dir + "/" + PageName(stem, page, image.Width(), image.Height(), cursor ? &hotSpot : nullptr) + ".png";
     const std::string same = InputFiles({in}).Find(out);
     if (!same.empty()) {
       ReportError(out, "is the input " + same + "; nothing was written (give another folder)");

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -11,10 +12,12 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/batch_pages.h"
 #include "cli/convert.h"
 #include "cli/file_list.h"
 #include "cli/output_paths.h"
 #include "files/new_output.h"
+#include "files/spooled_input.h"
 #include "files/stale_temporaries.h"
 #include "report/batch_progress.h"
 #include "report/batch_report.h"
@@ -44,22 +47,25 @@ std::string FindInputsReplaced(const std::vector<std::string>& inputs, const std
 // name written twice.
 constexpr size_t kChunkEntries = 4096;
 
-// One input of a batch chunk and what became of it before any conversion.
+// One output of a batch chunk (with --page all, one page of an input) and
+// what became of it before any conversion.
 struct BatchItem {
   std::string input, output;
-  std::string refusal;  // failed before converting: the reason
+  int32_t page = 0;               // with --page all the page written, else 0: chosen as it is converted
+  std::string refusal;            // failed before converting: the reason
   const char* skipped = nullptr;  // kept an existing output: the reason
 };
 
 // What a batch did so far, and where it tells it.
 struct BatchRun {
   const ConvertArgs& args;
+  ConvertArgs oneFile;  // args without the batch's inputs, copied for each conversion
   BatchReport report;
   std::set<std::string> written;  // every output name of this run's share
   size_t converted = 0, skipped = 0, failed = 0;
   bool started = false;  // the first chunk passed its checks
 
-  explicit BatchRun(const ConvertArgs& a) : args(a) {}
+  explicit BatchRun(const ConvertArgs& a) : args(a), oneFile(a) { oneFile.inputs.clear(); }
   // With -q and --report, the report is all a batch tells.
   bool Told() const { return !(Quiet() && report.Asked()); }
 };
@@ -69,12 +75,34 @@ uint64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
-// Names each input's output; the refused get their reason.
+// Adds an item for every page of the input (--page all), each named as
+// extract names its pages, in place of the input's one output.
+void AddPageItems(const ConvertArgs& a, const BatchItem& whole, std::vector<BatchItem>* items) {
+  const std::string& extension = a.naming.extension;
+  const std::string stem = whole.output.substr(0, whole.output.size() - extension.size());
+  for (const PageOutput& page : NamePageOutputs(whole.input, stem, extension)) {
+    BatchItem item;
+    item.input = whole.input;
+    item.output = page.output;
+    item.page = page.page;
+    item.refusal = page.refusal;
+    items->push_back(item);
+  }
+}
+
+// Names each input's outputs (one, or with --page all one a page); the
+// refused get their reason.
 std::vector<BatchItem> NameOutputs(const ConvertArgs& a, const std::vector<std::string>& chunk) {
-  std::vector<BatchItem> items(chunk.size());
-  for (size_t i = 0; i < chunk.size(); ++i) {
-    items[i].input = chunk[i];
-    items[i].output = OutputPath(a.naming, chunk[i], &items[i].refusal);
+  std::vector<BatchItem> items;
+  for (const std::string& input : chunk) {
+    BatchItem item;
+    item.input = input;
+    item.output = OutputPath(a.naming, input, &item.refusal);
+    if (a.batchPages == BatchPages::kAll && item.refusal.empty()) {
+      AddPageItems(a, item, &items);
+    } else {
+      items.push_back(item);
+    }
   }
   return items;
 }
@@ -115,24 +143,35 @@ void CheckItems(BatchRun* run, std::vector<BatchItem>* items) {
   }
 }
 
-// Converts one input of the batch into its output and reports it.
-std::string ConvertItem(BatchRun* run, const BatchItem& item) {
+// Converts one output of the batch and reports it; "" when converted or
+// skipped (*skipped set: the input lacks the page asked for, or -n kept
+// the output), else the reason.
+std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   const auto start = std::chrono::steady_clock::now();
+  ConvertArgs one = run->oneFile;
+  one.page = item.page;
   std::string error;
-  if (run->args.naming.keepPaths) {
+  if (one.page == 0) error = ChooseBatchPage(one.batchPages, run->args.page, item.input, &one.page, skipped);
+  if (error.empty() && run->args.naming.keepPaths) {
     error = MakeOutputFolders(run->args.outDir, item.output);
     if (!error.empty()) error = About(item.input, error);
   }
   if (error.empty()) {
     RemoveStaleTemporaries(item.output);
-    bool kept = false;
-    error = Guarded([&] { return ConvertFile(run->args, item.input, item.output, &kept); });
+    error = Guarded([&] { return ConvertFile(one, item.input, item.output, skipped); });
+    if (*skipped && run->Told()) ReportSkipped(item.output);
   }
   ReportLine line;
   line.input = item.input;
   line.output = item.output;
   line.bytesIn = FileSize(item.input);
-  if (error.empty()) {
+  if (*skipped) {
+    line.status = "skipped";
+    line.reason = error.empty() ? "exists; skipped (-n)" : error;
+    if (!error.empty() && run->Told()) fprintf(stderr, "bmpf: %s: %s\n", InputName(item.input).c_str(), error.c_str());
+    error.clear();
+    line.bytesOut = FileSize(item.output);
+  } else if (error.empty()) {
     line.bytesOut = FileSize(item.output);
   } else {
     line.status = "failed";
@@ -188,12 +227,19 @@ int RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
     jobs.push_back(&item);
   }
   GrowBatchProgress(jobs.size());
-  const std::vector<JobFailure> failures = RunJobs(inputs, a.threadsGiven ? a.threads : AllCores(),
-                                                   [&](size_t i) { return ConvertItem(run, *jobs[i]); });
+  std::vector<char> skipped(jobs.size(), 0);  // not vector<bool>: each job sets its own
+  const std::vector<JobFailure> failures = RunJobs(inputs, a.threadsGiven ? a.threads : AllCores(), [&](size_t i) {
+    bool kept = false;
+    const std::string error = ConvertItem(run, *jobs[i], &kept);
+    skipped[i] = kept;
+    return error;
+  });
   if (run->Told()) {
     for (const JobFailure& f : failures) fprintf(stderr, "bmpf: %s\n", f.reason.c_str());
   }
-  run->converted += jobs.size() - failures.size();
+  const size_t kept = static_cast<size_t>(std::count(skipped.begin(), skipped.end(), 1));
+  run->converted += jobs.size() - failures.size() - kept;
+  run->skipped += kept;
   run->failed += failures.size();
   return kExitOk;
 }

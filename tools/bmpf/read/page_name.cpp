@@ -17,6 +17,12 @@ bool ReadCoordinate(const std::string& text, uint32_t* value) {
 
 }  // namespace
 
+std::string PageName(const std::string& stem, int32_t page, uint32_t width, uint32_t height, const HotSpot* hotSpot) {
+  std::string name = stem + "-" + std::to_string(page) + "-" + std::to_string(width) + "x" + std::to_string(height);
+  if (hotSpot) name += "-hotspot" + std::to_string(hotSpot->x) + "," + std::to_string(hotSpot->y);
+  return name;
+}
+
 bool HotSpotFromName(const std::string& path, HotSpot* hotSpot) {
   static const std::string kTag = "-hotspot";
   const size_t slash = path.find_last_of('/');

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "write/alpha_bitmap.h"
 #include "write/colour_count.h"
 #include "read/describe.h"
 #include "host_save.h"
@@ -53,6 +54,10 @@ bool SavesAsLoaded(const BitmapRecord& bitmap, int32_t bits) {
   int32_t count = 0;
   return bitmap.bitsPerPixel > 8 || HostPaletteEntries(bitmap.paletteHandle, &count) != nullptr;
 }
+
+// True when the output is a Windows bitmap of 32 bits: the depth that keeps
+// alpha (an RLE output writes it uncompressed).
+bool KeepsAlpha(int32_t format, int32_t bits) { return (format == FMT_BMP || format == FMT_BMP_RLE) && bits == 32; }
 
 // Reduces RGBA to a palette in place (no copy) and saves the palette bitmap.
 std::string SaveReduced(const std::string& path, RgbaImage& image, int32_t format, int32_t bits, uint32_t pageOptions,
@@ -152,6 +157,8 @@ int32_t DefaultDepth(int32_t format, const RgbaImage& image) {
 }
 
 int32_t DefaultDepth(int32_t format, SourceImage& image) {
+  // A bitmap keeps transparency only at 32 bits.
+  if (format == FMT_BMP && image.HasTransparency()) return 32;
   // A palette image has at most 256 colours: past 16 the answer is 8 bits.
   const bool palette = image.HasBitmap() && image.Bitmap().bitsPerPixel <= 8;
   return DepthForColours(format, CountColours(image, palette ? 16 : 256));
@@ -173,11 +180,17 @@ std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t fo
 
 std::string SaveImage(const std::string& path, SourceImage& image, int32_t format, int32_t bits, uint32_t pageOptions,
                       int32_t page) {
-  if (image.HasBitmap() && SavesAsLoaded(image.Bitmap(), bits)) {
+  const bool keepsAlpha = KeepsAlpha(format, bits);
+  // A bitmap whose mask hides pixels goes through RGBA at 32 bits, where
+  // the mask becomes alpha.
+  if (!(keepsAlpha && image.HasTransparency()) && image.HasBitmap() && SavesAsLoaded(image.Bitmap(), bits)) {
     return SaveBitmap(path, image.MutableBitmap(), format, bits, pageOptions, page);
   }
   const std::string error = image.ToRgba();
   if (!error.empty()) return error;
+  // Transparency at 32 bits is written by the tool, with the alpha named in
+  // the header; an opaque image goes to the module as before.
+  if (keepsAlpha && image.HasTransparency()) return WriteAlphaBitmap(path, image.Rgba());
   // An icon or cursor takes its mask from the RGBA's alpha.
   if (bits <= 8 && format != FMT_ICO && format != FMT_CUR) {
     return SaveReduced(path, image.Rgba(), format, bits, pageOptions, page);

@@ -26,7 +26,8 @@ bool FormatTakesDepth(int32_t format, int32_t bitsPerPixel);
 std::string DepthRefusal(int32_t format, int32_t bitsPerPixel);
 
 // The smallest palette depth (1, 4, 8) that holds the image's colours
-// exactly, else 24; RLE takes 4 or 8.
+// exactly, else 24; RLE takes 4 or 8. The second form gives a Windows
+// bitmap (bmp) of an image with transparency 32 bits, which keep its alpha.
 int32_t DefaultDepth(int32_t format, const RgbaImage& image);
 int32_t DefaultDepth(int32_t format, SourceImage& image);
 
@@ -40,7 +41,9 @@ std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t fo
 // The same for an image in its own form. A bitmap goes to the module as it
 // was loaded, so a same-depth save copies its rows and a larger palette depth
 // keeps its palette; an RGBA copy is made only where the depth goes down or
-// the output needs it. May turn the image into RGBA on the way.
+// the output needs it. May turn the image into RGBA on the way. A bmp or rle
+// output at 32 bits of an image with transparency is written by the tool,
+// with the alpha named in its header (write/alpha_bitmap.h).
 std::string SaveImage(const std::string& path, SourceImage& image, int32_t format, int32_t bitsPerPixel,
                       uint32_t pageOptions, int32_t page);
 
