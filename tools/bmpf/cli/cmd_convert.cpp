@@ -28,8 +28,8 @@ namespace bmpf_tool {
 
 const char kConvertHelp[] =
     "usage: bmpf convert IN OUT [--page N] [--format F] [--depth D] [--insert | --replace]\n"
-    "                           [--hotspot X,Y] [--alpha-threshold N]\n"
-    "       bmpf convert IN... -o DIR [--format F] [--depth D] [-j N]\n"
+    "                           [--hotspot X,Y] [--alpha-threshold N] [--png-level N] [-j N]\n"
+    "       bmpf convert IN... -o DIR [--format F] [--depth D] [-j N] [--png-level N]\n"
     "                    [--files-from LIST|- [-0]] [--shard K/N] [--keep-paths [--base DIR]]\n"
     "                    [--page N|largest|all] [--skip-existing] [--report FILE|-]\n"
     "\n"
@@ -68,8 +68,11 @@ const char kConvertHelp[] =
     "name must not say another format than the one written (--format png\n"
     "writes PNG).\n"
     "IN may be - for standard input, OUT - for standard output.\n"
+    "A PNG is compressed in strips on -j N threads (default: every core) at\n"
+    "zlib level --png-level N, 0 (stored) to 9 (smallest, slowest); default 6.\n"
     "With -o DIR every IN is converted into DIR (as NAME.png, or NAME.bmp,\n"
-    "NAME.ico, NAME.cur for --format), on -j N threads (default: every core),\n"
+    "NAME.ico, NAME.cur for --format), N files at once on -j N threads\n"
+    "(default: every core; each file's PNG then takes one thread),\n"
     "with a progress bar on a terminal and a summary at the end; a file that\n"
     "fails does not stop the others. DIR and missing folders above it are\n"
     "made. Two inputs of the same NAME would share an output: such a batch is\n"
@@ -155,6 +158,11 @@ std::string ReadConvertOptions(const Args& args, ConvertArgs* out, std::vector<s
       error = ParseNumberOption(args, &i, &out->depth, nullptr);
     } else if (a == "-j") {
       error = ParseNumberOption(args, &i, &out->threads, &out->threadsGiven);
+    } else if (a == "--png-level") {
+      int32_t n = 0;
+      if (i + 1 >= args.size() || !ParseNumber(args[++i], &n) || n < 0 || n > 9) return "--png-level needs 0 to 9";
+      out->png.level = n;
+      out->pngLevelGiven = true;
     } else if (a == "--hotspot") {
       if (i + 1 >= args.size() || !ParseHotSpot(args[++i], &out->icon.hotSpot))
         return "--hotspot needs X,Y (0 to 65535)";
@@ -220,6 +228,7 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
     return "--files-from, --shard, --keep-paths, --base, --skip-existing and --report go with -o DIR";
   }
   if (out->nullSeparated && out->filesFrom.empty()) return "-0 goes with --files-from";
+  if (out->threadsGiven && out->threads < 1) return "-j needs a number of threads, 1 or more";
   if (!out->naming.base.empty() && !out->naming.keepPaths) return "--base goes with --keep-paths";
   if (out->filesFrom == "-" && std::find(files.begin(), files.end(), "-") != files.end()) {
     return "standard input is the list (--files-from -); it cannot also be an input";
@@ -227,11 +236,12 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
   if (!out->outDir.empty()) {
     if (files.empty() && out->filesFrom.empty()) return "give the files to convert (or --files-from LIST)";
     if (out->pageOptions != 0) return "--insert and --replace edit one output file, not a folder";
-    if (out->threadsGiven && out->threads < 1) return "-j needs a number of threads, 1 or more";
     if (out->batchPages == BatchPages::kNumber && out->page < 1) {
       return "--page needs a page number, 1 or more (or largest or all)";
     }
     out->inputs = files;
+    // The batch's files already run on the threads: each PNG takes one.
+    out->png.threads = 1;
   } else {
     if (files.size() != 2) return "give one input and one output file (or -o DIR for many)";
     if (out->pageGiven && out->batchPages != BatchPages::kNumber) {
@@ -240,7 +250,9 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
     out->in = files[0];
     out->out = files[1];
     if (!out->formatGiven) out->format = SaveFormatFromName(out->out);
+    out->png.threads = out->threadsGiven ? out->threads : 0;
   }
+  if (out->pngLevelGiven && out->format != 0) return "--png-level needs a PNG output";
   if (out->pageOptions != 0 && out->format != FMT_ICO && out->format != FMT_CUR) {
     return "--insert and --replace need an icon or cursor output";
   }
@@ -281,7 +293,7 @@ std::string CheckOutput(const ConvertArgs& a, const std::string& out) {
 // the reason.
 std::string WriteOutput(const ConvertArgs& a, const std::string& work, const std::string& outName,
                         const IconPageOptions& icon, int32_t outPage, SourceImage* image) {
-  if (a.format == 0) return WritePng(work, *image);
+  if (a.format == 0) return WritePng(work, *image, a.png);
   if (a.format == FMT_ICO || a.format == FMT_CUR) {
     const std::string made = image->ToRgba();
     if (!made.empty()) return made;

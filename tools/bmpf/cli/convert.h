@@ -10,6 +10,7 @@
 #include "cli/file_list.h"
 #include "cli/output_paths.h"
 #include "write/icon_output.h"
+#include "write/png_stream.h"
 
 namespace bmpf_tool {
 
@@ -33,8 +34,10 @@ struct ConvertArgs {
   IconPageOptions icon;  // icon and cursor outputs
   bool thresholdGiven = false;
   std::string outDir;   // batch mode: every file given is an input
-  int32_t threads = 0;  // batch mode; 0: every core
+  int32_t threads = 0;  // -j: a batch's files at once, or one PNG's threads; 0: every core
   bool threadsGiven = false;
+  bool pngLevelGiven = false;
+  PngOptions png;  // PNG outputs: --png-level, and threads as -j says
   std::vector<std::string> inputs;
   std::string filesFrom;  // --files-from: a list of inputs, "-" for standard input
   bool nullSeparated = false;

@@ -7,17 +7,18 @@
 
 #include "pixels/rgba_image.h"
 #include "read/source_image.h"
+#include "write/png_stream.h"
 
 namespace bmpf_tool {
 
 // Writes the image as an 8-bit PNG with its resolution when known: RGB when
-// every pixel is opaque, else RGBA. Returns "" on success, else what went
-// wrong.
-std::string WritePngRgba(const std::string& path, const RgbaImage& image);
+// every pixel is opaque, else RGBA, compressed as `options` say. Returns ""
+// on success, else what went wrong.
+std::string WritePngRgba(const std::string& path, const RgbaImage& image, const PngOptions& options = {});
 
 // Writes an image in its own form: a palette bitmap as an indexed PNG of its
 // depth with its palette, a 24-bit one as RGB, row by row; anything else (an
 // icon's mask, 16 and 32 bits) through RGBA as above.
-std::string WritePng(const std::string& path, SourceImage& image);
+std::string WritePng(const std::string& path, SourceImage& image, const PngOptions& options = {});
 
 }  // namespace bmpf_tool
