@@ -135,6 +135,8 @@ std::string WriteIconPage(const std::string& path, int32_t format, const RgbaIma
     if (error.empty() && target.pageOptions == 0) error = EmptyFile(path);
     if (error.empty()) error = PutIconPage(path, target.type, encoded, target.where, hotSpot);
   }
+  // The module's entries carry no depth; every page of the icon gets its own.
+  if (error.empty() && !cursor) error = SetEntryDepths(path);
   if (!error.empty()) return error;
   *written = WrittenPage{image.width, image.height, storage.png ? 32 : storage.depth, storage.png, cursor, hotSpot,
                          lost};
