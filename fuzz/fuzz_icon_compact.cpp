@@ -1,6 +1,8 @@
 // bmpf compact's layout on any bytes: a file it takes re-reads as the same
 // pages with the same image bytes, no larger, and compacting it again
-// changes nothing.
+// changes nothing. Then the entries' depths, as compact sets them: an icon's
+// bitmap pages of 1 to 24 bits get planes 1 and their depth, nothing else
+// changes, and setting them again changes nothing.
 #include <string.h>
 
 #include <vector>
@@ -8,6 +10,7 @@
 #include "fuzz_input.h"
 #include "read/icon_directory.h"
 #include "write/icon_compact.h"
+#include "write/icon_file.h"
 
 // Longer inputs only make longer directories and images, not new code.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -36,5 +39,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<uint8_t> again;
   Require(CompactIcon(compact, &again).empty() && again == compact, "compacting again changes nothing");
+  std::vector<uint8_t> depths = compact;
+  SetEntryDepths(&depths);
+  Require(depths.size() == compact.size(), "the same length");
+  const IconDirectory stamped = ReadIconDirectory(MemoryBytes(depths.data(), depths.size()));
+  for (size_t i = 0; i < after.entries.size(); ++i) {
+    const IconEntry &a = after.entries[i], &d = stamped.entries[i];
+    const uint32_t bits = a.bitsPerPixel;
+    const bool set = after.type == kIconTypeIcon && !a.png && (bits == 1 || bits == 4 || bits == 8 || bits == 24);
+    Require(set ? d.planes == 1 && d.bitCount == bits : d.planes == a.planes && d.bitCount == a.bitCount,
+            "planes 1 and the depth of an icon's bitmap page, else the fields as they were");
+    const size_t at = 6 + 16 * i;
+    Require(memcmp(depths.data() + at, compact.data() + at, 4) == 0 &&
+                memcmp(depths.data() + at + 8, compact.data() + at + 8, 8) == 0,
+            "the entry's other fields kept");
+  }
+  const size_t directoryEnd = 6 + 16 * after.entries.size();
+  Require(memcmp(depths.data(), compact.data(), 6) == 0 &&
+              memcmp(depths.data() + directoryEnd, compact.data() + directoryEnd, compact.size() - directoryEnd) == 0,
+          "only entries change");
+  std::vector<uint8_t> twice = depths;
+  SetEntryDepths(&twice);
+  Require(twice == depths, "setting the depths again changes nothing");
   return 0;
 }

@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t depth = kDepths[(options >> 1) & 3];
 
   // A 7 x 5 picture of six colours with a transparent corner; of two at
-  // depth 1, which then needs no colour reduction (the stand-in's reducer
-  // builds a 32768-cell table per save, most of a run's time here).
+  // depth 1, which with black under the mask then takes black and one
+  // colour, not the quantizer (that builds a 32768-cell table per save,
+  // most of a run's time here).
   const int colours = depth == 1 ? 2 : 6;
   uint8_t rgba[7 * 5 * 4];
   for (int i = 0; i < 35; ++i) {

@@ -130,12 +130,31 @@ bool QuantizeFromSample(const Imagequant& liq, liq_attr* attr, liq_image* image,
   return ok;
 }
 
-bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices, uint8_t* entries) {
+// Where a palette of `count` entries (of `colors` room) gets black for the
+// hidden pixels: libimagequant's fully transparent entry, else one more entry,
+// else the last. The entry is made black; returns its index.
+uint32_t PlaceHiddenBlack(const liq_palette* palette, uint32_t colors, uint8_t* entries, uint32_t* count) {
+  uint32_t at = *count < colors ? *count : colors - 1;
+  for (uint32_t i = 0; i < *count; ++i) {
+    if (palette->entries[i].a == 0) {
+      at = i;
+      break;
+    }
+  }
+  PutEntry(entries, at, 0);
+  if (at == *count) ++*count;
+  return at;
+}
+
+bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, bool keepHidden, uint8_t* indices,
+              uint8_t* entries) {
   const Imagequant* const liq = OpenImagequant();
   if (!liq) return false;
-  // Palette entries of these files carry no alpha: quantize the opaque colours.
+  // Palette entries of these files carry no alpha: quantize the opaque
+  // colours. Hidden pixels stay fully transparent when they are kept apart,
+  // so that they take one entry of their own and pull no colour their way.
   const size_t bytes = size_t{width} * height * 4;
-  for (size_t i = 3; i < bytes; i += 4) rgba[i] = 255;
+  for (size_t i = 3; i < bytes; i += 4) rgba[i] = keepHidden && rgba[i] == 0 ? 0 : 255;
   liq_attr* attr = liq->attrCreate();
   if (!attr) return false;
   bool ok = false;
@@ -149,13 +168,18 @@ bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, u
       (image = liq->imageCreateRgba(attr, rgba, static_cast<int>(width), static_cast<int>(height), 0)) &&
       QuantizeFromSample(*liq, attr, image, rgba, width, height, &result)) {
     const liq_palette* palette = liq->getPalette(result);
-    for (uint32_t i = 0; i < palette->count && i < colors; ++i) {
+    uint32_t count = palette->count < colors ? palette->count : colors;
+    for (uint32_t i = 0; i < count; ++i) {
       const liq_color& c = palette->entries[i];
       PutEntry(entries, i, (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b);
     }
-    const NearestEntry nearest(entries, palette->count < colors ? palette->count : colors);
+    const uint32_t black = keepHidden ? PlaceHiddenBlack(palette, colors, entries, &count) : 0;
+    const NearestEntry nearest(entries, count);
     const size_t pixels = size_t{width} * height;
-    for (size_t i = 0; i < pixels; ++i) indices[i] = nearest.Of(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
+    for (size_t i = 0; i < pixels; ++i) {
+      const uint8_t* px = rgba + 4 * i;
+      indices[i] = keepHidden && px[3] == 0 ? static_cast<uint8_t>(black) : nearest.Of(px[0], px[1], px[2]);
+    }
     ok = true;
   }
   if (result) liq->resultDestroy(result);
@@ -164,12 +188,18 @@ bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, u
   return ok;
 }
 #else
-bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices, uint8_t* entries) {
+// The default palettes begin with black, where hidden pixels go.
+bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, bool keepHidden, uint8_t* indices,
+              uint8_t* entries) {
   if (KernelPaletteDefault(entries, colors == 2 ? 1 : colors == 16 ? 4 : 8) != 1) return false;
   const size_t pixels = size_t{width} * height;
   std::unordered_map<uint32_t, uint8_t> nearest;
   for (size_t i = 0; i < pixels; ++i) {
     const uint8_t* px = rgba + 4 * i;
+    if (keepHidden && px[3] == 0) {
+      indices[i] = 0;
+      continue;
+    }
     auto found = nearest.find(Rgb(px));
     if (found == nearest.end()) {
       uint32_t best = 0, bestDistance = 0xFFFFFFFF;
@@ -186,14 +216,77 @@ bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, u
 }
 #endif
 
-}  // namespace
+// Squared distance of two colours in red, green and blue.
+uint32_t Distance(uint32_t a, uint32_t b) {
+  const int dr = static_cast<int>(a >> 16) - static_cast<int>(b >> 16);
+  const int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+  const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+  return static_cast<uint32_t>(dr * dr + dg * dg + db * db);
+}
 
-bool ReduceToPalette(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
-                     uint8_t* entries) {
-  memset(entries, 0, 4 * size_t{colors});
-  const size_t pixels = size_t{width} * height;
+// The colour that, beside black, leaves the least squared error over the
+// shown colours (with their pixel counts): each colour goes to the nearer
+// of black and the candidate, and the candidate moves to the mean of its
+// own, until no colour changes side. Starts from the mean of them all.
+uint32_t BestBesideBlack(const std::unordered_map<uint32_t, uint64_t>& shown) {
+  uint64_t sum[3] = {}, n = 0;
+  for (const auto& c : shown) {
+    for (int k = 0; k < 3; ++k) sum[k] += ((c.first >> (16 - 8 * k)) & 0xFF) * c.second;
+    n += c.second;
+  }
+  uint32_t best = 0;
+  for (int round = 0; round < 64 && n > 0; ++round) {
+    const uint32_t next = static_cast<uint32_t>((sum[0] / n) << 16 | (sum[1] / n) << 8 | sum[2] / n);
+    if (next == best && round > 0) break;
+    best = next;
+    sum[0] = sum[1] = sum[2] = n = 0;
+    for (const auto& c : shown) {
+      if (Distance(c.first, best) >= Distance(c.first, 0)) continue;
+      for (int k = 0; k < 3; ++k) sum[k] += ((c.first >> (16 - 8 * k)) & 0xFF) * c.second;
+      n += c.second;
+    }
+  }
+  return best;
+}
+
+// Two entries for a page with hidden pixels whose shown colours do not fit
+// beside black: black and white for a grey picture, else black and the
+// colour BestBesideBlack finds. Each shown pixel takes the nearer entry.
+void ReduceToBlackAndOne(const uint8_t* rgba, size_t pixels, uint8_t* indices, uint8_t* entries) {
+  std::unordered_map<uint32_t, uint64_t> shown;
+  bool grey = true;
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint8_t* px = rgba + 4 * i;
+    if (px[3] == 0) continue;
+    ++shown[Rgb(px)];
+    grey = grey && px[0] == px[1] && px[1] == px[2];
+  }
+  const uint32_t other = grey ? 0xFFFFFF : BestBesideBlack(shown);
+  PutEntry(entries, 0, 0);
+  PutEntry(entries, 1, other);
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint8_t* px = rgba + 4 * i;
+    indices[i] = px[3] != 0 && Distance(Rgb(px), other) < Distance(Rgb(px), 0) ? 1 : 0;
+  }
+}
+
+// Makes the hidden pixels (alpha 0) black; true when there are any.
+bool BlackenHidden(uint8_t* rgba, size_t pixels) {
+  bool hidden = false;
+  for (size_t i = 0; i < pixels; ++i) {
+    uint8_t* px = rgba + 4 * i;
+    if (px[3] != 0) continue;
+    px[0] = px[1] = px[2] = 0;
+    hidden = true;
+  }
+  return hidden;
+}
+
+// Maps every pixel to its entry when the image's distinct colours fit the
+// palette (entries in ascending order of colour); false when they do not.
+bool MapExactly(const uint8_t* rgba, size_t pixels, uint32_t colors, uint8_t* indices, uint8_t* entries) {
   std::vector<uint32_t> distinct;
-  if (!DistinctColours(rgba, pixels, colors, &distinct)) return Quantize(rgba, width, height, colors, indices, entries);
+  if (!DistinctColours(rgba, pixels, colors, &distinct)) return false;
   std::unordered_map<uint32_t, uint8_t> index;
   for (uint32_t i = 0; i < distinct.size(); ++i) {
     PutEntry(entries, i, distinct[i]);
@@ -210,6 +303,29 @@ bool ReduceToPalette(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t co
     indices[i] = lastIndex;
   }
   return true;
+}
+
+}  // namespace
+
+bool ReduceToPalette(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
+                     uint8_t* entries) {
+  memset(entries, 0, 4 * size_t{colors});
+  const size_t pixels = size_t{width} * height;
+  return MapExactly(rgba, pixels, colors, indices, entries) ||
+         Quantize(rgba, width, height, colors, false, indices, entries);
+}
+
+bool ReduceShowingHiddenBlack(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
+                              uint8_t* entries) {
+  const size_t pixels = size_t{width} * height;
+  if (!BlackenHidden(rgba, pixels)) return ReduceToPalette(rgba, width, height, colors, indices, entries);
+  memset(entries, 0, 4 * size_t{colors});
+  if (MapExactly(rgba, pixels, colors, indices, entries)) return true;
+  if (colors == 2) {
+    ReduceToBlackAndOne(rgba, pixels, indices, entries);
+    return true;
+  }
+  return Quantize(rgba, width, height, colors, true, indices, entries);
 }
 
 }  // namespace imgk

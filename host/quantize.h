@@ -13,4 +13,15 @@ namespace imgk {
 bool ReduceToPalette(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
                      uint8_t* entries);
 
+// The same for a save, whose pixels of alpha 0 the mask provider hides:
+// those are made black and take a black entry, since Windows draws an icon
+// or cursor as (screen AND mask) XOR colour and only black leaves the screen
+// under the mask as it was. When the shown colours do not fit beside black,
+// black keeps an entry of its own and the shown pixels share the rest; at 2
+// colours that is black and white for a grey picture, else black and the
+// one colour that leaves the least error. Without hidden pixels this is
+// ReduceToPalette.
+bool ReduceShowingHiddenBlack(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
+                              uint8_t* entries);
+
 }  // namespace imgk

@@ -87,7 +87,8 @@ bool PrepareWidened(SaveState* s, int32_t bits) {
   return true;
 }
 
-// The whole source as RGBA, and for palette depths its reduction.
+// The whole source as RGBA, and for palette depths its reduction, in which
+// the pixels the mask provider hides are black.
 bool PrepareConverted(SaveState* s, int32_t bits) {
   const BitmapRecord* src = s->source;
   const uint32_t w = static_cast<uint32_t>(src->width), h = static_cast<uint32_t>(src->height);
@@ -95,7 +96,8 @@ bool PrepareConverted(SaveState* s, int32_t bits) {
   if (HostBitmapToRgba(src, s->rgba.data()) != 1) return false;
   if (bits > 8) return true;
   s->indices.resize(CopyBytes(w, h, 1));
-  if (!ReduceToPalette(s->rgba.data(), w, h, 1u << bits, s->indices.data(), s->paletteBlock + kPaletteAt)) return false;
+  if (!ReduceShowingHiddenBlack(s->rgba.data(), w, h, 1u << bits, s->indices.data(), s->paletteBlock + kPaletteAt))
+    return false;
   std::vector<uint8_t>().swap(s->rgba);
   return true;
 }

@@ -92,10 +92,12 @@ const Variant kVariants[] = {
 
 bool IsIcon(int32_t format) { return format == FMT_ICO || format == FMT_CUR; }
 
-// Colours that fit the depth exactly: 2, 16 or 200 of them.
-int32_t FittingColours(int32_t bits) { return bits == 1 ? 2 : bits == 4 ? 16 : 200; }
+// Colours that fit the depth exactly: 2, 16 or 200 of them, one fewer for
+// an icon with hidden pixels, whose black takes an entry.
+int32_t FittingColours(int32_t bits, bool holes) { return (bits == 1 ? 2 : bits == 4 ? 16 : 200) - holes; }
 
-// Compares pixels: the colour a depth keeps, and for icons the alpha.
+// Compares pixels: the colour a depth keeps, and for icons the alpha; a
+// palette icon's hidden pixels are black (bits 0: no depth, a decode to match).
 void ExpectSamePixels(const Rgba& got, const Rgba& want, int32_t bits, bool alpha, int32_t tolerance = 0) {
   ASSERT_EQ(got.width, want.width);
   ASSERT_EQ(got.height, want.height);
@@ -103,10 +105,12 @@ void ExpectSamePixels(const Rgba& got, const Rgba& want, int32_t bits, bool alph
   for (int32_t y = 0; y < want.height && bad < 5; ++y) {
     for (int32_t x = 0; x < want.width && bad < 5; ++x) {
       const uint8_t *g = got.At(x, y), *w = want.At(x, y);
+      const bool black = alpha && bits > 0 && bits <= 8 && w[3] == 0;
       for (int k = 0; k < 3; ++k) {
-        if (abs(g[k] - Kept(w[k], bits)) > tolerance) {
+        const int wanted = black ? 0 : Kept(w[k], bits);
+        if (abs(g[k] - wanted) > tolerance) {
           ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": have " << int{g[k]} << ", want "
-                        << int{Kept(w[k], bits)};
+                        << wanted;
           ++bad;
         }
       }
@@ -145,7 +149,7 @@ class RoundTrip : public ::testing::Test {
 TEST_F(RoundTrip, EveryVariantAndDepthGivesThePixelsBack) {
   for (const Variant& v : kVariants) {
     SCOPED_TRACE(v.name);
-    const Rgba im = Picture(13, 7, FittingColours(v.bits), IsIcon(v.format));
+    const Rgba im = Picture(13, 7, FittingColours(v.bits, IsIcon(v.format)), IsIcon(v.format));
     const std::string path = Save(v, im, std::string(v.name) + ".img");
     ExpectSamePixels(LoadWithModule(path, 1), im, v.bits, IsIcon(v.format));
   }
@@ -271,13 +275,86 @@ void ExpectPeersAgree(const std::vector<PeerFile>& files, const TempDir& dir) {
   }
 }
 
+// Squared error of the shown pixels of `got` against `want`.
+uint64_t ShownError(const Rgba& got, const Rgba& want) {
+  uint64_t error = 0;
+  for (size_t i = 0; i < want.px.size(); i += 4) {
+    if (want.px[i + 3] == 0) continue;
+    for (int k = 0; k < 3; ++k) {
+      const int d = got.px[i + k] - want.px[i + k];
+      error += static_cast<uint64_t>(d * d);
+    }
+  }
+  return error;
+}
+
+// The shown pixels mapped to the nearer of black and `colour`.
+Rgba BesideBlack(const Rgba& im, const uint8_t* colour) {
+  Rgba out = im;
+  for (size_t i = 0; i < out.px.size(); i += 4) {
+    uint32_t toBlack = 0, toColour = 0;
+    for (int k = 0; k < 3; ++k) {
+      toBlack += static_cast<uint32_t>(im.px[i + k] * im.px[i + k]);
+      toColour += static_cast<uint32_t>((im.px[i + k] - colour[k]) * (im.px[i + k] - colour[k]));
+    }
+    for (int k = 0; k < 3; ++k) out.px[i + k] = toColour < toBlack ? colour[k] : 0;
+  }
+  return out;
+}
+
+// An icon's hidden pixels keep the colour black: Windows draws a page as
+// (screen AND mask) XOR colour, so any other colour shows over the screen.
+// A picture of two colours over a transparent corner, and one of greys, at
+// 1 bit; a gradient quantized at 4 and 8 bits.
+TEST_F(RoundTrip, HiddenPixelsOfPaletteIconsAreBlack) {
+  Rgba two = Picture(24, 16, 2, true), greys = Gradient(24, 16), smooth = Gradient(40, 30);
+  for (size_t i = 0; i < greys.px.size(); i += 4) {
+    greys.px[i + 1] = greys.px[i + 2] = greys.px[i];
+    greys.px[i + 3] = i < greys.px.size() / 4 ? 0 : 255;
+  }
+  for (size_t i = 3; i < smooth.px.size(); i += 4) smooth.px[i] = i % 7 == 3 ? 0 : 255;
+  struct Case {
+    const char* name;
+    const Rgba* picture;
+    int32_t bits;
+  };
+  const Case cases[] = {
+      {"two colours", &two, 1}, {"greys", &greys, 1}, {"gradient 4", &smooth, 4}, {"gradient 8", &smooth, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rgba got = LoadWithModule(Save({"ico", FMT_ICO, c.bits}, *c.picture, "hidden.ico"), 1);
+    ASSERT_EQ(got.px.size(), c.picture->px.size());
+    std::set<uint32_t> shown;
+    for (size_t i = 0; i < got.px.size(); i += 4) {
+      const uint32_t rgb = uint32_t{got.px[i]} << 16 | uint32_t{got.px[i + 1]} << 8 | got.px[i + 2];
+      EXPECT_EQ(got.px[i + 3] == 0, c.picture->px[i + 3] == 0) << "pixel " << i / 4;
+      if (got.px[i + 3] == 0) {
+        EXPECT_EQ(rgb, 0u) << "hidden pixel " << i / 4;
+      } else {
+        shown.insert(rgb);
+      }
+    }
+    if (c.bits > 1) continue;
+    if (c.picture == &greys) {
+      EXPECT_EQ(shown, (std::set<uint32_t>{0, 0xFFFFFF}));
+      continue;
+    }
+    // Black and one colour: no worse than black beside either colour of the picture.
+    EXPECT_LE(shown.size(), 2u);
+    for (size_t i = 0; i < two.px.size(); i += 4) {
+      if (two.px[i + 3] == 0) continue;
+      EXPECT_LE(ShownError(got, two), ShownError(BesideBlack(two, &two.px[i]), two)) << "beside pixel " << i / 4;
+    }
+  }
+}
+
 TEST_F(RoundTrip, PeersDecodeEveryVariantAndDepthAlike) {
   std::vector<PeerFile> files;
   for (const Variant& v : kVariants) {
     // Pillow lets the extra pixel that an odd-width RLE4 row carries spill
     // into the next row, so RLE4 goes to the peers at an even width.
     const int32_t width = v.format == FMT_BMP_RLE && v.bits == 4 ? 14 : 13;
-    const Rgba im = Picture(width, 7, FittingColours(v.bits), IsIcon(v.format));
+    const Rgba im = Picture(width, 7, FittingColours(v.bits, IsIcon(v.format)), IsIcon(v.format));
     const std::string path =
         Save(v, im, std::string(v.name) + (IsIcon(v.format) ? (v.format == FMT_ICO ? ".ico" : ".cur") : ".bmp"));
     files.push_back({path, 1, v.bits, v.format, LoadWithModule(path, 1)});
@@ -294,7 +371,7 @@ TEST_F(RoundTrip, PagesBuiltByInsertionAndEditedStayReadable) {
     const std::string path = dir.Path(format == FMT_ICO ? "pages.ico" : "pages.cur");
     std::remove(path.c_str());
     const Rgba a = Picture(16, 16, 200, true), b = Picture(32, 32, 16, true), c = Picture(24, 24, 40, true),
-               d = Picture(20, 20, 2, true);
+               d = Picture(20, 20, FittingColours(1, true), true);
     ASSERT_EQ(HostSaveFile(path.c_str(), Source(a), format, 8, 0, -1), 1);
     ASSERT_EQ(HostSaveFile(path.c_str(), Source(b), format, 4, PAGEOPT_INSERT, -1), 1);  // a, b
     ASSERT_EQ(HostSaveFile(path.c_str(), Source(c), format, 24, PAGEOPT_INSERT, 1), 1);  // c, a, b

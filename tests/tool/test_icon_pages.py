@@ -135,8 +135,8 @@ class IconFromPagesTest(Fixture):
             ("given a page.cur", ["--hotspot", "1,2", "--hotspot", "3,4", "--hotspot", "5,6"], 2,
              [(1, 2), (3, 4), (5, 6)]),
             ("resized.cur", ["--sizes", "48,24"], 2, [(40, 7), (0, 0)]),
-            # An icon has no hot spots: the module's pages carry 0 in those fields.
-            ("as icon.ico", [], 1, [(0, 0)] * 3),
+            # An icon has no hot spots: those fields are planes 1 and the depth (4 colours and black).
+            ("as icon.ico", [], 1, [(1, 4)] * 3),
         ]
         for out, options, kind, want in cases:
             with self.subTest(out):

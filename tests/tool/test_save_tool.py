@@ -30,6 +30,16 @@ def picture(path, width, height, colours, holes=False):
     return im
 
 
+def masked_black(im):
+    """The picture as an icon page of 1 to 24 bits shows it: black where it is transparent."""
+    out = im.copy()
+    for y in range(im.size[1]):
+        for x in range(im.size[0]):
+            if im.getpixel((x, y))[3] == 0:
+                out.putpixel((x, y), (0, 0, 0, 0))
+    return out
+
+
 def bits_of(path):
     """Bits per pixel in the header of a bitmap (page 1 of an icon)."""
     with open(path, "rb") as f:
@@ -69,9 +79,13 @@ class ConvertTest(unittest.TestCase):
                 [(f, d) for f in ("os2", "os2v2", "ico", "cur") for d in (1, 4, 8, 24)]
         for fmt, depth in cases:
             with self.subTest(format=fmt, depth=depth):
-                colours = {1: 2, 4: 16}.get(depth, 200)
+                icon = fmt in ("ico", "cur")
+                # Under an icon's mask the colour is black, which takes an entry.
+                colours = {1: 2, 4: 16}.get(depth, 200) - (icon and depth <= 8)
                 # 16 bits keep 5 bits a channel: use colours it holds exactly.
-                want = picture(self.png, 14, 9, colours, holes=fmt in ("ico", "cur"))
+                want = picture(self.png, 14, 9, colours, holes=icon)
+                if icon:
+                    want = masked_black(want)
                 if depth == 16:
                     want = want.point(lambda v: (v >> 3) * 255 // 31)
                     want.save(self.png)
@@ -143,7 +157,7 @@ class ConvertTest(unittest.TestCase):
         for page, name in ((1, "c"), (2, "d"), (3, "a")):
             back = self.out(f"page{page}.png")
             self.assertEqual(bmpf("convert", ico, back, "--page", str(page)).returncode, 0)
-            self.assert_same_pixels(back, Image.open(sizes[name]).convert("RGBA"), alpha=True)
+            self.assert_same_pixels(back, masked_black(Image.open(sizes[name]).convert("RGBA")), alpha=True)
 
     def test_errors_are_one_line_naming_the_file(self):
         picture(self.png, 300, 4, 2)

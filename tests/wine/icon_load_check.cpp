@@ -6,10 +6,13 @@
 //   icon_load_check FILE icon|cursor SIZE...
 //
 // For every size it prints "SIZE WIDTH HEIGHT HOTX HOTY" and writes the
-// pixels, top row first, 4 bytes red, green, blue, alpha, to FILE-SIZE.rgba.
+// pixels, top row first, 4 bytes red, green, blue, alpha, to FILE-SIZE.rgba,
+// and the icon as DrawIconEx draws it over white and over black, 3 bytes
+// red, green, blue, to FILE-SIZE-over-white.rgb and FILE-SIZE-over-black.rgb.
 // Exit status 1 when a size cannot be loaded.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 
 #include <string>
@@ -49,6 +52,49 @@ std::vector<BYTE> AsDrawn(const std::vector<BYTE>& colour, const std::vector<BYT
   return rgba;
 }
 
+// Red, green, blue of the icon drawn at width x height over a background
+// of one colour, as Windows puts it on a screen: the AND mask over the
+// background, then the colour bitmap XOR (or an alpha page blended).
+std::vector<BYTE> DrawnOver(HICON icon, int width, int height, BYTE background) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP target = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::vector<BYTE> rgb;
+  if (dc && target && bits) {
+    const size_t pixels = static_cast<size_t>(width) * height;
+    memset(bits, background, pixels * 4);
+    HGDIOBJ old = SelectObject(dc, target);
+    if (DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL)) {
+      GdiFlush();
+      const BYTE* bgra = static_cast<const BYTE*>(bits);
+      for (size_t i = 0; i < pixels; ++i) {
+        rgb.push_back(bgra[4 * i + 2]);
+        rgb.push_back(bgra[4 * i + 1]);
+        rgb.push_back(bgra[4 * i]);
+      }
+    }
+    SelectObject(dc, old);
+  }
+  if (target) DeleteObject(target);
+  if (dc) DeleteDC(dc);
+  return rgb;
+}
+
+// Writes the bytes to the file; false when it could not.
+bool WriteBytes(const std::string& name, const std::vector<BYTE>& bytes) {
+  FILE* f = fopen(name.c_str(), "wb");
+  if (!f) return false;
+  const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && written;
+}
+
 bool Report(const char* path, bool cursor, int size) {
   HANDLE image = LoadImageA(nullptr, path, cursor ? IMAGE_CURSOR : IMAGE_ICON, size, size, LR_LOADFROMFILE);
   if (!image) {
@@ -63,14 +109,11 @@ bool Report(const char* path, bool cursor, int size) {
     const std::vector<BYTE> pixels = ReadPixels(icon.hbmColor, colour.bmWidth, colour.bmHeight);
     const std::vector<BYTE> mask = ReadPixels(icon.hbmMask, colour.bmWidth, colour.bmHeight);
     ok = !pixels.empty() && mask.size() == pixels.size();
-    const std::string out = std::string(path) + "-" + std::to_string(size) + ".rgba";
-    FILE* f = ok ? fopen(out.c_str(), "wb") : nullptr;
-    if (f) {
-      const std::vector<BYTE> rgba = AsDrawn(pixels, mask);
-      ok = fwrite(rgba.data(), 1, rgba.size(), f) == rgba.size();
-      ok = fclose(f) == 0 && ok;
-    } else {
-      ok = false;
+    const std::string out = std::string(path) + "-" + std::to_string(size);
+    ok = ok && WriteBytes(out + ".rgba", AsDrawn(pixels, mask));
+    for (const BYTE background : {BYTE{255}, BYTE{0}}) {
+      const std::vector<BYTE> drawn = DrawnOver(static_cast<HICON>(image), colour.bmWidth, colour.bmHeight, background);
+      ok = ok && !drawn.empty() && WriteBytes(out + (background ? "-over-white.rgb" : "-over-black.rgb"), drawn);
     }
     printf("%d %ld %ld %lu %lu\n", size, colour.bmWidth, colour.bmHeight, icon.xHotspot, icon.yHotspot);
   }

@@ -1,8 +1,11 @@
 """The Windows icon loader reads the icons and cursors bmpf writes: files
 built by the Linux build's bmpf (pages resampled from one image, 32-bit,
-PNG-stored and 4-bit pages, hot spots, an edited file) are loaded by
+PNG-stored, 4-bit and 1-bit pages, hot spots, an edited file) are loaded by
 icon_load_check under wine at every page's size; the size, the hot spot and
-every pixel with its alpha must be what bmpf extract gives.
+every pixel with its alpha must be what bmpf extract gives. Drawn over white
+and over black, a transparent pixel must show the background and an opaque
+one its colour: Windows draws (screen AND mask) XOR colour, so a colour
+other than black under the mask would show.
 
   icon_loader.py --bmpf LINUX_BMPF --check icon_load_check.exe"""
 import argparse
@@ -38,6 +41,10 @@ def files():
     # 0 stands for 256, so among several pages it never picks a 256 x 256
     # bitmap page (Windows does); alone in its file the page is loaded.
     bmpf("icon", "bitmap256.ico", "logo.png", "--sizes", "256", "--png", "none")
+    # Two colours and a transparent corner whose pixels carry a colour: the
+    # 1-bit page holds black and one colour.
+    flat("two.png", 32, 2)
+    bmpf("icon", "mono.ico", "two.png", "--depth", "1")
     bmpf("icon", "edited.ico", "flat.png", "--depth", "4")
     logo("logo256.png", 256)
     bmpf("convert", "logo256.png", "edited.ico", "--insert")
@@ -47,6 +54,7 @@ def files():
         ("favicon.ico", "icon", [(s, None) for s in (16, 24, 32, 48, 64, 128, 256)]),
         ("mixed.ico", "icon", [(32, None), (48, None), (128, None)]),
         ("bitmap256.ico", "icon", [(256, None)]),
+        ("mono.ico", "icon", [(32, None)]),
         ("edited.ico", "icon", [(32, None), (256, None)]),
         ("pointer.cur", "cursor", [(32, (3, 5)), (48, (20, 30)), (256, (100, 90))]),
     ]
@@ -68,6 +76,20 @@ def differences(got, want):
     for i in range(0, len(want), 4):
         if got[i + 3] != want[i + 3] or (want[i + 3] and got[i:i + 3] != want[i:i + 3]):
             bad += 1
+    return bad
+
+
+def drawn_differences(over_white, over_black, want):
+    """Pixels that, drawn over white and over black, do not show the background
+    where they are transparent or their colour where they are opaque."""
+    bad = 0
+    for i in range(len(want) // 4):
+        alpha, colour = want[4 * i + 3], want[4 * i:4 * i + 3]
+        white, black = over_white[3 * i:3 * i + 3], over_black[3 * i:3 * i + 3]
+        if alpha == 0:
+            bad += white != b"\xff\xff\xff" or black != b"\0\0\0"
+        elif alpha == 255:
+            bad += white != colour or black != colour
     return bad
 
 
@@ -101,6 +123,11 @@ def main():
                     bad = differences(f.read(), want[size])
                 if bad:
                     problems.append(f"{bad} pixels differ from bmpf's reading")
+                with open(f"{name}-{size}-over-white.rgb", "rb") as white, \
+                        open(f"{name}-{size}-over-black.rgb", "rb") as black:
+                    drawn = drawn_differences(white.read(), black.read(), want[size])
+                if drawn:
+                    problems.append(f"{drawn} pixels drawn over white or black show what they should not")
                 status = "; ".join(problems) or "ok"
                 print(f"{name} at {size}: {status}")
                 failures += bool(problems)

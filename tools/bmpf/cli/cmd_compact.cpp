@@ -13,6 +13,7 @@
 #include "read/file_kind.h"
 #include "report/messages.h"
 #include "write/icon_compact.h"
+#include "write/icon_file.h"
 
 namespace bmpf_tool {
 
@@ -23,6 +24,8 @@ const char kCompactHelp[] =
     "images that 'bmpf convert --replace' and 'bmpf delete-page' leave behind,\n"
     "and gaps. Every page keeps its image bytes byte for byte, its directory\n"
     "fields and its place; pages that share an image go on sharing one copy.\n"
+    "An icon's pages of 1 to 24 bits get planes 1 and their depth in their\n"
+    "entries, where some writers leave 0.\n"
     "The file is edited in place as 'Safe outputs and edits' in the README\n"
     "describes: it stays the same file (inode, mode, links), and on any failure\n"
     "it is left as it was. Prints the page count and the sizes before and after.\n"
@@ -47,6 +50,7 @@ std::string CompactFile(const std::string& path, uint64_t* before, uint64_t* aft
   std::vector<uint8_t> compact;
   const std::string error = CompactIcon(file, &compact);
   if (!error.empty()) return error;
+  SetEntryDepths(&compact);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(compact.data()), static_cast<std::streamsize>(compact.size()));
   out.close();

@@ -8,6 +8,7 @@
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "files/safe_edit.h"
+#include "write/icon_file.h"
 
 namespace bmpf_tool {
 
@@ -40,7 +41,8 @@ int RunDeletePage(const Args& args) {
     request.fileName = work.c_str();
     request.pageNumber = page;
     const int32_t result = fltDeletePage(&request);
-    if (result == BMPF_OK) return "";
+    // The pages left behind get their depths in their entries, as bmpf writes them.
+    if (result == BMPF_OK) return SetEntryDepths(work);
     return "page " + std::to_string(page) + ": " + ResultText(result) + " (code " + std::to_string(result) + ")";
   });
   return error.empty() ? kExitOk : ReportError(path, error);

@@ -260,9 +260,11 @@ std::string InfoMembers(const FileReport& r, const FileInfoRecord& i) {
   return buf;
 }
 
-// An icon page's palette size and, on a cursor, its hot spot.
+// An icon page's palette size and the bit count its directory entry
+// states (bitsPerPixel is the image's own), or on a cursor its hot spot.
 std::string EntryMembers(const Page& p) {
   std::string out = ", \"paletteSize\": " + std::to_string(p.entry->paletteSize);
+  if (!p.cursor) out += ", \"entryBitCount\": " + std::to_string(p.entry->bitCount);
   if (p.cursor) {
     const HotSpot h = EntryHotSpot(*p.entry);
     out += ", \"hotSpot\": {\"x\": " + std::to_string(h.x) + ", \"y\": " + std::to_string(h.y) + "}";

@@ -54,7 +54,53 @@ std::vector<uint8_t> EncodeEntry(uint32_t type, const IconPage& page, uint32_t o
   return e;
 }
 
+// An entry whose planes and bit count are to be set, and the page's depth.
+struct EntryDepth {
+  size_t at = 0;  // of the entry in the file
+  uint32_t bits = 0;
+};
+
+// The entries of an icon (not a cursor) directory whose bitmap page of 1,
+// 4, 8 or 24 bits is not described as planes 1 and its own bit count.
+std::vector<EntryDepth> EntriesToCorrect(const IconDirectory& dir) {
+  std::vector<EntryDepth> wrong;
+  if (dir.type != kIconTypeIcon) return wrong;
+  for (size_t i = 0; i < dir.entries.size(); ++i) {
+    const IconEntry& e = dir.entries[i];
+    const uint32_t bits = e.bitsPerPixel;
+    if (e.png || !(bits == 1 || bits == 4 || bits == 8 || bits == 24)) continue;
+    if (e.planes != 1 || e.bitCount != bits) wrong.push_back(EntryDepth{EntryAt(static_cast<uint32_t>(i + 1)), bits});
+  }
+  return wrong;
+}
+
+// The planes and bit count fields of an entry: 1 and `bits`.
+void EncodeDepth(uint32_t bits, uint8_t* fields) {
+  PutLe16(fields, 1);
+  PutLe16(fields + 2, bits);
+}
+
 }  // namespace
+
+std::string SetEntryDepths(const std::string& path) {
+  const std::vector<EntryDepth> wrong = EntriesToCorrect(ReadIconDirectory(path));
+  if (wrong.empty()) return "";
+  std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
+  for (const EntryDepth& e : wrong) {
+    uint8_t fields[4];
+    EncodeDepth(e.bits, fields);
+    io.seekp(static_cast<std::streamoff>(e.at + kPlanesAt));
+    io.write(reinterpret_cast<const char*>(fields), sizeof fields);
+  }
+  io.close();
+  return io ? "" : "write failed (disk full?)";
+}
+
+void SetEntryDepths(std::vector<uint8_t>* file) {
+  for (const EntryDepth& e : EntriesToCorrect(ReadIconDirectory(MemoryBytes(file->data(), file->size())))) {
+    EncodeDepth(e.bits, file->data() + e.at + kPlanesAt);
+  }
+}
 
 Placement PlacePage(uint32_t count, uint32_t pageOptions, int32_t page) {
   Placement where;

@@ -39,6 +39,17 @@ Placement PlacePage(uint32_t count, uint32_t pageOptions, int32_t page);
 std::string PutIconPage(const std::string& path, uint32_t type, const IconPage& page, const Placement& where,
                         const HotSpot& hotSpot);
 
+// Gives the directory entry of every bitmap page of 1, 4, 8 or 24 bits in
+// the icon file at `path` planes 1 and the page's own bit count, as other
+// writers fill them: the module writes 0 and 0 there, and a reader that
+// picks a page by its entry cannot tell such pages of one size apart. A
+// cursor's entries hold its hot spots there and are left alone, as are
+// other pages' entries. "" on success, else what is wrong.
+std::string SetEntryDepths(const std::string& path);
+
+// The same on the bytes of an icon or cursor file.
+void SetEntryDepths(std::vector<uint8_t>* file);
+
 // Sets the hot spot of page `slot` (from 1) of the cursor file at `path`; the
 // rest of the file stays as it was. "" on success, else what is wrong.
 std::string SetHotSpot(const std::string& path, uint32_t slot, const HotSpot& hotSpot);

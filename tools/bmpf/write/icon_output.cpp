@@ -43,9 +43,11 @@ struct Storage {
 };
 
 // PNG or bitmap, and the depth: the one asked for, else 32 for partial
-// alpha, else the smallest that holds the colours. "" or why the page
+// alpha, else the smallest that holds the colours the page shows
+// (`masked`: black under the mask is one of them). "" or why the page
 // cannot be written.
-std::string ChooseStorage(int32_t format, const RgbaImage& image, const IconPageOptions& options, Storage* storage) {
+std::string ChooseStorage(int32_t format, const RgbaImage& image, const RgbaImage& masked,
+                          const IconPageOptions& options, Storage* storage) {
   if (image.width > kMaxIconSide || image.height > kMaxIconSide) {
     return "icon and cursor pages are at most 256 x 256 pixels, this image is " + std::to_string(image.width) + " x " +
            std::to_string(image.height) + " (make pages of the sizes you want with 'bmpf icon OUT IN --sizes " +
@@ -54,7 +56,7 @@ std::string ChooseStorage(int32_t format, const RgbaImage& image, const IconPage
   storage->png = WantsPng(options, image);
   storage->depth = options.depth                            ? options.depth
                    : storage->png || HasPartialAlpha(image) ? 32
-                                                            : DefaultDepth(format, image);
+                                                            : DefaultDepth(format, masked);
   const bool fitsModule = image.width < kMaxIconSide && image.height < kMaxIconSide;
   if (!storage->png && ModuleWritesDepth(storage->depth) && !fitsModule) {
     return "pages of 256 pixels are PNG-stored or 32 bits, not " + std::to_string(storage->depth);
@@ -104,9 +106,10 @@ bool CursorHotSpot(const IconDirectory& dir, int32_t page, HotSpot* hotSpot) {
 std::string WriteIconPage(const std::string& path, int32_t format, const RgbaImage& image,
                           const IconPageOptions& options, uint32_t pageOptions, int32_t page, WrittenPage* written) {
   Storage storage;
-  std::string error = ChooseStorage(format, image, options, &storage);
+  const RgbaImage masked = MaskedColours(image, options.alphaThreshold);
+  std::string error = ChooseStorage(format, image, masked, options, &storage);
   if (!error.empty()) return error;
-  const std::string lost = storage.png ? "" : IconPageLosses(storage.depth, image);
+  const std::string lost = storage.png ? "" : IconPageLosses(storage.depth, image, masked);
   if (!lost.empty() && Strict()) return lost + " (--strict)";
   Target target;
   error = FindTarget(path, format, pageOptions, page, &target);
@@ -118,8 +121,7 @@ std::string WriteIconPage(const std::string& path, int32_t format, const RgbaIma
            " lies outside the " + std::to_string(image.width) + " x " + std::to_string(image.height) + " page";
   }
   if (!storage.png && ModuleWritesDepth(storage.depth)) {
-    error =
-        SaveRgba(path, ThresholdAlpha(image, options.alphaThreshold), format, storage.depth, target.pageOptions, page);
+    error = SaveRgba(path, masked, format, storage.depth, target.pageOptions, page);
     // The module writes hot spot 0, 0; the tool sets it in the same file.
     if (error.empty() && cursor) error = SetHotSpot(path, target.where.slot, hotSpot);
   } else {
@@ -133,6 +135,8 @@ std::string WriteIconPage(const std::string& path, int32_t format, const RgbaIma
     if (error.empty() && target.pageOptions == 0) error = EmptyFile(path);
     if (error.empty()) error = PutIconPage(path, target.type, encoded, target.where, hotSpot);
   }
+  // The module's entries carry no depth; every page of the icon gets its own.
+  if (error.empty() && !cursor) error = SetEntryDepths(path);
   if (!error.empty()) return error;
   *written = WrittenPage{image.width, image.height, storage.png ? 32 : storage.depth, storage.png, cursor, hotSpot,
                          lost};

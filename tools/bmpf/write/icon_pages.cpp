@@ -22,9 +22,16 @@ bool HasPartialAlpha(const RgbaImage& image) {
   return false;
 }
 
-RgbaImage ThresholdAlpha(const RgbaImage& image, uint32_t threshold) {
+RgbaImage MaskedColours(const RgbaImage& image, uint32_t threshold) {
   RgbaImage out = image;
-  for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = out.pixels[i] < threshold ? 0 : 255;
+  for (size_t i = 0; i + 3 < out.pixels.size(); i += 4) {
+    uint8_t* px = out.pixels.data() + i;
+    if (px[3] >= threshold) {
+      px[3] = 255;
+    } else {
+      px[0] = px[1] = px[2] = px[3] = 0;
+    }
+  }
   return out;
 }
 

@@ -14,9 +14,11 @@ namespace bmpf_tool {
 // True when some pixel is neither fully transparent nor fully opaque.
 bool HasPartialAlpha(const RgbaImage& image);
 
-// The image with alpha below `threshold` made 0 and the rest 255: what a
-// page of 1, 4, 8 or 24 bits can show through its AND mask.
-RgbaImage ThresholdAlpha(const RgbaImage& image, uint32_t threshold);
+// What a page of 1, 4, 8 or 24 bits can show through its AND mask: alpha
+// below `threshold` made 0 and the rest 255, and the pixels made
+// transparent black. Windows draws such a page as (screen AND mask) XOR
+// colour, so a colour under the mask would show over the screen.
+RgbaImage MaskedColours(const RgbaImage& image, uint32_t threshold);
 
 // A 32-bit page: a bitmap of blue, green, red, alpha rows with an AND mask
 // whose bit is set where alpha is 0.

@@ -34,13 +34,14 @@ std::string BitmapLosses(int32_t format, int32_t bits, SourceImage& image) {
   return Join(lost, bits <= 8 ? ColourLoss(bits, CountColours(image, room)) : "");
 }
 
-std::string IconPageLosses(int32_t bits, const RgbaImage& image) {
+std::string IconPageLosses(int32_t bits, const RgbaImage& image, const RgbaImage& masked) {
   if (bits > 24) return "";
   std::string lost;
   if (HasPartialAlpha(image)) {
     lost = "partial transparency made all or nothing: " + ADepth(bits) + " page has only a mask; use --depth 32";
   }
-  return Join(lost, bits <= 8 ? ColourLoss(bits, CountColours(image, size_t{1} << bits)) : "");
+  // Black under the mask takes an entry too.
+  return Join(lost, bits <= 8 ? ColourLoss(bits, CountColours(masked, size_t{1} << bits)) : "");
 }
 
 }  // namespace bmpf_tool

@@ -17,8 +17,9 @@ namespace bmpf_tool {
 std::string BitmapLosses(int32_t format, int32_t bits, SourceImage& image);
 
 // What an icon or cursor page of `bits` per pixel (1 to 24: a mask for
-// transparency) loses of the image; "" when nothing. 32-bit and PNG-stored
-// pages keep everything.
-std::string IconPageLosses(int32_t bits, const RgbaImage& image);
+// transparency) loses of the image, which it shows as `masked`
+// (MaskedColours); "" when nothing. 32-bit and PNG-stored pages keep
+// everything.
+std::string IconPageLosses(int32_t bits, const RgbaImage& image, const RgbaImage& masked);
 
 }  // namespace bmpf_tool
