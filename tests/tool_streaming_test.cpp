@@ -143,7 +143,7 @@ TEST(StreamedConversions, WriteWhatTheHeldImageWrites) {
       {
         Streamed streamed(in);
         ASSERT_TRUE(StreamsToPng(streamed.rows->Image()));
-        ASSERT_EQ(StreamPng(dir.Path("streamed.png"), *streamed.rows), "");
+        ASSERT_EQ(StreamPng(dir.Path("streamed.png"), *streamed.rows, PngOptions()), "");
         SourceImage held;
         ASSERT_EQ(LoadInputSource(input, 1, &held), "");
         ASSERT_EQ(WritePng(dir.Path("held.png"), held), "");
@@ -179,7 +179,8 @@ TEST(StreamedConversions, WriteWhatTheHeldImageWrites) {
 }
 
 // Only what rows alone make streams: a reduction to a smaller palette, and
-// inputs that are not stored rows all in their file, are held.
+// inputs that are not stored rows all in their file or whose pixels bmpf
+// reads itself, are held.
 TEST(StreamedConversions, StreamOnlyWhatRowsAloneMake) {
   TempDir dir;
   Streamed eight(dir.Write("8.bmp", SourceFile(Sources()[2], kHeight)));
@@ -201,6 +202,7 @@ TEST(StreamedConversions, StreamOnlyWhatRowsAloneMake) {
       {"rows missing at the end", Bytes(whole).Resize(whole.size() - 10)},
       {"RLE8", Plain(2, 1, 8, 1, Palette(256), Bytes{2, 7, 0, 1})},
       {"32 bits", Plain(1, 1, 32, 0, Bytes(), Bytes{1, 2, 3, 4})},
+      {"16-bit masks bmpf reads itself", Plain(1, 1, 16, 3, Bytes().U32(0x0F00).U32(0x00F0).U32(0x000F), Bytes{1, 2, 0, 0})},
   };
   for (const Case& c : held) {
     SCOPED_TRACE(c.name);

@@ -337,7 +337,7 @@ std::string ConvertByBands(const ConvertArgs& a, const Input& input, const std::
   error = WriteNewFile(
       out,
       [&](const std::string& work) {
-        return a.format == 0 ? StreamPng(work, rows) : StreamBitmap(work, rows, a.format, depth);
+        return a.format == 0 ? StreamPng(work, rows, a.png) : StreamBitmap(work, rows, a.format, depth);
       },
       a.inPlace);
   if (error.empty()) return "";

@@ -8,6 +8,7 @@
 #include "host_load.h"
 #include "read/describe.h"
 #include "read/file_kind.h"
+#include "read/masked_pixels.h"
 #include "read/missing_rows.h"
 
 namespace bmpf_tool {
@@ -29,6 +30,18 @@ int32_t DescribeFile(const std::string& path, int32_t page, FileInfoRecord* info
 
 bool IsBandDepth(int32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24; }
 
+// True when the module's rows are all there is to the pixels: no alpha
+// channel, and 16-bit masks (if any) the module's 5-5-5 or 5-6-5. bmpf reads
+// the others itself, from the whole file.
+bool ModuleReadsAll(const ByteSource& file) {
+  MaskedLayout m;
+  if (!ReadMaskedLayout(file, &m).empty()) return false;
+  if (!m.present || m.compression == 0) return m.alpha == AlphaSource::kNone;
+  const uint32_t red = m.masks[0], green = m.masks[1], blue = m.masks[2];
+  return m.alpha == AlphaSource::kNone && m.compression == 3 && blue == 0x001F &&
+         ((red == 0x7C00 && green == 0x03E0) || (red == 0xF800 && green == 0x07E0));
+}
+
 }  // namespace
 
 bool ReadsByBands(const Input& input, int32_t page, FileInfoRecord* info) {
@@ -38,6 +51,7 @@ bool ReadsByBands(const Input& input, int32_t page, FileInfoRecord* info) {
   if (CountInputPages(input, &why) != 1) return false;
   if (DescribeFile(input.Path(), page, info) != BMPF_OK) return false;
   if (!IsBandDepth(info->bitsPerPixel) || info->width <= 0 || info->height == 0) return false;
+  if (!ModuleReadsAll(input.Bytes())) return false;
   const RowCheck rows = CheckRows(input.Bytes(), input.Directory(), page, false);
   return !rows.runLength && rows.rows == Side(info->height) && rows.missing == 0;
 }

@@ -15,8 +15,8 @@ namespace bmpf_tool {
 
 // True when page `page` of the input may be read by bands: a bitmap file
 // the module reads (not an icon, cursor or PNG) whose rows are stored
-// uncompressed or under bit-field masks at 1, 4, 8, 16 or 24 bits, and all
-// of them in the file (one that lacks rows is loaded whole, to be warned
+// uncompressed or under the module's bit-field masks at 1, 4, 8, 16 or 24
+// bits, without an alpha channel, and all of them in the file (one that lacks rows is loaded whole, to be warned
 // about), which ends within the 2 GiB the module's file positions reach.
 // *info receives what the module says of the page.
 bool ReadsByBands(const Input& input, int32_t page, FileInfoRecord* info);

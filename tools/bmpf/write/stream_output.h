@@ -9,6 +9,7 @@
 #include <string>
 
 #include "read/band_rows.h"
+#include "write/png_stream.h"
 
 namespace bmpf_tool {
 
@@ -19,8 +20,9 @@ bool StreamsToPng(const BitmapRecord& image);
 // Writes the image as PNG, as WritePng writes it held: a palette image
 // indexed at its depth with its palette, a 24-bit one of at most 256
 // colours indexed at the smallest depth that holds them (a first pass
-// counts them), else RGB. "" or what went wrong.
-std::string StreamPng(const std::string& path, BandRows& rows);
+// counts them), else RGB, compressed as `options` say. "" or what went
+// wrong.
+std::string StreamPng(const std::string& path, BandRows& rows, const PngOptions& options);
 
 // The depth a bitmap output in `format` gets without --depth, as
 // DefaultDepth gives it for the image held (a pass over the rows counts

@@ -1,7 +1,6 @@
 // An image read by bands written as PNG, top row first, a strip at a time.
 #include <string.h>
 
-#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -12,9 +11,6 @@
 namespace bmpf_tool {
 namespace {
 
-// Rows handed to the encoder at once.
-constexpr size_t kStripBytes = 1u << 20;
-
 // Turns one stored row into a row of the PNG's layout.
 using RowLayout = std::function<void(const uint8_t* stored, uint8_t* out)>;
 
@@ -24,31 +20,24 @@ uint32_t StoredIndex(const BitmapRecord& image, uint32_t y) {
   return image.rowOrder == BMPF_ROWS_BOTTOM_FIRST ? h - 1 - y : y;
 }
 
-// Writes every row, top first, through `layout` in strips; "" or why not.
-std::string WriteRows(const std::string& path, PngFormat format, BandRows& rows, const RowLayout& layout) {
+// Writes every row, top first, through `layout` straight into the
+// encoder's room for it; "" or why not.
+std::string WriteRows(const std::string& path, PngFormat format, const PngOptions& options, BandRows& rows,
+                      const RowLayout& layout) {
   const BitmapRecord& image = rows.Image();
   format.width = static_cast<uint32_t>(image.width);
   format.height = static_cast<uint32_t>(image.height);
   format.xDpi = image.xResolution;
   format.yDpi = image.yResolution;
   PngStream png;
-  std::string error = png.Begin(path, format, PngOptions());
-  if (!error.empty()) return error;
-  const size_t rowBytes = png.RowBytes();
-  const uint32_t strip = static_cast<uint32_t>(std::min<size_t>(std::max<size_t>(kStripBytes / rowBytes, 1), format.height));
-  std::vector<uint8_t> buffer(size_t{strip} * rowBytes);
-  for (uint32_t y = 0; y < format.height;) {
-    const uint32_t n = std::min(strip, format.height - y);
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint8_t* in = rows.Row(StoredIndex(image, y + i));
-      if (!in) return rows.Error();
-      layout(in, buffer.data() + size_t{i} * rowBytes);
-    }
-    error = png.AddRows(buffer.data(), n, rowBytes);
-    if (!error.empty()) return error;
-    y += n;
+  std::string error = png.Begin(path, format, options);
+  for (uint32_t y = 0; error.empty() && y < format.height; ++y) {
+    const uint8_t* in = rows.Row(StoredIndex(image, y));
+    if (!in) return rows.Error();
+    layout(in, png.NextRow());
+    error = png.CommitRow();
   }
-  return png.Finish();
+  return error.empty() ? png.Finish() : error;
 }
 
 // Entries the PNG palette needs: the bitmap's own, and when the pixels use
@@ -73,7 +62,7 @@ size_t PaletteEntriesNeeded(BandRows& rows, int32_t count) {
 
 // A palette image as stored: PNG packs indices as the bitmap does, first
 // pixel in the high bits.
-std::string StreamIndexed(const std::string& path, BandRows& rows) {
+std::string StreamIndexed(const std::string& path, BandRows& rows, const PngOptions& options) {
   const BitmapRecord& image = rows.Image();
   int32_t count = 0;
   const uint8_t* entries = HostPaletteEntries(image.paletteHandle, &count);
@@ -89,12 +78,13 @@ std::string StreamIndexed(const std::string& path, BandRows& rows) {
     format.palette[3 * i + 2] = entries[4 * i];
   }
   const size_t rowBytes = (size_t{static_cast<uint32_t>(image.width)} * static_cast<uint32_t>(image.bitsPerPixel) + 7) / 8;
-  return WriteRows(path, format, rows, [rowBytes](const uint8_t* in, uint8_t* out) { memcpy(out, in, rowBytes); });
+  return WriteRows(path, format, options, rows, [rowBytes](const uint8_t* in, uint8_t* out) { memcpy(out, in, rowBytes); });
 }
 
 // A 24-bit image of at most 256 colours as an indexed PNG of those colours
 // at the smallest depth that holds them, in the order the rows show them.
-std::string StreamFewColours(const std::string& path, BandRows& rows, const ColourSet& set) {
+std::string StreamFewColours(const std::string& path, BandRows& rows, const ColourSet& set,
+                             const PngOptions& options) {
   const uint32_t width = static_cast<uint32_t>(rows.Image().width);
   const size_t n = set.Size();
   const uint32_t depth = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8, perByte = 8 / depth;
@@ -106,7 +96,7 @@ std::string StreamFewColours(const std::string& path, BandRows& rows, const Colo
                           {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
   }
   const size_t rowBytes = (size_t{width} * depth + 7) / 8;
-  return WriteRows(path, format, rows, [&set, width, depth, perByte, rowBytes](const uint8_t* in, uint8_t* out) {
+  return WriteRows(path, format, options, rows, [&set, width, depth, perByte, rowBytes](const uint8_t* in, uint8_t* out) {
     memset(out, 0, rowBytes);
     uint32_t last = 0xFFFFFFFF, index = 0;
     for (uint32_t x = 0; x < width; ++x, in += 3) {
@@ -121,11 +111,11 @@ std::string StreamFewColours(const std::string& path, BandRows& rows, const Colo
 inline uint8_t Expand5(uint32_t v) { return static_cast<uint8_t>(v * 255 / 31); }
 
 // A 16-bit (5-5-5) or 24-bit image as RGB.
-std::string StreamTrueColour(const std::string& path, BandRows& rows) {
+std::string StreamTrueColour(const std::string& path, BandRows& rows, const PngOptions& options) {
   const uint32_t width = static_cast<uint32_t>(rows.Image().width);
   PngFormat format;
   if (rows.Image().bitsPerPixel == 16) {
-    return WriteRows(path, format, rows, [width](const uint8_t* in, uint8_t* out) {
+    return WriteRows(path, format, options, rows, [width](const uint8_t* in, uint8_t* out) {
       for (uint32_t x = 0; x < width; ++x, in += 2, out += 3) {
         const uint32_t v = in[0] | uint32_t{in[1]} << 8;
         out[0] = Expand5(v >> 10 & 31);
@@ -134,7 +124,7 @@ std::string StreamTrueColour(const std::string& path, BandRows& rows) {
       }
     });
   }
-  return WriteRows(path, format, rows, [width](const uint8_t* in, uint8_t* out) {
+  return WriteRows(path, format, options, rows, [width](const uint8_t* in, uint8_t* out) {
     for (uint32_t x = 0; x < width; ++x, in += 3, out += 3) {
       out[0] = in[2];
       out[1] = in[1];
@@ -150,10 +140,10 @@ bool StreamsToPng(const BitmapRecord& image) {
   return image.bitsPerPixel > 8 || HostPaletteEntries(image.paletteHandle, &count) != nullptr;
 }
 
-std::string StreamPng(const std::string& path, BandRows& rows) {
+std::string StreamPng(const std::string& path, BandRows& rows, const PngOptions& options) {
   const BitmapRecord& image = rows.Image();
-  if (image.bitsPerPixel <= 8) return StreamIndexed(path, rows);
-  if (image.bitsPerPixel == 16) return StreamTrueColour(path, rows);
+  if (image.bitsPerPixel <= 8) return StreamIndexed(path, rows, options);
+  if (image.bitsPerPixel == 16) return StreamTrueColour(path, rows, options);
   // A first pass, in stored order as the held image counts them, finds
   // whether the colours fit a palette; a photograph passes 256 in its
   // first rows.
@@ -163,7 +153,8 @@ std::string StreamPng(const std::string& path, BandRows& rows) {
     if (!row) return rows.Error();
     if (!colours.Add(row)) break;
   }
-  return colours.Count() <= 256 ? StreamFewColours(path, rows, colours.Set()) : StreamTrueColour(path, rows);
+  return colours.Count() <= 256 ? StreamFewColours(path, rows, colours.Set(), options)
+                                 : StreamTrueColour(path, rows, options);
 }
 
 }  // namespace bmpf_tool
