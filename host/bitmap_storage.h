@@ -9,6 +9,7 @@
 
 #include "bmpfilter.h"
 #include "bmpfilter_kernel.h"
+#include "imgkernel_host.h"
 
 namespace imgk {
 
@@ -16,7 +17,11 @@ struct BitmapPrivate {
   uint8_t* pixels;
   uint32_t storageBytes;
   int32_t accessDepth;
-  uint8_t* mask;  // an icon's or cursor's AND mask, rows as the image's, or null
+  uint8_t* mask;             // an icon's or cursor's AND mask, rows as the image's, or null
+  int32_t bandFirst;         // the stored row that storage row 0 holds
+  int32_t bandRows;          // rows the storage holds; 0: every row of the bitmap
+  HostRowSource rowSource;   // a record without storage: where its rows come from
+  void* rowSourceData;
 };
 
 constexpr size_t kPrivateOffset = offsetof(BitmapRecord, kernelPrivate76);
@@ -31,6 +36,18 @@ inline BitmapPrivate LoadPrivate(const BitmapRecord* b) {
 inline void StorePrivate(BitmapRecord* b, const BitmapPrivate& p) {
   memcpy(reinterpret_cast<uint8_t*>(b) + kPrivateOffset, &p, sizeof p);
 }
+
+// Gives a bitmap storage for stored rows [first, first + rows) only, the
+// band of a band load: 1, or 0 when it cannot be had.
+int32_t AllocateBandStorage(BitmapRecord* b, int32_t first, int32_t rows);
+
+// Stored row `row` of a bitmap in its storage (the whole bitmap or its
+// band), or null when the storage does not hold it.
+uint8_t* HeldRow(const BitmapRecord* b, int32_t row);
+
+// Stored row `row` of a bitmap: from its storage (the whole bitmap or its
+// band), else from its row source; null when it holds no such row.
+const uint8_t* StoredRow(const BitmapRecord* b, int32_t row);
 
 // Gives a bitmap being set up back with KernelBitmapFree, unless Keep says
 // it is ready.

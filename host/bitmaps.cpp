@@ -37,14 +37,45 @@ void FillRow(uint8_t* row, const BitmapRecord* b, uint32_t value) {
   }
 }
 
-// Pointer to a row that exists, or null.
-uint8_t* RowAt(const BitmapRecord* b, int32_t row) {
-  const BitmapPrivate p = LoadPrivate(b);
-  if (!p.pixels || row < 0 || row >= b->height) return nullptr;
-  return p.pixels + static_cast<size_t>(row) * static_cast<uint32_t>(b->bytesPerRow);
+// Rows the storage holds: a band's, or the bitmap's height.
+int32_t HeldRows(const BitmapRecord* b, const BitmapPrivate& p) { return p.bandRows ? p.bandRows : b->height; }
+
+// Storage of `rows` rows, keeping a mask received before it: 1 or 0.
+int32_t AllocateRows(BitmapRecord* b, int32_t first, int32_t rows) {
+  if (rows < 0 || b->bytesPerRow < 0) return 0;
+  const uint64_t bytes = static_cast<uint64_t>(rows) * static_cast<uint32_t>(b->bytesPerRow);
+  if (bytes > kMaxStorageBytes) return 0;
+  uint8_t* pixels = AllocateStorage(bytes);
+  if (!pixels) return 0;
+  const bool band = first != 0 || rows != b->height;
+  StorePrivate(b, BitmapPrivate{pixels, static_cast<uint32_t>(bytes), 0, LoadPrivate(b).mask, band ? first : 0,
+                                band ? rows : 0, nullptr, nullptr});
+  ++GlobalCounters().liveBitmaps;
+  return 1;
 }
 
 }  // namespace
+
+namespace imgk {
+
+uint8_t* HeldRow(const BitmapRecord* b, int32_t row) {
+  const BitmapPrivate p = LoadPrivate(b);
+  if (!p.pixels || row < p.bandFirst || row - p.bandFirst >= HeldRows(b, p) || row >= b->height) return nullptr;
+  return p.pixels + static_cast<size_t>(row - p.bandFirst) * static_cast<uint32_t>(b->bytesPerRow);
+}
+
+int32_t AllocateBandStorage(BitmapRecord* b, int32_t first, int32_t rows) {
+  if (first < 0 || rows < 1 || rows > b->height - first) return 0;
+  return AllocateRows(b, first, rows);
+}
+
+const uint8_t* StoredRow(const BitmapRecord* b, int32_t row) {
+  const BitmapPrivate p = LoadPrivate(b);
+  if (!p.pixels && p.rowSource) return row >= 0 && row < b->height ? p.rowSource(p.rowSourceData, row) : nullptr;
+  return HeldRow(b, row);
+}
+
+}  // namespace imgk
 
 extern "C" {
 
@@ -58,19 +89,12 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapInit(BitmapRecord* b, int32_t widt
   b->colorCount = bitsPerPixel > 0 && bitsPerPixel <= 8 ? 1 << bitsPerPixel : 0;
   b->paletteHandle = 0;
   b->rowOrder = BMPF_ROWS_BOTTOM_FIRST;
-  StorePrivate(b, BitmapPrivate{nullptr, 0, 0, nullptr});
+  StorePrivate(b, BitmapPrivate{});
   return 1;
 }
 
 BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapAllocate(BitmapRecord* b, int32_t /*one*/) {
-  if (b->height < 0 || b->bytesPerRow < 0) return 0;
-  const uint64_t bytes = static_cast<uint64_t>(b->height) * static_cast<uint32_t>(b->bytesPerRow);
-  if (bytes > kMaxStorageBytes) return 0;
-  uint8_t* pixels = AllocateStorage(bytes);
-  if (!pixels) return 0;
-  StorePrivate(b, BitmapPrivate{pixels, static_cast<uint32_t>(bytes), 0, LoadPrivate(b).mask});
-  ++GlobalCounters().liveBitmaps;
-  return 1;
+  return AllocateRows(b, 0, b->height);
 }
 
 BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapCreate(BitmapRecord* b, int32_t one, int32_t width, int32_t height,
@@ -88,9 +112,12 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapCreate(BitmapRecord* b, int32_t on
   return 1;
 }
 
+// Fills the rows the storage holds.
 BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapFill(BitmapRecord* b, uint32_t colorValue) {
-  for (int32_t y = 0; y < b->height; ++y) {
-    uint8_t* row = RowAt(b, y);
+  const BitmapPrivate p = LoadPrivate(b);
+  if (!p.pixels) return 0;
+  for (int32_t y = p.bandFirst; y - p.bandFirst < HeldRows(b, p); ++y) {
+    uint8_t* row = HeldRow(b, y);
     if (!row) return 0;
     FillRow(row, b, colorValue);
   }
@@ -119,7 +146,7 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapFree(BitmapRecord* b) {
   free(p.mask);
   if (b->paletteHandle) HostPaletteRelease(b->paletteHandle);
   b->paletteHandle = 0;
-  StorePrivate(b, BitmapPrivate{nullptr, 0, 0, nullptr});
+  StorePrivate(b, BitmapPrivate{});
   if (!p.pixels) return 0;
   FreeStorage(p.pixels, p.storageBytes);
   --GlobalCounters().liveBitmaps;
@@ -127,19 +154,35 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapFree(BitmapRecord* b) {
 }
 
 BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapPutRow(BitmapRecord* b, const void* buffer, int32_t row, uint32_t count) {
-  uint8_t* dst = RowAt(b, row);
+  uint8_t* dst = HeldRow(b, row);
   if (!dst) return 0;
   memcpy(dst, buffer, count < static_cast<uint32_t>(b->bytesPerRow) ? count : static_cast<uint32_t>(b->bytesPerRow));
   return 1;
 }
 
 BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapGetRow(BitmapRecord* b, void* buffer, int32_t row, uint32_t count) {
-  const uint8_t* src = RowAt(b, row);
+  const uint8_t* src = HeldRow(b, row);
   if (!src) return 0;
   memcpy(buffer, src, count < static_cast<uint32_t>(b->bytesPerRow) ? count : static_cast<uint32_t>(b->bytesPerRow));
   return 1;
 }
 
 IMGK_API uint8_t* HostBitmapPixels(const BitmapRecord* b) { return LoadPrivate(b).pixels; }
+
+IMGK_API int32_t HostBitmapBand(const BitmapRecord* b, int32_t* firstRow, int32_t* rowCount) {
+  const BitmapPrivate p = LoadPrivate(b);
+  *firstRow = p.pixels ? p.bandFirst : 0;
+  *rowCount = p.pixels ? HeldRows(b, p) : 0;
+  return p.pixels ? 1 : 0;
+}
+
+IMGK_API int32_t HostSetRowSource(BitmapRecord* b, HostRowSource source, void* data) {
+  BitmapPrivate p = LoadPrivate(b);
+  if (p.pixels) return 0;
+  p.rowSource = source;
+  p.rowSourceData = data;
+  StorePrivate(b, p);
+  return 1;
+}
 
 }  // extern "C"

@@ -66,6 +66,9 @@ void NoteFileError() {
   if (t_file_error == 0) t_file_error = BMPF_ERR_WRITE;
 }
 
+// Set when a read failed on this thread, until HostTakeReadError answers it.
+thread_local int32_t t_read_error = 0;
+
 // An OS file descriptor, closed when it goes unless Close came first.
 class Descriptor {
  public:
@@ -289,9 +292,11 @@ class BufferedFile {
     return false;
   }
 
+  // Bytes read at `at`; -1, noted, when the OS refused the seek or the read.
   int ReadAt(long long at, uint8_t* out, uint32_t n) {
-    if (OsSeek(fd_.get(), at, SEEK_SET) != at) return -1;
-    return OsRead(fd_.get(), out, n);
+    const int got = OsSeek(fd_.get(), at, SEEK_SET) == at ? OsRead(fd_.get(), out, n) : -1;
+    if (got < 0) t_read_error = -1;
+    return got;
   }
 
   // Bytes written; less than n (and the error noted) when the OS refused.
@@ -428,7 +433,10 @@ BMPF_KERNEL_API void BMPF_CALL KernelFileClose(int32_t handle) {
 BMPF_KERNEL_API int32_t BMPF_CALL KernelFileRead(int32_t handle, void* buffer, uint32_t count) {
   ++GlobalCounters().reads;
   BufferedFile* file = g_files.Find(handle);
-  if (count > 0 && ReadFault().Hit()) return Journaled('R', handle, static_cast<int32_t>(count), 0, ReadFaultAnswer());
+  if (count > 0 && ReadFault().Hit()) {
+    if (ReadFaultAnswer() < 0) t_read_error = -1;
+    return Journaled('R', handle, static_cast<int32_t>(count), 0, ReadFaultAnswer());
+  }
   return Journaled('R', handle, static_cast<int32_t>(count), 0,
                    file ? file->Read(static_cast<uint8_t*>(buffer), count) : -1);
 }
@@ -459,6 +467,12 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelFileSeek(int32_t handle, int32_t offset,
 IMGK_API int32_t HostTakeFileError(void) {
   const int32_t error = t_file_error;
   t_file_error = 0;
+  return error;
+}
+
+IMGK_API int32_t HostTakeReadError(void) {
+  const int32_t error = t_read_error;
+  t_read_error = 0;
   return error;
 }
 

@@ -48,14 +48,42 @@ IMGK_API void HostClearFaults(void);
  * no result: call this after a save or edit, before keeping its file. */
 IMGK_API int32_t HostTakeFileError(void);
 
+/* -1 when the OS refused a read on this thread since the last call (or an
+ * injected fault answered -1), then cleared; 0 when none. A load reads past
+ * such a failure as if the file ended there, so a caller that must know its
+ * rows were all read asks this afterwards. */
+IMGK_API int32_t HostTakeReadError(void);
+
 /* Overrides one call-table slot (byte offset, multiple of 4) for every later
  * KernelGetCallTable; HostResetCallTable restores the stand-in's own. */
 IMGK_API void HostSetCallTableSlot(uint32_t byteOffset, void* operation);
 IMGK_API void HostResetCallTable(void);
 
-/* Pixel storage of a bitmap set up by KernelBitmapAllocate or Create: row i
- * starts at i * bytesPerRow. Null when the record has none. */
+/* Pixel storage of a bitmap set up by KernelBitmapAllocate or Create, or by
+ * a load: storage row i starts at i * bytesPerRow. Null when the record has
+ * none. */
 IMGK_API uint8_t* HostBitmapPixels(const BitmapRecord* bitmap);
+
+/* Which stored rows a bitmap's storage holds: storage row 0 is stored row
+ * *firstRow, and there are *rowCount of them. A band load keeps its band
+ * alone; every other bitmap holds all its rows (0 and its height). 1, or 0
+ * when the record has no storage. */
+IMGK_API int32_t HostBitmapBand(const BitmapRecord* bitmap, int32_t* firstRow, int32_t* rowCount);
+
+/* Stored row `row` of a bitmap that has no storage of its own, at its depth
+ * (bytesPerRow bytes, valid until the next call), or null to stop the save
+ * that asked for it. */
+typedef const uint8_t*(BMPF_CALL* HostRowSource)(void* data, int32_t row);
+
+/* Makes a record that has no storage (set up with KernelBitmapInit, its
+ * palette, row order and resolution filled in) a save source whose rows
+ * come from `source`, one at a time as the save asks for them, so that the
+ * image is never held whole. The save callbacks then copy rows of its depth,
+ * repack palette indices at a larger palette depth, or expand to 16, 24 or
+ * 32 bits; they refuse a reduction to a palette, which needs every pixel at
+ * once. KernelBitmapFree forgets the source. 1, or 0 when the record has
+ * storage. */
+IMGK_API int32_t HostSetRowSource(BitmapRecord* bitmap, HostRowSource source, void* data);
 
 /* Entries (blue, green, red, reserved) of a palette handle, or null. */
 IMGK_API const uint8_t* HostPaletteEntries(uint32_t handle, int32_t* count);
@@ -73,7 +101,9 @@ IMGK_API int32_t HostBitmapFromRgba(BitmapRecord* bitmap, const uint8_t* rgba, i
 /* The load side. HostRowCallback stores each row a load delivers into the
  * load's bitmap, at the row the file stores it (bitmap row i is stored row i;
  * the record's rowOrder says which way up), allocating the bitmap's storage
- * on the first row. Its callbackData is a HostLoadTarget, or null. */
+ * on the first row: for a band load of stored rows, storage of the band
+ * alone (see HostBitmapBand), else of every row. Its callbackData is a
+ * HostLoadTarget, or null. */
 typedef struct HostLoadTarget {
   const LoadRequest* request; /* for the band of a band load; null: whole loads only */
   uint32_t rowBytes;          /* bytes of each delivered row to keep; 0: the bitmap's bytesPerRow */

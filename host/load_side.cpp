@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "bitmap_storage.h"
 #include "host_state.h"
 
@@ -11,15 +13,31 @@ using namespace imgk;
 
 namespace {
 
+// True for a load that delivers a band of stored rows (run-length loads
+// ignore bands and deliver every row).
+bool IsBandLoad(const HostLoadTarget* target, uint32_t flags) {
+  return target && target->request && target->request->bandOnly && (flags & ROWF_UNCOMPRESSED);
+}
+
 // Stored row of the first row a load delivers: the band's first row for a
-// band of stored rows (run-length loads ignore bands), else 0.
+// band load, else 0.
 int64_t FirstStoredRow(const HostLoadTarget* target, const BitmapRecord* b, uint32_t flags) {
-  if (!target || !target->request || !target->request->bandOnly || !(flags & ROWF_UNCOMPRESSED)) return 0;
+  if (!IsBandLoad(target, flags)) return 0;
   const LoadRequest* r = target->request;
   if (b->rowOrder == BMPF_ROWS_BOTTOM_FIRST) {
     return static_cast<int64_t>(b->height) - r->bandRowCount - r->bandTopOffset;
   }
   return r->bandFirstRow;
+}
+
+// Storage for what the load keeps: the band's rows that lie in the image,
+// or every row. 1, or 0 when it cannot be had.
+int32_t AllocateForLoad(BitmapRecord* b, const HostLoadTarget* target, uint32_t flags) {
+  if (!IsBandLoad(target, flags)) return KernelBitmapAllocate(b, 1);
+  const int64_t first = FirstStoredRow(target, b, flags);
+  const int64_t start = first < 0 ? 0 : first;
+  const int64_t end = std::min<int64_t>(first + target->request->bandRowCount, b->height);
+  return AllocateBandStorage(b, static_cast<int32_t>(start), static_cast<int32_t>(end - start));
 }
 
 }  // namespace
@@ -29,16 +47,14 @@ extern "C" {
 IMGK_API int32_t BMPF_CALL HostRowCallback(FileInfoRecord* /*fileInfo*/, BitmapRecord* b, const uint8_t* row,
                                            uint32_t flags, int32_t rowIndex, int32_t /*rowCount*/, void* callbackData) {
   HostLoadTarget* target = static_cast<HostLoadTarget*>(callbackData);
-  BitmapPrivate p = LoadPrivate(b);
-  if (!p.pixels) {
-    if (KernelBitmapAllocate(b, 1) != 1) return BMPF_ERR_NO_MEMORY;
-    p = LoadPrivate(b);
-  }
   const int64_t y = FirstStoredRow(target, b, flags) + rowIndex;
   if (y < 0 || y >= b->height) return BMPF_OK;  // a band beyond the image: nothing to keep
+  if (!HostBitmapPixels(b) && AllocateForLoad(b, target, flags) != 1) return BMPF_ERR_NO_MEMORY;
+  uint8_t* at = HeldRow(b, static_cast<int32_t>(y));
+  if (!at) return BMPF_OK;  // a row past the band the storage was made for
   uint32_t n = static_cast<uint32_t>(b->bytesPerRow);
   if (target && target->rowBytes != 0 && target->rowBytes < n) n = target->rowBytes;
-  memcpy(p.pixels + static_cast<size_t>(y) * static_cast<uint32_t>(b->bytesPerRow), row, n);
+  memcpy(at, row, n);
   if (target) ++target->rowsStored;
   return BMPF_OK;
 }

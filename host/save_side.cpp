@@ -12,6 +12,7 @@
 
 #include "bitmap_storage.h"
 #include "host_state.h"
+#include "pixel_rows.h"
 #include "quantize.h"
 
 using namespace imgk;
@@ -38,7 +39,10 @@ struct SaveState {
   uint8_t* paletteBlock = nullptr;  // from KernelMemAlloc
   bool direct = false;              // rows copied as the source stores them
   bool widen = false;               // palette indices unpacked to a larger palette depth
-  std::vector<uint8_t> rgba;        // the source, top row first, when expanding
+  bool expand = false;              // each row through RGBA to 16, 24 or 32 bits
+  const uint8_t* palette = nullptr; // the source's palette entries, when expanding
+  int32_t entries = 0;
+  std::vector<uint8_t> rgba;        // one row when expanding; the whole source, top row first, when reducing
   std::vector<uint8_t> indices;     // palette indices, top row first, when reducing
 };
 
@@ -55,11 +59,14 @@ size_t CopyBytes(uint32_t w, uint32_t h, uint32_t perPixel) {
   return static_cast<size_t>(bytes);
 }
 
+// True when the source has rows to give: storage, or a row source.
+bool HasRows(const BitmapRecord* b) { return HostBitmapPixels(b) || LoadPrivate(b).rowSource; }
+
 // Source rows are copied as they are when the depth is the same and the
 // source holds its pixels (through its own palette, or the default one).
 bool PrepareDirect(SaveState* s, int32_t bits) {
   const BitmapRecord* src = s->source;
-  if (src->bitsPerPixel != bits || !HostBitmapPixels(src) || src->bytesPerRow != s->out.bytesPerRow) return false;
+  if (src->bitsPerPixel != bits || !HasRows(src) || src->bytesPerRow != s->out.bytesPerRow) return false;
   if (bits <= 8) {
     int32_t count = 0;
     const uint8_t* entries = HostPaletteEntries(src->paletteHandle, &count);
@@ -78,7 +85,7 @@ bool PrepareDirect(SaveState* s, int32_t bits) {
 bool PrepareWidened(SaveState* s, int32_t bits) {
   const BitmapRecord* src = s->source;
   const int32_t own = src->bitsPerPixel;
-  if (!(own == 1 || own == 4) || bits > 8 || bits <= own || !HostBitmapPixels(src)) return false;
+  if (!(own == 1 || own == 4) || bits > 8 || bits <= own || !HasRows(src)) return false;
   int32_t count = 0;
   const uint8_t* entries = HostPaletteEntries(src->paletteHandle, &count);
   if (!entries) return false;
@@ -87,14 +94,27 @@ bool PrepareWidened(SaveState* s, int32_t bits) {
   return true;
 }
 
-// The whole source as RGBA, and for palette depths its reduction, in which
-// the pixels the mask provider hides are black.
-bool PrepareConverted(SaveState* s, int32_t bits) {
+// Expanding to 16, 24 or 32 bits takes one row at a time through RGBA, so
+// that no copy of the image is made.
+bool PrepareExpanded(SaveState* s, int32_t bits) {
   const BitmapRecord* src = s->source;
+  if (bits <= 8 || !HasRows(src)) return false;
+  if (src->bitsPerPixel <= 8) s->palette = HostPaletteEntries(src->paletteHandle, &s->entries);
+  s->rgba.resize(CopyBytes(static_cast<uint32_t>(src->width), 1, 4));
+  s->expand = true;
+  return true;
+}
+
+// A reduction to a palette looks at every pixel first: the whole source as
+// RGBA, then its indices, in which the pixels the mask provider hides are
+// black. A source without all its rows cannot be reduced.
+bool PrepareReduced(SaveState* s, int32_t bits) {
+  const BitmapRecord* src = s->source;
+  int32_t first = 0, rows = 0;
+  if (HostBitmapBand(src, &first, &rows) != 1 || first != 0 || rows != src->height) return false;
   const uint32_t w = static_cast<uint32_t>(src->width), h = static_cast<uint32_t>(src->height);
   s->rgba.resize(CopyBytes(w, h, 4));
   if (HostBitmapToRgba(src, s->rgba.data()) != 1) return false;
-  if (bits > 8) return true;
   s->indices.resize(CopyBytes(w, h, 1));
   if (!ReduceShowingHiddenBlack(s->rgba.data(), w, h, 1u << bits, s->indices.data(), s->paletteBlock + kPaletteAt))
     return false;
@@ -171,7 +191,7 @@ IMGK_API int32_t BMPF_CALL HostSaveStart(BitmapRecord* bitmap, BitmapRecord** ou
   // copy too large to hold, is an answer of no memory.
   try {
     if (!(PrepareDirect(s.get(), bitsPerPixel) || PrepareWidened(s.get(), bitsPerPixel) ||
-          PrepareConverted(s.get(), bitsPerPixel)))
+          PrepareExpanded(s.get(), bitsPerPixel) || PrepareReduced(s.get(), bitsPerPixel)))
       return 0;
     std::lock_guard<std::mutex> lock(g_saves_mutex);
     g_saves.insert(s.get());
@@ -196,25 +216,29 @@ IMGK_API int32_t BMPF_CALL HostSaveRow(BitmapRecord* bitmap, BitmapRecord* outBi
   const int32_t h = bitmap->height;
   if (row < 0 || row >= h) return 0;
   const uint32_t rowBytes = static_cast<uint32_t>(s->out.bytesPerRow);
-  if (s->direct) {
-    memcpy(rowBuffer, HostBitmapPixels(bitmap) + size_t{static_cast<uint32_t>(row)} * rowBytes, rowBytes);
-    return 1;
-  }
   const uint32_t w = static_cast<uint32_t>(bitmap->width);
-  memset(rowBuffer, 0, rowBytes);
-  if (s->widen) {
-    const uint8_t* in =
-        HostBitmapPixels(bitmap) + size_t{static_cast<uint32_t>(row)} * static_cast<uint32_t>(bitmap->bytesPerRow);
-    WidenIndices(in, w, bitmap->bitsPerPixel, s->out.bitsPerPixel, rowBuffer);
+  if (s->direct || s->widen || s->expand) {
+    const uint8_t* in = StoredRow(bitmap, row);
+    if (!in) return 0;
+    if (s->direct) {
+      memcpy(rowBuffer, in, rowBytes);
+      return 1;
+    }
+    memset(rowBuffer, 0, rowBytes);
+    if (s->widen) {
+      WidenIndices(in, w, bitmap->bitsPerPixel, s->out.bitsPerPixel, rowBuffer);
+      return 1;
+    }
+    const uint8_t* mask = HostBitmapMask(bitmap);
+    const uint8_t* maskRow = mask ? mask + size_t{static_cast<uint32_t>(row)} * ((w + 31) / 32 * 4) : nullptr;
+    if (!StoredRowToRgba(in, w, bitmap->bitsPerPixel, s->palette, s->entries, maskRow, s->rgba.data())) return 0;
+    PackColours(s->rgba.data(), w, s->out.bitsPerPixel, rowBuffer);
     return 1;
   }
-  // The module names source rows as stored; the converted copy is top row first.
+  // The module names source rows as stored; the reduced copy is top row first.
+  memset(rowBuffer, 0, rowBytes);
   const uint32_t y = static_cast<uint32_t>(bitmap->rowOrder == BMPF_ROWS_BOTTOM_FIRST ? h - 1 - row : row);
-  if (s->out.bitsPerPixel <= 8) {
-    PackIndices(s->indices.data() + size_t{y} * w, w, s->out.bitsPerPixel, rowBuffer);
-  } else {
-    PackColours(s->rgba.data() + size_t{y} * w * 4, w, s->out.bitsPerPixel, rowBuffer);
-  }
+  PackIndices(s->indices.data() + size_t{y} * w, w, s->out.bitsPerPixel, rowBuffer);
   return 1;
 }
 

@@ -1,6 +1,11 @@
 // The stand-in's load side: rows stored where they belong, bands, the kept
 // mask, and the RGBA view the tool writes out.
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "host_load.h"
 #include "support/load_runner.h"
@@ -84,40 +89,99 @@ TEST(HostLoad, IconMaskBecomesAlphaAndA32BitIconKeepsItsOwn) {
   EXPECT_EQ(alpha.rgba, V({30, 20, 10, 128})) << "the image's own alpha, not the mask";
 }
 
-TEST(HostLoad, BandRowsLandAtTheirStoredRows) {
+// A band load of stored rows [first, first + count) of a 24-bit file of one
+// row order, into a fresh record; fltLoad's result.
+int32_t LoadBand(const std::string& path, int32_t height, int32_t first, int32_t count, BitmapRecord* b,
+                 HostLoadTarget* target) {
+  FileInfoRecord info;
+  memset(&info, 0, sizeof info);
+  info.format = FMT_BMP;
+  memset(b, 0, sizeof *b);
+  b->bitsPerPixel = 24;
+  static LoadRequest r;
+  memset(&r, 0, sizeof r);
+  *target = HostLoadTarget{&r, 0, 0};
+  r.fileName = path.c_str();
+  r.bitmap = b;
+  r.rowCallback = HostRowCallback;
+  r.callbackData = target;
+  r.readBufferSize = 64;
+  r.fileInfo = &info;
+  r.bandOnly = 1;
+  r.bandRowCount = count;
+  r.bandFirstRow = first;                        // top row first
+  r.bandTopOffset = std::abs(height) - count - first;  // bottom row first: the same stored rows
+  return fltLoad(&r);
+}
+
+TEST(HostLoad, BandRowsLandAtTheirStoredRowsAndTheStorageHoldsTheBandAlone) {
   TempDir dir;
   Bytes pixels;
   for (uint32_t y = 0; y < 6; ++y) pixels.U8(y + 1).U8(0).U8(0).U8(0);
   for (int32_t height : {6, -6}) {
     SCOPED_TRACE(height);
     const std::string path = dir.Write("band.bmp", Windows40(1, height, 24, 0, Bytes(), pixels));
-    FileInfoRecord info;
-    memset(&info, 0, sizeof info);
-    info.format = FMT_BMP;
-    info.width = 1;
     BitmapRecord b;
-    memset(&b, 0, sizeof b);
-    b.bitsPerPixel = 24;
-    LoadRequest r;
-    memset(&r, 0, sizeof r);
-    HostLoadTarget target = {&r, 0, 0};
-    r.fileName = path.c_str();
-    r.bitmap = &b;
-    r.rowCallback = HostRowCallback;
-    r.callbackData = &target;
-    r.readBufferSize = 64;
-    r.fileInfo = &info;
-    r.bandOnly = 1;
-    r.bandRowCount = 2;
-    r.bandFirstRow = 3;   // top row first: stored rows 3 and 4
-    r.bandTopOffset = 1;  // bottom row first: 6 - 2 - 1 = stored rows 3 and 4
-    ASSERT_EQ(fltLoad(&r), 1);
+    HostLoadTarget target;
+    ASSERT_EQ(LoadBand(path, height, 3, 2, &b, &target), 1);
     EXPECT_EQ(target.rowsStored, 2);
-    const uint8_t* px = HostBitmapPixels(&b);
-    ASSERT_NE(px, nullptr);
-    for (int32_t y = 0; y < 6; ++y) EXPECT_EQ(px[4 * y], (y == 3 || y == 4) ? y + 1 : 0) << "bitmap row " << y;
+    int32_t first = -1, rows = -1;
+    ASSERT_EQ(HostBitmapBand(&b, &first, &rows), 1);
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(rows, 2);
+    for (int32_t y = 0; y < 6; ++y) {
+      uint8_t px[4] = {};
+      const bool held = y == 3 || y == 4;
+      EXPECT_EQ(KernelBitmapGetRow(&b, px, y, 4), held ? 1 : 0) << "stored row " << y;
+      if (held) {
+        EXPECT_EQ(px[0], y + 1) << "stored row " << y;
+      }
+    }
     KernelBitmapFree(&b);
   }
+}
+
+// A band of an image far larger than the stand-in will hold at once (1.2
+// GB of pixels, a sparse file): the load holds its 16 rows only.
+TEST(HostLoad, ABandOfAnImageTooLargeToHoldLoads) {
+  TempDir dir;
+  const int32_t width = 20000, rows = 20000;
+  const uint32_t stride = width * 3;
+  for (int32_t height : {rows, -rows}) {
+    SCOPED_TRACE(height);
+    const Bytes head = Windows40(width, height, 24, 0, Bytes(), Bytes());
+    const std::string path = dir.Write("large.bmp", head);
+    const int32_t first = 12345, count = 16;
+    {
+      std::FILE* f = std::fopen(path.c_str(), "r+b");
+      ASSERT_NE(f, nullptr);
+      for (int32_t i = 0; i < count; ++i) {  // the first byte of each band row is its number
+        ASSERT_EQ(fseeko(f, static_cast<off_t>(head.size()) + off_t{first + i} * stride, SEEK_SET), 0);
+        std::fputc(i + 1, f);
+      }
+      ASSERT_EQ(ftruncate(fileno(f), static_cast<off_t>(head.size()) + off_t{rows} * stride), 0);
+      std::fclose(f);
+    }
+    BitmapRecord b;
+    HostLoadTarget target;
+    ASSERT_EQ(LoadBand(path, height, first, count, &b, &target), 1);
+    EXPECT_EQ(target.rowsStored, count);
+    int32_t held = 0, heldRows = 0;
+    ASSERT_EQ(HostBitmapBand(&b, &held, &heldRows), 1);
+    EXPECT_EQ(held, first);
+    EXPECT_EQ(heldRows, count);
+    std::vector<uint8_t> row(stride);
+    for (int32_t i = 0; i < count; ++i) {
+      ASSERT_EQ(KernelBitmapGetRow(&b, row.data(), first + i, stride), 1);
+      EXPECT_EQ(row[0], i + 1);
+    }
+    EXPECT_EQ(KernelBitmapGetRow(&b, row.data(), first + count, stride), 0);
+    KernelBitmapFree(&b);
+  }
+  HostCounters c;
+  HostGetCounters(&c);
+  EXPECT_EQ(c.liveBitmaps, 0);
+  EXPECT_EQ(c.livePalettes, 0);
 }
 
 TEST(HostLoad, RefusalsLeaveNothingBehind) {

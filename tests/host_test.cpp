@@ -386,25 +386,36 @@ TEST(HostBitmaps, CreateFillsAndFreesItsPalette) {
   EXPECT_EQ(Counters().livePalettes, palettes);
 }
 
-// A converted copy too large for this process is refused as no memory,
-// whatever its size does in 32 bits: 2^32 + 2^18 bytes wrapped to a small
-// buffer, sizes from 2^31 threw through the callback.
-TEST(HostSave, ConvertedCopiesTooLargeAreRefused) {
+// Expanding to 16, 24 or 32 bits goes a row at a time, so a source of any
+// size expands, even one whose copy would not fit in 32 bits (2^32 + 2^18
+// bytes, which once wrapped to a small buffer). A reduction to a palette
+// needs a copy of every pixel: one too large for this process is refused as
+// no memory.
+TEST(HostSave, ExpansionsNeedNoCopyAndTooLargeReductionsAreRefused) {
   struct Case {
-    int32_t width, height, bits;
+    int32_t width, height, bits, want;
   };
-  for (const Case c : {Case{65536, 65537, 24}, Case{30000, 30000, 24}, Case{30000, 30000, 8}, Case{46341, 46341, 32}}) {
+  for (const Case c : {Case{65536, 65537, 24, 1}, Case{46341, 46341, 32, 1}, Case{30000, 30000, 16, 1},
+                       Case{30000, 30000, 8, -1}, Case{30000, 30000, 4, -1}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(c.bits));
     BitmapRecord source;
     memset(&source, 0, sizeof source);
-    KernelBitmapInit(&source, c.width, c.height, 1);
+    KernelBitmapInit(&source, c.width, c.height, 1);  // no palette: every pixel black
     ASSERT_EQ(KernelBitmapAllocate(&source, 1), 1);
     BitmapRecord* out = nullptr;
     uint8_t* rowBuffer = nullptr;
     uint8_t* paletteBlock = nullptr;
     uint32_t flags = 0;
-    EXPECT_EQ(HostSaveStart(&source, &out, c.bits, &flags, &rowBuffer, 1, nullptr, nullptr, &paletteBlock), -1);
-    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(HostSaveStart(&source, &out, c.bits, &flags, &rowBuffer, 1, nullptr, nullptr, &paletteBlock), c.want);
+    if (c.want == 1) {
+      ASSERT_NE(out, nullptr);
+      memset(rowBuffer, 0xAB, static_cast<size_t>(out->bytesPerRow));
+      EXPECT_EQ(HostSaveRow(&source, out, rowBuffer, c.height - 1, 1, flags, nullptr, nullptr, paletteBlock), 1);
+      EXPECT_EQ(rowBuffer[0], 0);
+      EXPECT_EQ(rowBuffer[out->bytesPerRow - 2], 0) << "a colour byte of the last pixel";
+    } else {
+      EXPECT_EQ(out, nullptr);
+    }
     EXPECT_EQ(HostSaveEnd(&source, &out, &flags, &rowBuffer, &paletteBlock), 1);
     EXPECT_EQ(HostLiveSaves(), 0);
     KernelBitmapFree(&source);

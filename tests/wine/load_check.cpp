@@ -110,11 +110,17 @@ void LoadAndPrint(const char* path, const FileInfoRecord& known, int32_t page, W
   request.fileInfo = &info;
   request.pageNumber = page;
   if (way == Way::kBand) {
-    // The middle half of the rows, seen from either end of the file.
+    // The middle half of the rows, seen from either end of the file, or
+    // as many of them as 32 MiB hold: a band load holds its band, and
+    // storage near the stand-in's 1 GiB cap is had on one system and not
+    // on the other.
+    const uint32_t stride = (static_cast<uint32_t>(info.width) * static_cast<uint32_t>(info.bitsPerPixel) + 31) / 32 * 4;
+    const int32_t most = stride > 0 && (32u << 20) / stride > 0 ? static_cast<int32_t>((32u << 20) / stride) : 1;
+    const int32_t half = info.height / 2 > 0 ? info.height / 2 : 1;
     request.bandOnly = 1;
-    request.bandFirstRow = info.height / 4;
-    request.bandTopOffset = info.height / 4;
-    request.bandRowCount = info.height / 2 > 0 ? info.height / 2 : 1;
+    request.bandRowCount = half < most ? half : most;
+    request.bandFirstRow = (info.height - request.bandRowCount) / 2;
+    request.bandTopOffset = request.bandFirstRow;
   }
   if (way == Way::kNoBuffer) HostFailAllocationsOfSize(kRefusedBufferSize);
   const int32_t result = g_load(&request);

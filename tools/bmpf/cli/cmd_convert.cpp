@@ -10,7 +10,9 @@
 #include "files/new_output.h"
 #include "files/safe_edit.h"
 #include "files/spooled_input.h"
+#include "pixels/pixel_limit.h"
 #include "pixels/rgba_image.h"
+#include "read/band_rows.h"
 #include "read/file_kind.h"
 #include "read/input_image.h"
 #include "read/page_name.h"
@@ -22,6 +24,7 @@
 #include "write/output_names.h"
 #include "write/png_write.h"
 #include "write/save_output.h"
+#include "write/stream_output.h"
 #include "write/terminal_output.h"
 
 namespace bmpf_tool {
@@ -308,6 +311,39 @@ std::string WriteOutput(const ConvertArgs& a, const std::string& work, const std
   return SaveImage(work, *image, a.format, depth, a.pageOptions, outPage);
 }
 
+// Converts a band at a time when the input and the output allow it: a new
+// PNG or bitmap (not an icon or cursor) of a bitmap file whose rows are all
+// there and stored uncompressed (ReadsByBands), at a depth its rows alone
+// make (StreamsAt). Such an image is never held, so only the pixel limit
+// itself applies to it, not the memory an image held would need. Sets
+// *streamed when it took the conversion, and returns "" or the error
+// naming its file; otherwise the image is for loading whole.
+std::string ConvertByBands(const ConvertArgs& a, const Input& input, const std::string& out,
+                           const std::string& outName, bool* streamed) {
+  *streamed = false;
+  if (a.pageOptions != 0 || a.format == FMT_ICO || a.format == FMT_CUR) return "";
+  FileInfoRecord info;
+  if (!ReadsByBands(input, a.page, &info)) return "";
+  *streamed = true;
+  const int64_t height = info.height < 0 ? -static_cast<int64_t>(info.height) : info.height;
+  std::string error = CheckPixelLimit(static_cast<uint64_t>(info.width), static_cast<uint64_t>(height));
+  BandRows rows;
+  if (error.empty()) error = rows.Open(input, a.page, info);
+  int32_t depth = a.depth;
+  if (error.empty() && a.format != 0 && depth == 0) depth = StreamDefaultDepth(a.format, rows, &error);
+  if (!error.empty()) return About(input.MessageName(), error);
+  *streamed = a.format == 0 ? StreamsToPng(rows.Image()) : StreamsAt(rows.Image(), depth);
+  if (!*streamed) return "";
+  error = WriteNewFile(
+      out,
+      [&](const std::string& work) {
+        return a.format == 0 ? StreamPng(work, rows, a.png) : StreamBitmap(work, rows, a.format, depth);
+      },
+      a.inPlace);
+  if (error.empty()) return "";
+  return rows.Error().empty() ? About(outName, error) : About(input.MessageName(), rows.Error());
+}
+
 }  // namespace
 
 std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped) {
@@ -327,6 +363,11 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   const int32_t outPage = editing && a.pageGiven ? a.page : -1;  // -1: none given
   Input input;
   error = input.Open(in);
+  if (error.empty() && !editing) {
+    bool streamed = false;
+    error = ConvertByBands(a, input, out, outName, &streamed);
+    if (streamed) return error;
+  }
   SourceImage image;
   if (error.empty()) error = LoadInputSource(input, inPage, &image);
   if (!error.empty()) return About(InputName(in), error);

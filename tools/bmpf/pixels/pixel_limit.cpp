@@ -18,15 +18,21 @@ constexpr uint64_t kMaxRgbaBytes = uint64_t{1} << 31;
 void SetPixelLimit(uint64_t limit) { Limit() = limit; }
 uint64_t PixelLimit() { return Limit(); }
 
-std::string CheckPixels(uint64_t width, uint64_t height) {
+std::string CheckPixelLimit(uint64_t width, uint64_t height) {
   const uint64_t limit = Limit();
-  const std::string size = std::to_string(width) + " x " + std::to_string(height);
   // Each side is at most 2^32, so the product fits in 64 bits.
-  const uint64_t pixels = width * height;
-  if (limit != 0 && pixels > limit) {
-    return "image of " + size + " is over the limit of " + std::to_string(limit) + " pixels; --max-pixels raises it";
+  if (limit == 0 || width * height <= limit) return "";
+  return "image of " + std::to_string(width) + " x " + std::to_string(height) + " is over the limit of " +
+         std::to_string(limit) + " pixels; --max-pixels raises it";
+}
+
+std::string CheckPixels(uint64_t width, uint64_t height) {
+  const std::string overLimit = CheckPixelLimit(width, height);
+  if (!overLimit.empty()) return overLimit;
+  if (width * height > kMaxRgbaBytes / 4) {
+    return "image of " + std::to_string(width) + " x " + std::to_string(height) +
+           " is too large for the memory of this program";
   }
-  if (pixels > kMaxRgbaBytes / 4) return "image of " + size + " is too large for the memory of this program";
   return "";
 }
 

@@ -20,4 +20,8 @@ uint64_t PixelLimit();
 // cannot be addressed in this process is refused.
 std::string CheckPixels(uint64_t width, uint64_t height);
 
+// The limit alone, for an image converted a band at a time and never held
+// (its file holds every row): "" or the same line as CheckPixels.
+std::string CheckPixelLimit(uint64_t width, uint64_t height);
+
 }  // namespace bmpf_tool

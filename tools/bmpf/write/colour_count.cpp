@@ -46,37 +46,46 @@ size_t CountUsedEntries(const bool* used, const uint8_t* entries, int32_t count,
   return set.Size();
 }
 
-// Marks the indices row by row and stops at the first row after which the
-// entries used hold more than `limit` colours.
-size_t CountPaletteColours(const BitmapRecord& b, size_t limit) {
-  int32_t count = 0;
-  const uint8_t* entries = HostPaletteEntries(b.paletteHandle, &count);
-  const uint8_t* pixels = HostBitmapPixels(&b);
-  bool used[256] = {};
-  size_t marked = 0, colours = 0;
-  for (int32_t y = 0; pixels && y < b.height && colours <= limit; ++y) {
-    MarkUsedIndices(pixels + size_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(b.bytesPerRow),
-                    static_cast<uint32_t>(b.width), b.bitsPerPixel, used);
-    size_t now = 0;
-    for (bool u : used) now += u;
-    if (now != marked) colours = CountUsedEntries(used, entries, count, limit);
-    marked = now;
+// Adds the colours of one stored row of 16 (by 5-5-5 value), 24 or 32 bits
+// until the set is full; false when it overflowed.
+bool AddRowColours(const uint8_t* px, uint32_t width, int32_t bits, ColourSet* set) {
+  const uint32_t step = static_cast<uint32_t>(bits / 8);
+  for (uint32_t x = 0; x < width; ++x, px += step) {
+    const uint32_t c =
+        step == 2 ? (px[0] | uint32_t{px[1]} << 8) & 0x7FFF : uint32_t{px[2]} << 16 | uint32_t{px[1]} << 8 | px[0];
+    if (!set->Add(c)) return false;
   }
-  return colours;
+  return true;
 }
 
 }  // namespace
 
+RowColours::RowColours(const BitmapRecord& image, size_t limit)
+    : width_(static_cast<uint32_t>(image.width)),
+      bits_(image.bitsPerPixel),
+      palette_(image.bitsPerPixel <= 8),
+      limit_(limit),
+      set_(limit) {
+  if (palette_) entries_ = HostPaletteEntries(image.paletteHandle, &entryCount_);
+}
+
+// A palette row marks its indices; the entries are counted again only when
+// a new index turns up.
+bool RowColours::Add(const uint8_t* row) {
+  if (!palette_) return AddRowColours(row, width_, bits_, &set_);
+  MarkUsedIndices(row, width_, bits_, used_.data());
+  size_t now = 0;
+  for (bool u : used_) now += u;
+  if (now != marked_) colours_ = CountUsedEntries(used_.data(), entries_, entryCount_, limit_);
+  marked_ = now;
+  return colours_ <= limit_;
+}
+
 bool AddBitmapColours(const BitmapRecord& b, ColourSet* set) {
   const uint8_t* pixels = HostBitmapPixels(&b);
-  const uint32_t w = static_cast<uint32_t>(b.width), step = static_cast<uint32_t>(b.bitsPerPixel / 8);
   for (int32_t y = 0; pixels && y < b.height; ++y) {
-    const uint8_t* px = pixels + size_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(b.bytesPerRow);
-    for (uint32_t x = 0; x < w; ++x, px += step) {
-      const uint32_t c =
-          step == 2 ? (px[0] | uint32_t{px[1]} << 8) & 0x7FFF : uint32_t{px[2]} << 16 | uint32_t{px[1]} << 8 | px[0];
-      if (!set->Add(c)) return false;
-    }
+    const uint8_t* row = pixels + size_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(b.bytesPerRow);
+    if (!AddRowColours(row, static_cast<uint32_t>(b.width), b.bitsPerPixel, set)) return false;
   }
   return true;
 }
@@ -92,11 +101,13 @@ size_t CountColours(const RgbaImage& image, size_t limit) {
 
 size_t CountColours(const SourceImage& image, size_t limit) {
   if (!image.HasBitmap()) return CountColours(image.Rgba(), limit);
-  const int32_t bits = image.Bitmap().bitsPerPixel;
-  if (bits <= 8) return CountPaletteColours(image.Bitmap(), limit);
-  ColourSet set(limit);
-  AddBitmapColours(image.Bitmap(), &set);
-  return set.Size();
+  const BitmapRecord& b = image.Bitmap();
+  RowColours colours(b, limit);
+  const uint8_t* pixels = HostBitmapPixels(&b);
+  for (int32_t y = 0; pixels && y < b.height; ++y) {
+    if (!colours.Add(pixels + size_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(b.bytesPerRow))) break;
+  }
+  return colours.Count();
 }
 
 }  // namespace bmpf_tool

@@ -5,6 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <array>
 #include <vector>
 
 #include "read/source_image.h"
@@ -32,6 +33,34 @@ class ColourSet {
   std::vector<uint32_t> table_, order_;
   std::vector<uint32_t> colours_;
   uint32_t last_ = kEmpty;
+};
+
+// Counts an image's colours a stored row at a time, as CountColours counts
+// an image held whole, for images read by bands: a palette image by the
+// entries its pixels use, 16 bits by 5-5-5 value, 24 and 32 bits by blue,
+// green, red.
+class RowColours {
+ public:
+  // `image` gives the width, depth and palette.
+  RowColours(const BitmapRecord& image, size_t limit);
+  // Adds one stored row; false once the count has passed the limit.
+  bool Add(const uint8_t* row);
+  size_t Count() const { return palette_ ? colours_ : set_.Size(); }
+  // A deep image's colours, in the order met.
+  const ColourSet& Set() const { return set_; }
+  // A palette image's indices used so far.
+  const std::array<bool, 256>& Used() const { return used_; }
+
+ private:
+  const uint32_t width_;
+  const int32_t bits_;
+  const bool palette_;
+  const size_t limit_;
+  const uint8_t* entries_ = nullptr;
+  int32_t entryCount_ = 0;
+  ColourSet set_;
+  std::array<bool, 256> used_{};
+  size_t marked_ = 0, colours_ = 0;
 };
 
 // Adds the colours of a 16-, 24- or 32-bit bitmap (16 bits by 5-5-5 value,

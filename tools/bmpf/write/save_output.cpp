@@ -20,15 +20,6 @@ std::string Lower(const std::string& s) {
   return out;
 }
 
-// The default depth for a count of colours that stopped past 256.
-int32_t DepthForColours(int32_t format, size_t colours) {
-  if (format == FMT_BMP_RLE) return colours <= 16 ? 4 : 8;
-  if (colours <= 2) return 1;
-  if (colours <= 16) return 4;
-  if (colours <= 256) return 8;
-  return 24;
-}
-
 // Saves a bitmap the stand-in holds through the module.
 std::string SaveBitmap(const std::string& path, BitmapRecord* source, int32_t format, int32_t bits,
                        uint32_t pageOptions, int32_t page) {
@@ -93,6 +84,14 @@ std::string SaveReduced(const std::string& path, RgbaImage& image, int32_t forma
 }
 
 }  // namespace
+
+int32_t DepthForColours(int32_t format, size_t colours) {
+  if (format == FMT_BMP_RLE) return colours <= 16 ? 4 : 8;
+  if (colours <= 2) return 1;
+  if (colours <= 16) return 4;
+  if (colours <= 256) return 8;
+  return 24;
+}
 
 int32_t SaveFormatFromWord(const std::string& word) {
   const std::string w = Lower(word);
