@@ -20,14 +20,14 @@ from PIL import Image
 ARGS = None
 GREY, RGB, INDEXED, RGBA = 0, 2, 3, 6
 CHANNELS = {GREY: 1, RGB: 3, INDEXED: 1, RGBA: 4}
-# The writer aims at strips of 1 MiB of filtered rows (a row and its filter
-# byte; at least one row a strip).
-STRIP = 1 << 20
+# The writer aims at strips of 512 KiB of filtered rows (a row and its
+# filter byte; at least one row a strip).
+STRIP = 1 << 19
 
 # name, width, height, colour type, depth, tRNS entries, level
 CASES = [
     ("one row", 5000, 1, RGB, 8, 0, -1),
-    ("one column over two strips", 1, 300000, RGBA, 8, 0, -1),
+    ("one column over three strips", 1, 300000, RGBA, 8, 0, -1),
     ("one column of grey", 1, 9, GREY, 8, 0, -1),
     ("three strips, the last short", 1000, 3 * (STRIP // 3001) - 10, RGB, 8, 0, -1),
     ("rows longer than a strip", 300000, 3, RGBA, 8, 0, -1),
@@ -161,7 +161,7 @@ class ConvertTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
         self.bmp = os.path.join(self.dir.name, "in.bmp")
-        # Over 256 colours, so the PNG is RGB, over three strips.
+        # Over 256 colours, so the PNG is RGB, over several strips.
         w, h = 1500, 700
         im = Image.frombytes("RGB", (w, h), bytes(((x * 7) ^ (x >> 3) * 11) & 255 for x in range(w * h * 3)))
         im.save(self.bmp)

@@ -12,10 +12,14 @@ namespace {
 // Filtered bytes a strip aims at: enough that the bytes each strip boundary
 // costs and its strategy trial (a fixed sample) are lost in its work, few
 // enough that a photograph of 12 megapixels still spreads over many cores.
-constexpr size_t kStripBytes = 1024 * 1024;
+constexpr size_t kStripBytes = 512 * 1024;
 // Strips in flight (waiting, being packed, or packed but not yet written)
 // beyond one a thread: room for the strips that finish out of turn.
 constexpr size_t kInFlightSpare = 2;
+// Each strip in flight holds its rows, their filtered bytes and its deflate
+// output (about three times kStripBytes): the strips in flight are capped
+// so that the stream's memory stays near 20 MB on any number of cores.
+constexpr size_t kMostStripsInFlight = 12;
 
 // zlib's header for a stream of 32 KB window at `level`: the level's class
 // in the flags' top bits, and the check bits that make the pair a multiple
@@ -50,7 +54,8 @@ std::string StripDeflater::Start(const StripLayout& layout, Sink sink) {
   sink_ = std::move(sink);
   stripRows_ = StripRows(layout.rowBytes);
   const uint64_t strips = (uint64_t{layout.height} + stripRows_ - 1) / stripRows_;
-  const size_t threads = static_cast<size_t>(std::min<uint64_t>(std::max(layout.threads, 1), strips));
+  const uint64_t most = std::min<uint64_t>(strips, kMostStripsInFlight - kInFlightSpare);
+  const size_t threads = static_cast<size_t>(std::min<uint64_t>(std::max(layout.threads, 1), most));
   maxInFlight_ = threads + kInFlightSpare;
   current_ = NewStrip();
   if (threads < 2) {
