@@ -20,15 +20,6 @@ constexpr uint64_t kMostFileBytes = 0x7FFFFFFF;
 
 uint32_t Side(int32_t side) { return static_cast<uint32_t>(side < 0 ? -static_cast<int64_t>(side) : side); }
 
-// What the module says of page `page` of the file, without loading it.
-int32_t DescribeFile(const std::string& path, int32_t page, FileInfoRecord* info) {
-  const int32_t handle = KernelFileOpen(path.c_str(), KFILE_BINARY, KFILE_PERM_READ);
-  if (handle < 0) return BMPF_ERR_OPEN;
-  const int32_t result = DescribePage(handle, page, info);
-  KernelFileClose(handle);
-  return result;
-}
-
 bool IsBandDepth(int32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24; }
 
 // Bytes of the palette or masks the module reads after the header, before
@@ -80,7 +71,7 @@ bool ReadsByBands(const Input& input, int32_t page, FileInfoRecord* info) {
   if (input.Bytes().Size() > kMostFileBytes) return false;
   std::string why;
   if (CountInputPages(input, &why) != 1) return false;
-  if (DescribeFile(input.Path(), page, info) != BMPF_OK) return false;
+  if (DescribeFilePage(input.Path(), page, info) != BMPF_OK) return false;
   if (!IsBandDepth(info->bitsPerPixel) || info->width <= 0 || info->height == 0) return false;
   if (!ModuleReadsAll(input.Bytes())) return false;
   if (!HoldsRowsPastItsTables(input.Bytes(), info->bitsPerPixel, static_cast<uint32_t>(info->width),

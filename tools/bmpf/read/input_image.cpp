@@ -20,15 +20,6 @@
 namespace bmpf_tool {
 namespace {
 
-// What the module says of page `page` of the file, without loading it.
-int32_t DescribeFilePage(const std::string& path, int32_t page, FileInfoRecord* info) {
-  const int32_t handle = KernelFileOpen(path.c_str(), KFILE_BINARY, KFILE_PERM_READ);
-  if (handle < 0) return BMPF_ERR_OPEN;
-  const int32_t result = DescribePage(handle, page, info);
-  KernelFileClose(handle);
-  return result;
-}
-
 uint64_t Side(int32_t side) { return static_cast<uint64_t>(side < 0 ? -static_cast<int64_t>(side) : side); }
 
 // A bitmap the module refuses for its masks (or for alpha bit fields),
@@ -154,6 +145,14 @@ std::string LoadPage(const Input& input, int32_t page, SourceImage* image, FileI
 }
 
 }  // namespace
+
+int32_t DescribeFilePage(const std::string& path, int32_t page, FileInfoRecord* info) {
+  const int32_t handle = KernelFileOpen(path.c_str(), KFILE_BINARY, KFILE_PERM_READ);
+  if (handle < 0) return BMPF_ERR_OPEN;
+  const int32_t result = DescribePage(handle, page, info);
+  KernelFileClose(handle);
+  return result;
+}
 
 std::string Input::Open(const std::string& name) {
   name_ = name;

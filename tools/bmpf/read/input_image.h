@@ -36,6 +36,10 @@ class Input {
   IconDirectory directory_;
 };
 
+// What the module says of page `page` of the file at `path`, without
+// loading it: BMPF_OK or the module's code.
+int32_t DescribeFilePage(const std::string& path, int32_t page, FileInfoRecord* info);
+
 // Pages of the input (1 for a PNG or a bitmap), or 0 with the reason in *why.
 int32_t CountInputPages(const Input& input, std::string* why);
 
