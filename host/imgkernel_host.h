@@ -118,8 +118,9 @@ IMGK_API int32_t BMPF_CALL HostRowCallback(FileInfoRecord* fileInfo, BitmapRecor
 IMGK_API int32_t BMPF_CALL HostMaskReceiver(BitmapRecord* image, int32_t zero, BitmapRecord* mask, int32_t six);
 
 /* The AND mask kept with a bitmap (rows of (width + 31) / 32 * 4 bytes,
- * indexed like the bitmap's rows; a set bit is transparent), or null. */
-IMGK_API const uint8_t* HostBitmapMask(const BitmapRecord* bitmap);
+ * indexed like the bitmap's rows; a set bit is transparent), or null. Like
+ * the pixels, the caller may change it. */
+IMGK_API uint8_t* HostBitmapMask(const BitmapRecord* bitmap);
 
 /* The save side. HostSaveStart, HostSaveRow and HostSaveEnd are the save
  * callbacks of a SaveRequest: they hand the module rows of the asked depth

@@ -83,6 +83,6 @@ IMGK_API int32_t BMPF_CALL HostMaskReceiver(BitmapRecord* image, int32_t /*zero*
   return 1;
 }
 
-IMGK_API const uint8_t* HostBitmapMask(const BitmapRecord* b) { return LoadPrivate(b).mask; }
+IMGK_API uint8_t* HostBitmapMask(const BitmapRecord* b) { return LoadPrivate(b).mask; }
 
 }  // extern "C"

@@ -38,6 +38,35 @@ def write_bitmap(path, width, height, bits, compression=0, masks=(), rows=None):
         f.write(b"".join(struct.pack("<I", m) for m in masks) + palette + pixels)
 
 
+def patterned_bitmap(width, height, bits, top_down=False, compression=0, masks=()):
+    """A bitmap of a 40-byte header, `masks` after it and, at 8 bits or
+    fewer, a palette of no black entry; no pixel byte is 0, so that a row of
+    zero bytes shows. Returns its bytes and where its pixel rows start."""
+    stride = (width * bits + 31) // 32 * 4
+    entries = range(1 << bits) if bits <= 8 else ()
+    palette = b"".join(bytes(((i * 3 + 1) & 0xFF, (i * 5 + 2) & 0xFF, (i * 7 + 3) & 0xFF, 0)) for i in entries)
+    offset = 14 + 40 + 4 * len(masks) + len(palette)
+    pixels = bytes((y * 31 + x * 7) % 255 + 1 for y in range(height) for x in range(stride))
+    head = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, -height if top_down else height, 1, bits, compression,
+                       len(pixels), 0, 0, 0, 0)
+    return head + info + b"".join(struct.pack("<I", m) for m in masks) + palette + pixels, offset
+
+
+def patterned_icon(size, bits):
+    """A one-page icon of `bits` colour rows as patterned_bitmap's, and its
+    mask rows of a pattern that leaves some pixels shown. Returns its bytes
+    and where the colour rows and the mask rows start."""
+    bitmap, offset = patterned_bitmap(size, size, bits)
+    info = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bits, 0, 0, 0, 0, 0, 0)
+    mask_stride = (size + 31) // 32 * 4
+    mask = bytes((0x0F << (y % 5)) & 0xFF if i == 0 else 0 for y in range(size) for i in range(mask_stride))
+    body = info + bitmap[54:] + mask
+    head = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", size, size, 0, 0, 1, bits, len(body), 22)
+    colours = 22 + offset - 14
+    return head + body, colours, colours + len(bitmap) - offset
+
+
 def app_copy(folder):
     """A copy of the sample app.ico in `folder`, for an edit."""
     path = os.path.join(folder, "app.ico")
@@ -235,6 +264,46 @@ class InfoTest(unittest.TestCase):
             whole = json.loads(bmpf("info", "--json", os.path.join(ARGS.samples, "app.ico")).stdout)[0]
             self.assertFalse([p for p in whole["pages"] if "missingRows" in p], "a whole file lacks no row")
 
+    def test_rows_a_file_lacks_come_out_blank(self):
+        # Each file is cut inside a stored row (all of that row but a byte);
+        # what converts must be the whole file with every byte from that row
+        # on set to 0: the rows held unchanged, the missing ones (the partly
+        # read one too) palette index 0 or black, an icon's missing mask rows
+        # opaque.
+        def stored_rows(bits, top_down=False, compression=0, masks=()):
+            """An 8 x 10 bitmap, where its seventh stored row starts, and
+            the bytes of that row but one."""
+            data, offset = patterned_bitmap(8, 10, bits, top_down, compression, masks)
+            stride = (8 * bits + 31) // 32 * 4
+            return data, offset + 6 * stride, stride - 1
+        icon8, _, mask8 = patterned_icon(8, 8)
+        icon24, colours24, _ = patterned_icon(8, 24)
+        cases = {
+            "24 bits, bottom row first": stored_rows(24),
+            "8 bits, bottom row first": stored_rows(8),
+            "1 bit, top row first": stored_rows(1, top_down=True),
+            "16 bits 5-6-5, top row first": stored_rows(16, True, 3, (0xF800, 0x07E0, 0x001F)),
+            "32 bits, fourth byte alpha": stored_rows(32),
+            "16 bits 4-4-4-4 alpha, bmpf's own decoder": stored_rows(16, False, 6, (0x0F00, 0x00F0, 0x000F, 0xF000)),
+            "icon page, mask rows missing": (icon8, mask8 + 5 * 4, 3),
+            "icon page, colour rows missing": (icon24, colours24 + 3 * 24, 23),
+        }
+        with tempfile.TemporaryDirectory() as d:
+            def converted(name, data):
+                path = os.path.join(d, name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                run = bmpf("convert", path, path + ".png")
+                self.assertEqual(run.returncode, 0, run.stderr)
+                with Image.open(path + ".png") as image:
+                    return list(image.convert("RGBA").getdata())
+            for what, (data, missing_from, partial) in cases.items():
+                with self.subTest(what):
+                    name = "icon.ico" if what.startswith("icon") else "in.bmp"
+                    cut = converted("cut-" + name, data[:missing_from + partial])
+                    blanked = converted("blank-" + name, data[:missing_from] + bytes(len(data) - missing_from))
+                    self.assertNotEqual(blanked, converted(name, data), "the missing rows show")
+                    self.assertEqual(cut, blanked)
 
 class InterruptTest(unittest.TestCase):
     def test_an_interrupted_batch_says_how_far_it_got(self):

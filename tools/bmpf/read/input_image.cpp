@@ -11,6 +11,7 @@
 #include "files/spooled_input.h"
 #include "host_load.h"
 #include "pixels/pixel_limit.h"
+#include "read/blank_rows.h"
 #include "read/describe.h"
 #include "read/file_kind.h"
 #include "read/masked_pixels.h"
@@ -45,7 +46,8 @@ std::string AdoptModuleBitmap(const Input& input, const MaskedLayout& masked, co
 }
 
 // Loads a page the module reads. The size it describes is checked against
-// the pixel limit, and the rows against the file, before the bitmap is made.
+// the pixel limit, and the rows against the file, before the bitmap is made;
+// the rows the file lacks are then made blank, as the warning says.
 // Of a 16- or 32-bit bitmap, bmpf reads the alpha itself, and the pixels of
 // masks the module refuses.
 std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
@@ -91,6 +93,7 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
       KernelBitmapFree(&bitmap);
       return error;
     }
+    BlankMissingRows(rows, &bitmap);
     error = AdoptModuleBitmap(input, masked, bitmap, image);
   }
   if (!error.empty()) return error;

@@ -115,14 +115,23 @@ class Channel {
   std::vector<uint8_t> table_;
 };
 
-// Calls visit(y, x, pixel) for every pixel the file holds, y counted from
-// the top row, stored row by stored row, until visit answers false.
+// Stored rows the file holds whole, padding included: a row it holds only
+// part of is missing, as the warning about missing rows counts it.
+uint32_t WholeRows(const ByteSource& file, const MaskedLayout& l) {
+  const uint64_t held = l.pixelStart < file.Size() ? (file.Size() - l.pixelStart) / l.stride : 0;
+  return held < l.height ? static_cast<uint32_t>(held) : l.height;
+}
+
+// Calls visit(y, x, pixel) for every pixel of the rows the file holds whole,
+// y counted from the top row, stored row by stored row, until visit answers
+// false.
 template <typename Visit>
 void ForEachPixel(const ByteSource& file, const MaskedLayout& l, Visit visit) {
   const uint32_t bytesPerPixel = l.bits / 8;
   const uint64_t perChunk = kChunk / bytesPerPixel;
   std::vector<uint8_t> chunk(static_cast<size_t>(l.width < perChunk ? l.width : perChunk) * bytesPerPixel);
-  for (uint32_t stored = 0; stored < l.height; ++stored) {
+  const uint32_t rows = WholeRows(file, l);
+  for (uint32_t stored = 0; stored < rows; ++stored) {
     const uint32_t y = l.topDown ? stored : l.height - 1 - stored;
     const uint64_t rowAt = l.pixelStart + uint64_t{stored} * l.stride;
     for (uint32_t x0 = 0; x0 < l.width;) {
@@ -133,7 +142,7 @@ void ForEachPixel(const ByteSource& file, const MaskedLayout& l, Visit visit) {
         const uint8_t* p = chunk.data() + size_t{i} * bytesPerPixel;
         if (!visit(y, x0 + i, bytesPerPixel == 4 ? Le32(p) : Le16(p))) return;
       }
-      if (whole < want) return;  // the file ends here: no later pixel is in it
+      if (whole < want) return;  // the file ended early after all: no later pixel is in it
       x0 += whole;
     }
   }

@@ -63,15 +63,15 @@ struct MaskedLayout {
 std::string ReadMaskedLayout(const ByteSource& file, MaskedLayout* layout);
 
 // Decodes every pixel into *image (top row first) with the alpha rule
-// above; *use says what the alpha was. Pixels past the file's end are 0 in
-// every channel (with no alpha in use, opaque black). "" or why not: the
+// above; *use says what the alpha was. Rows the file lacks, or holds only
+// part of, are 0 in every channel (with no alpha in use, opaque black). "" or why not: the
 // image is over the pixel limit, or the file holds none of its rows.
 std::string DecodeMaskedPixels(const ByteSource& file, const MaskedLayout& layout, RgbaImage* image, AlphaUse* use);
 
 // Sets the alpha of *image, the same bitmap's colours already in it (same
-// size, top row first), from the file's pixels by the rule above: pixels
-// past the file's end get 0 when the alpha is in use, every pixel 255 when
-// it is not. Returns what the alpha was.
+// size, top row first), from the file's pixels by the rule above: rows the
+// file lacks or holds only part of get 0 when the alpha is in use, every
+// pixel 255 when it is not. Returns what the alpha was.
 AlphaUse TakeAlpha(const ByteSource& file, const MaskedLayout& layout, RgbaImage* image);
 
 // What the alpha of the file's pixels is, without an image.

@@ -1,7 +1,7 @@
 // Data a file promises but does not hold: a bitmap whose pixel rows, or an
-// icon page whose colour rows or mask, end before the file does. The module
-// loads such files with the missing rows blank; bmpf says so, and refuses a
-// file that holds none of them.
+// icon page whose colour rows or mask, end before the file does. bmpf loads
+// such files with the missing rows blank (read/blank_rows.h), says so, and
+// refuses a file that holds none of them.
 #pragma once
 
 #include <stdint.h>
