@@ -149,6 +149,9 @@ TEST(StreamedConversions, WriteWhatTheHeldImageWrites) {
         ASSERT_EQ(WritePng(dir.Path("held.png"), held), "");
         EXPECT_EQ(PngKind(dir.Path("streamed.png")), PngKind(dir.Path("held.png")));
         EXPECT_EQ(Decoded(dir.Path("streamed.png")), Decoded(dir.Path("held.png")));
+        // Both share their layout: it must give the pixels the bitmap's
+        // own RGBA copy gives.
+        EXPECT_EQ(Decoded(dir.Path("held.png")), Decoded(in));
       }
       for (const int32_t format : {FMT_BMP, FMT_BMP_RLE, FMT_OS2_V2}) {
         for (const int32_t asked : {0, 8, 16, 24, 32}) {

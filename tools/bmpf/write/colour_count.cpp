@@ -81,15 +81,6 @@ bool RowColours::Add(const uint8_t* row) {
   return colours_ <= limit_;
 }
 
-bool AddBitmapColours(const BitmapRecord& b, ColourSet* set) {
-  const uint8_t* pixels = HostBitmapPixels(&b);
-  for (int32_t y = 0; pixels && y < b.height; ++y) {
-    const uint8_t* row = pixels + size_t{static_cast<uint32_t>(y)} * static_cast<uint32_t>(b.bytesPerRow);
-    if (!AddRowColours(row, static_cast<uint32_t>(b.width), b.bitsPerPixel, set)) return false;
-  }
-  return true;
-}
-
 size_t CountColours(const RgbaImage& image, size_t limit) {
   ColourSet set(limit);
   const uint8_t* px = image.pixels.data();

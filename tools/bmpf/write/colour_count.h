@@ -63,10 +63,6 @@ class RowColours {
   size_t marked_ = 0, colours_ = 0;
 };
 
-// Adds the colours of a 16-, 24- or 32-bit bitmap (16 bits by 5-5-5 value,
-// else blue, green, red) until the set is full; false when it overflowed.
-bool AddBitmapColours(const BitmapRecord& bitmap, ColourSet* set);
-
 // Distinct colours (alpha left out) of top-row-first RGBA, counting no
 // further than `limit` + 1.
 size_t CountColours(const RgbaImage& image, size_t limit);

@@ -16,9 +16,11 @@ namespace bmpf_tool {
 // on success, else what went wrong.
 std::string WritePngRgba(const std::string& path, const RgbaImage& image, const PngOptions& options = {});
 
-// Writes an image in its own form: a palette bitmap as an indexed PNG of its
-// depth with its palette, a 24-bit one as RGB, row by row; anything else (an
-// icon's mask, 16 and 32 bits) through RGBA as above.
+// Writes an image in its own form, row by row: a bitmap without an icon's
+// mask as WriteBitmapPng writes it (a palette bitmap as an indexed PNG of its
+// depth with its palette, 16 and 24 bits as RGB or, 24 bits of at most 256
+// colours, indexed); anything else (an icon's mask, 32 bits) through RGBA
+// as above.
 std::string WritePng(const std::string& path, SourceImage& image, const PngOptions& options = {});
 
 }  // namespace bmpf_tool
