@@ -148,6 +148,28 @@ class CutShortWhileRead(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(d)), ["in.bmp"], "neither the output nor its temporary file")
 
 
+class PastWhatABitmapFileHolds(unittest.TestCase):
+    def test_refused_before_anything_is_written(self):
+        # A sparse 1.8 GB 24-bit source: its 32-bit bitmap would pass the 2 GiB
+        # a bitmap file may hold here, where the write would fail half-way.
+        with tempfile.TemporaryDirectory(prefix="bmpf-streaming-") as d:
+            source = os.path.join(d, "in.bmp")
+            w, h = 30000, 20000
+            stride = w * 3
+            with open(source, "wb") as f:
+                f.write(b"BM" + struct.pack("<IHHI", 54 + stride * h, 0, 0, 54))
+                f.write(struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, stride * h, 2835, 2835, 0, 0))
+                f.truncate(54 + stride * h)
+            out = os.path.join(d, "out.bmp")
+            run = subprocess.run([ARGS.bmpf, "convert", source, out, "--depth", "32", "--max-pixels", "0"],
+                                 capture_output=True, text=True, timeout=60)
+            self.assertEqual(run.returncode, 1, run.stderr)
+            self.assertEqual(run.stderr, f"bmpf: {out}: a bitmap of 30000 x 20000 at 32 bits takes 2400000000 "
+                                         "bytes of rows, past the 2 GiB a bitmap file may hold here; give a "
+                                         "smaller --depth, or PNG\n")
+            self.assertEqual(sorted(os.listdir(d)), ["in.bmp"], "neither the output nor its temporary file")
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()

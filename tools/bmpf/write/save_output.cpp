@@ -20,9 +20,18 @@ std::string Lower(const std::string& s) {
   return out;
 }
 
+// The most bytes a file the module writes may take: its file positions are
+// signed 32-bit numbers.
+constexpr uint64_t kMostModuleFileBytes = 0x7FFFFFFF;
+// More than any bitmap's headers and palette take (14 + 64 + 256 x 4).
+constexpr uint64_t kMostHeaderBytes = 14 + 64 + 1024;
+
 // Saves a bitmap the stand-in holds through the module.
 std::string SaveBitmap(const std::string& path, BitmapRecord* source, int32_t format, int32_t bits,
                        uint32_t pageOptions, int32_t page) {
+  const std::string tooLarge = CheckBitmapFileSize(static_cast<uint32_t>(source->width),
+                                                   static_cast<uint32_t>(source->height), format, bits);
+  if (!tooLarge.empty()) return tooLarge;
   // Without page options an icon or cursor is a new file, not a page of
   // whatever the name held before.
   if (pageOptions == 0) remove(path.c_str());
@@ -161,6 +170,18 @@ int32_t DefaultDepth(int32_t format, SourceImage& image) {
   // A palette image has at most 256 colours: past 16 the answer is 8 bits.
   const bool palette = image.HasBitmap() && image.Bitmap().bitsPerPixel <= 8;
   return DepthForColours(format, CountColours(image, palette ? 16 : 256));
+}
+
+std::string CheckBitmapFileSize(uint32_t width, uint32_t height, int32_t format, int32_t bits) {
+  // Run-length data has no size known ahead, and icon pages are small.
+  const bool runLength = format == FMT_BMP_RLE && (bits == 4 || bits == 8);
+  if (runLength || format == FMT_ICO || format == FMT_CUR) return "";
+  const uint64_t rowBytes = (uint64_t{width} * static_cast<uint32_t>(bits) + 31) / 32 * 4;
+  const uint64_t bytes = rowBytes * height + kMostHeaderBytes;
+  if (bytes <= kMostModuleFileBytes) return "";
+  return "a bitmap of " + std::to_string(width) + " x " + std::to_string(height) + " at " + std::to_string(bits) +
+         " bits takes " + std::to_string(rowBytes * height) +
+         " bytes of rows, past the 2 GiB a bitmap file may hold here; give a smaller --depth, or PNG";
 }
 
 std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t format, int32_t bits,

@@ -36,6 +36,11 @@ int32_t DepthForColours(int32_t format, size_t colours);
 int32_t DefaultDepth(int32_t format, const RgbaImage& image);
 int32_t DefaultDepth(int32_t format, SourceImage& image);
 
+// "" when an uncompressed bitmap of width x height at `bitsPerPixel` in
+// `format` fits the 2 GiB that the module's 32-bit file positions reach,
+// else the refusal in words: past that, its writes would fail half-way.
+std::string CheckBitmapFileSize(uint32_t width, uint32_t height, int32_t format, int32_t bitsPerPixel);
+
 // Saves the image to `path` in `format` at `bitsPerPixel`. pageOptions 0
 // writes a new file over any old one; PAGEOPT_INSERT or PAGEOPT_REPLACE put
 // the image into an existing icon or cursor at `page` (-1: none given).

@@ -49,6 +49,9 @@ std::string StreamBitmap(const std::string& path, BandRows& rows, int32_t format
   // uncompressed bitmap.
   if (format == FMT_BMP_RLE && (bits == 16 || bits == 32)) format = FMT_BMP;
   BitmapRecord* source = rows.MutableImage();
+  const std::string tooLarge = CheckBitmapFileSize(static_cast<uint32_t>(source->width),
+                                                   static_cast<uint32_t>(source->height), format, bits);
+  if (!tooLarge.empty()) return tooLarge;
   if (HostSetRowSource(source, RowFromBands, &rows) != 1) return ResultText(BMPF_ERR_NO_MEMORY);
   const int32_t result = HostSaveFile(path.c_str(), source, format, bits, 0, -1);
   if (result == BMPF_OK) return "";
