@@ -84,6 +84,18 @@ class BatchTest(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(files_below(self.path("out")), ["plain.png", "two\nlines.png"])
 
+    def test_standard_input_is_named_stdin_as_extract_names_it(self):
+        write_bitmap(self.path("in.bmp"), 3)
+        with open(self.path("in.bmp"), "rb") as f:
+            data = f.read()
+        for extra, want in (([], ["stdin.png"]), (["--page", "all"], ["stdin-1-12x9.png"]),
+                            (["--keep-paths"], ["stdin.png"])):
+            with self.subTest(options=extra):
+                out = "out" + "".join(extra)
+                run = self.bmpf("convert", "-", "-o", out, *extra, stdin=data)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(files_below(self.path(out)), want)
+
     def test_the_shards_of_a_list_cover_it_exactly_once(self):
         paths = tree(self.path(), 23)
         self.write_list("list", paths)

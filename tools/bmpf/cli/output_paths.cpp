@@ -107,6 +107,8 @@ std::string OutputPath(const OutputNaming& naming, const std::string& input, std
     return "";
   }
   const std::string dir = WithoutTrailingSlashes(naming.dir);
+  // Standard input is named as extract names its pages: stdin.
+  if (input == "-") return dir + "/stdin" + naming.extension;
   if (!naming.keepPaths) return dir + "/" + Stem(input) + naming.extension;
   const std::string relative = RelativePath(naming, input, refusal);
   if (relative.empty()) {
