@@ -20,7 +20,7 @@ bool Open(Imagequant* q) {
   // Kept open for the life of the process.
   return Find(library, "liq_attr_create", &q->attrCreate) && Find(library, "liq_attr_destroy", &q->attrDestroy) &&
          Find(library, "liq_set_speed", &q->setSpeed) && Find(library, "liq_set_max_colors", &q->setMaxColors) &&
-         Find(library, "liq_image_create_rgba", &q->imageCreateRgba) &&
+         Find(library, "liq_image_create_custom", &q->imageCreateCustom) &&
          Find(library, "liq_image_destroy", &q->imageDestroy) &&
          Find(library, "liq_image_quantize", &q->imageQuantize) && Find(library, "liq_get_palette", &q->getPalette) &&
          Find(library, "liq_result_destroy", &q->resultDestroy);

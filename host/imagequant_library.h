@@ -13,7 +13,7 @@ struct Imagequant {
   decltype(&liq_attr_destroy) attrDestroy;
   decltype(&liq_set_speed) setSpeed;
   decltype(&liq_set_max_colors) setMaxColors;
-  decltype(&liq_image_create_rgba) imageCreateRgba;
+  decltype(&liq_image_create_custom) imageCreateCustom;
   decltype(&liq_image_destroy) imageDestroy;
   decltype(&liq_image_quantize) imageQuantize;
   decltype(&liq_get_palette) getPalette;

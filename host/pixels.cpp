@@ -56,6 +56,35 @@ bool StoredRowToRgba(const uint8_t* src, uint32_t w, int32_t depth, const uint8_
   return true;
 }
 
+namespace {
+
+uint32_t Dimension(int32_t v) { return v < 0 ? 0 : static_cast<uint32_t>(v); }
+
+bool KnownDepth(int32_t depth) {
+  return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
+}
+
+}  // namespace
+
+BitmapRgbaRows::BitmapRgbaRows(const BitmapRecord* b)
+    : RgbaRows(Dimension(b->width), Dimension(b->height)), b_(b) {
+  const BitmapPrivate p = LoadPrivate(b);
+  if (!p.pixels || p.bandRows != 0 || b->width < 0 || b->height < 0) return;
+  // A row of no pixels converts at any depth.
+  if (width != 0 && height != 0 && !KnownDepth(b->bitsPerPixel)) return;
+  pixels_ = p.pixels;
+  mask_ = p.mask;
+  if (b->bitsPerPixel <= 8) palette_ = HostPaletteEntries(b->paletteHandle, &entries_);
+  ok_ = true;
+}
+
+void BitmapRgbaRows::Row(uint32_t y, uint8_t* out) const {
+  const uint32_t stored = b_->rowOrder == BMPF_ROWS_BOTTOM_FIRST ? height - 1 - y : y;
+  const uint8_t* src = pixels_ + static_cast<size_t>(stored) * static_cast<uint32_t>(b_->bytesPerRow);
+  const uint8_t* maskRow = mask_ ? mask_ + static_cast<size_t>(stored) * (((width + 31) / 32) * 4) : nullptr;
+  StoredRowToRgba(src, width, b_->bitsPerPixel, palette_, entries_, maskRow, out);
+}
+
 }  // namespace imgk
 
 extern "C" {
@@ -63,20 +92,9 @@ extern "C" {
 // Every row, through the row conversion above; a bitmap whose storage holds
 // a band only has no whole picture to give.
 IMGK_API int32_t HostBitmapToRgba(const BitmapRecord* b, uint8_t* rgba) {
-  const BitmapPrivate p = LoadPrivate(b);
-  if (!p.pixels || p.bandRows != 0 || b->width < 0 || b->height < 0) return 0;
-  const uint32_t w = static_cast<uint32_t>(b->width);
-  const uint32_t h = static_cast<uint32_t>(b->height);
-  const int32_t depth = b->bitsPerPixel;
-  int32_t entries = 0;
-  const uint8_t* palette = depth <= 8 ? HostPaletteEntries(b->paletteHandle, &entries) : nullptr;
-  const uint32_t maskRowBytes = ((w + 31) / 32) * 4;
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint32_t stored = b->rowOrder == BMPF_ROWS_BOTTOM_FIRST ? h - 1 - y : y;
-    const uint8_t* src = p.pixels + static_cast<size_t>(stored) * static_cast<uint32_t>(b->bytesPerRow);
-    const uint8_t* maskRow = p.mask ? p.mask + static_cast<size_t>(stored) * maskRowBytes : nullptr;
-    if (!StoredRowToRgba(src, w, depth, palette, entries, maskRow, rgba + static_cast<size_t>(y) * w * 4)) return 0;
-  }
+  const BitmapRgbaRows rows(b);
+  if (!rows.ok()) return 0;
+  for (uint32_t y = 0; y < rows.height; ++y) rows.Row(y, rgba + static_cast<size_t>(y) * rows.width * 4);
   return 1;
 }
 

@@ -2,9 +2,13 @@
 // (or, where it is not built in, the nearest entry of the default palette).
 #include "quantize.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -27,17 +31,64 @@ void PutEntry(uint8_t* entries, uint32_t i, uint32_t rgb) {
   entries[4 * i + 3] = 0;
 }
 
+// Scratch for one row of `width` RGBA pixels.
+std::vector<uint8_t> RowScratch(uint32_t width) {
+  if (width > SIZE_MAX / 4) throw std::bad_alloc();
+  return std::vector<uint8_t>(size_t{width} * 4);
+}
+
+// Hands each row in turn, top first, to `f(y, rgba)` while it answers true;
+// true when every row was seen.
+template <class Visit>
+bool ForEachRow(const RgbaRows& rows, Visit f) {
+  if (rows.width == 0) return true;
+  std::vector<uint8_t> row = RowScratch(rows.width);
+  for (uint32_t y = 0; y < rows.height; ++y) {
+    rows.Row(y, row.data());
+    if (!f(y, static_cast<const uint8_t*>(row.data()))) return false;
+  }
+  return true;
+}
+
+// What a reduction makes of another image's rows on their way: hidden
+// pixels (alpha 0) made black, and alpha kept, made opaque, or made opaque
+// except where it is 0.
+enum class Alpha { kAsIs, kOpaque, kOpaqueUnlessHidden };
+
+class AdjustedRows : public RgbaRows {
+ public:
+  AdjustedRows(const RgbaRows& base, bool blackenHidden, Alpha alpha)
+      : RgbaRows(base.width, base.height), base_(base), blacken_(blackenHidden), alpha_(alpha) {}
+  void Row(uint32_t y, uint8_t* out) const override {
+    base_.Row(y, out);
+    if (!blacken_ && alpha_ == Alpha::kAsIs) return;
+    for (uint32_t x = 0; x < width; ++x, out += 4) {
+      if (blacken_ && out[3] == 0) out[0] = out[1] = out[2] = 0;
+      if (alpha_ != Alpha::kAsIs) out[3] = alpha_ == Alpha::kOpaqueUnlessHidden && out[3] == 0 ? 0 : 255;
+    }
+  }
+
+ private:
+  const RgbaRows& base_;
+  const bool blacken_;
+  const Alpha alpha_;
+};
+
 // The image's distinct colours in ascending order, or false when there are
 // more than `colors` of them.
-bool DistinctColours(const uint8_t* rgba, size_t pixels, uint32_t colors, std::vector<uint32_t>* out) {
+bool DistinctColours(const RgbaRows& rows, uint32_t colors, std::vector<uint32_t>* out) {
   std::unordered_set<uint32_t> seen;
   uint32_t last = 0xFFFFFFFF;
-  for (size_t i = 0; i < pixels; ++i) {
-    const uint32_t c = Rgb(rgba + 4 * i);
-    if (c == last) continue;
-    last = c;
-    if (seen.insert(c).second && seen.size() > colors) return false;
-  }
+  const bool fit = ForEachRow(rows, [&](uint32_t, const uint8_t* row) {
+    for (uint32_t x = 0; x < rows.width; ++x) {
+      const uint32_t c = Rgb(row + 4 * x);
+      if (c == last) continue;
+      last = c;
+      if (seen.insert(c).second && seen.size() > colors) return false;
+    }
+    return true;
+  });
+  if (!fit) return false;
   out->assign(seen.begin(), seen.end());
   std::sort(out->begin(), out->end());
   return true;
@@ -110,23 +161,44 @@ class NearestEntry {
 constexpr int kQuantizeSpeed = 10;                // libimagequant's 1 (slowest) to 10
 constexpr uint64_t kSampleFromPixels = 1u << 20;  // images this large quantize a sample
 
+// libimagequant's row callback: the rows are an RgbaRows, whose RGBA rows
+// are laid out as the library's colours.
+void LiqRow(liq_color rowOut[], int row, int /*width*/, void* rows) {
+  static_cast<const RgbaRows*>(rows)->Row(static_cast<uint32_t>(row), reinterpret_cast<uint8_t*>(rowOut));
+}
+
+// Every second pixel of every second row of an image. The library may ask
+// for rows from several threads: the one full row they come from is shared,
+// and taken in turn.
+class EverySecondRows : public RgbaRows {
+ public:
+  explicit EverySecondRows(const RgbaRows& base)
+      : RgbaRows(base.width / 2, base.height / 2), base_(base), full_(RowScratch(base.width)) {}
+  void Row(uint32_t y, uint8_t* out) const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    base_.Row(2 * y, full_.data());
+    for (uint32_t x = 0; x < width; ++x) memcpy(out + 4 * x, full_.data() + 8 * x, 4);
+  }
+
+ private:
+  const RgbaRows& base_;
+  mutable std::mutex mutex_;
+  mutable std::vector<uint8_t> full_;
+};
+
 // The palette of a large image comes from every second pixel of every second
 // row: a quarter of the pixels, from which a photograph's palette comes out
 // much the same at a fraction of the histogram's cost. Every pixel is mapped.
-bool QuantizeFromSample(const Imagequant& liq, liq_attr* attr, liq_image* image, const uint8_t* rgba, uint32_t width,
-                        uint32_t height, liq_result** result) {
-  if (uint64_t{width} * height < kSampleFromPixels) return liq.imageQuantize(image, attr, result) == LIQ_OK;
-  const uint32_t w = width / 2, h = height / 2;
-  std::vector<uint8_t> sample(size_t{w} * h * 4);
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* in = rgba + size_t{2 * y} * width * 4;
-    uint8_t* out = sample.data() + size_t{y} * w * 4;
-    for (uint32_t x = 0; x < w; ++x) memcpy(out + 4 * x, in + 8 * x, 4);
-  }
-  liq_image* small = liq.imageCreateRgba(attr, sample.data(), static_cast<int>(w), static_cast<int>(h), 0);
-  if (!small) return false;
-  const bool ok = liq.imageQuantize(small, attr, result) == LIQ_OK;
-  liq.imageDestroy(small);
+// The library reads the rows through a callback: no copy of them is made.
+bool QuantizeFromSample(const Imagequant& liq, liq_attr* attr, const RgbaRows& rows, liq_result** result) {
+  std::unique_ptr<EverySecondRows> sample;
+  if (uint64_t{rows.width} * rows.height >= kSampleFromPixels) sample.reset(new EverySecondRows(rows));
+  const RgbaRows& from = sample ? *sample : rows;
+  liq_image* image = liq.imageCreateCustom(attr, LiqRow, const_cast<RgbaRows*>(&from), static_cast<int>(from.width),
+                                           static_cast<int>(from.height), 0);
+  if (!image) return false;
+  const bool ok = liq.imageQuantize(image, attr, result) == LIQ_OK;
+  liq.imageDestroy(image);
   return ok;
 }
 
@@ -146,72 +218,77 @@ uint32_t PlaceHiddenBlack(const liq_palette* palette, uint32_t colors, uint8_t* 
   return at;
 }
 
-bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, bool keepHidden, uint8_t* indices,
-              uint8_t* entries) {
+bool Quantize(const RgbaRows& rows, uint32_t colors, bool keepHidden, uint8_t* indices, uint8_t* entries) {
   const Imagequant* const liq = OpenImagequant();
   if (!liq) return false;
   // Palette entries of these files carry no alpha: quantize the opaque
   // colours. Hidden pixels stay fully transparent when they are kept apart,
   // so that they take one entry of their own and pull no colour their way.
-  const size_t bytes = size_t{width} * height * 4;
-  for (size_t i = 3; i < bytes; i += 4) rgba[i] = keepHidden && rgba[i] == 0 ? 0 : 255;
+  const AdjustedRows prepared(rows, false, keepHidden ? Alpha::kOpaqueUnlessHidden : Alpha::kOpaque);
   liq_attr* attr = liq->attrCreate();
   if (!attr) return false;
   bool ok = false;
-  liq_image* image = nullptr;
   liq_result* result = nullptr;
-  // libimagequant's fastest setting chooses the palette; each pixel is then
-  // mapped to its nearest entry, without dithering: a third of ImageMagick's
-  // time on a photograph at a lower mean error against the source
-  // (dithering spreads error to hide banding, and costs most of the time).
-  if (liq->setSpeed(attr, kQuantizeSpeed) == LIQ_OK && liq->setMaxColors(attr, static_cast<int>(colors)) == LIQ_OK &&
-      (image = liq->imageCreateRgba(attr, rgba, static_cast<int>(width), static_cast<int>(height), 0)) &&
-      QuantizeFromSample(*liq, attr, image, rgba, width, height, &result)) {
-    const liq_palette* palette = liq->getPalette(result);
-    uint32_t count = palette->count < colors ? palette->count : colors;
-    for (uint32_t i = 0; i < count; ++i) {
-      const liq_color& c = palette->entries[i];
-      PutEntry(entries, i, (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b);
+  try {
+    // libimagequant's fastest setting chooses the palette; each pixel is
+    // then mapped to its nearest entry, without dithering: a third of
+    // ImageMagick's time on a photograph at a lower mean error against the
+    // source (dithering spreads error to hide banding, and costs most of
+    // the time).
+    if (liq->setSpeed(attr, kQuantizeSpeed) == LIQ_OK &&
+        liq->setMaxColors(attr, static_cast<int>(colors)) == LIQ_OK &&
+        QuantizeFromSample(*liq, attr, prepared, &result)) {
+      const liq_palette* palette = liq->getPalette(result);
+      uint32_t count = palette->count < colors ? palette->count : colors;
+      for (uint32_t i = 0; i < count; ++i) {
+        const liq_color& c = palette->entries[i];
+        PutEntry(entries, i, (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b);
+      }
+      const uint32_t black = keepHidden ? PlaceHiddenBlack(palette, colors, entries, &count) : 0;
+      const std::unique_ptr<NearestEntry> nearest(new NearestEntry(entries, count));
+      ForEachRow(prepared, [&](uint32_t y, const uint8_t* px) {
+        uint8_t* out = indices + size_t{y} * rows.width;
+        for (uint32_t x = 0; x < rows.width; ++x, px += 4)
+          out[x] = keepHidden && px[3] == 0 ? static_cast<uint8_t>(black) : nearest->Of(px[0], px[1], px[2]);
+        return true;
+      });
+      ok = true;
     }
-    const uint32_t black = keepHidden ? PlaceHiddenBlack(palette, colors, entries, &count) : 0;
-    const NearestEntry nearest(entries, count);
-    const size_t pixels = size_t{width} * height;
-    for (size_t i = 0; i < pixels; ++i) {
-      const uint8_t* px = rgba + 4 * i;
-      indices[i] = keepHidden && px[3] == 0 ? static_cast<uint8_t>(black) : nearest.Of(px[0], px[1], px[2]);
-    }
-    ok = true;
+  } catch (...) {
+    if (result) liq->resultDestroy(result);
+    liq->attrDestroy(attr);
+    throw;
   }
   if (result) liq->resultDestroy(result);
-  if (image) liq->imageDestroy(image);
   liq->attrDestroy(attr);
   return ok;
 }
 #else
 // The default palettes begin with black, where hidden pixels go.
-bool Quantize(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, bool keepHidden, uint8_t* indices,
-              uint8_t* entries) {
+bool Quantize(const RgbaRows& rows, uint32_t colors, bool keepHidden, uint8_t* indices, uint8_t* entries) {
   if (KernelPaletteDefault(entries, colors == 2 ? 1 : colors == 16 ? 4 : 8) != 1) return false;
-  const size_t pixels = size_t{width} * height;
   std::unordered_map<uint32_t, uint8_t> nearest;
-  for (size_t i = 0; i < pixels; ++i) {
-    const uint8_t* px = rgba + 4 * i;
-    if (keepHidden && px[3] == 0) {
-      indices[i] = 0;
-      continue;
-    }
-    auto found = nearest.find(Rgb(px));
-    if (found == nearest.end()) {
-      uint32_t best = 0, bestDistance = 0xFFFFFFFF;
-      for (uint32_t e = 0; e < colors; ++e) {
-        const int dr = px[0] - entries[4 * e + 2], dg = px[1] - entries[4 * e + 1], db = px[2] - entries[4 * e];
-        const uint32_t d = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
-        if (d < bestDistance) bestDistance = d, best = e;
+  ForEachRow(rows, [&](uint32_t y, const uint8_t* px) {
+    uint8_t* out = indices + size_t{y} * rows.width;
+    for (uint32_t x = 0; x < rows.width; ++x, px += 4) {
+      if (keepHidden && px[3] == 0) {
+        out[x] = 0;
+        continue;
       }
-      found = nearest.emplace(Rgb(px), static_cast<uint8_t>(best)).first;
+      auto found = nearest.find(Rgb(px));
+      if (found == nearest.end()) {
+        uint32_t best = 0, bestDistance = 0xFFFFFFFF;
+        for (uint32_t e = 0; e < colors; ++e) {
+          const int dr = px[0] - entries[4 * e + 2], dg = px[1] - entries[4 * e + 1], db = px[2] - entries[4 * e];
+          const uint32_t d = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
+          if (d < bestDistance) bestDistance = d, best = e;
+        }
+        found = nearest.emplace(Rgb(px), static_cast<uint8_t>(best)).first;
+      }
+      out[x] = found->second;
     }
-    indices[i] = found->second;
-  }
+    return true;
+  });
   return true;
 }
 #endif
@@ -252,41 +329,43 @@ uint32_t BestBesideBlack(const std::unordered_map<uint32_t, uint64_t>& shown) {
 // Two entries for a page with hidden pixels whose shown colours do not fit
 // beside black: black and white for a grey picture, else black and the
 // colour BestBesideBlack finds. Each shown pixel takes the nearer entry.
-void ReduceToBlackAndOne(const uint8_t* rgba, size_t pixels, uint8_t* indices, uint8_t* entries) {
+void ReduceToBlackAndOne(const RgbaRows& rows, uint8_t* indices, uint8_t* entries) {
   std::unordered_map<uint32_t, uint64_t> shown;
   bool grey = true;
-  for (size_t i = 0; i < pixels; ++i) {
-    const uint8_t* px = rgba + 4 * i;
-    if (px[3] == 0) continue;
-    ++shown[Rgb(px)];
-    grey = grey && px[0] == px[1] && px[1] == px[2];
-  }
+  ForEachRow(rows, [&](uint32_t, const uint8_t* px) {
+    for (uint32_t x = 0; x < rows.width; ++x, px += 4) {
+      if (px[3] == 0) continue;
+      ++shown[Rgb(px)];
+      grey = grey && px[0] == px[1] && px[1] == px[2];
+    }
+    return true;
+  });
   const uint32_t other = grey ? 0xFFFFFF : BestBesideBlack(shown);
   PutEntry(entries, 0, 0);
   PutEntry(entries, 1, other);
-  for (size_t i = 0; i < pixels; ++i) {
-    const uint8_t* px = rgba + 4 * i;
-    indices[i] = px[3] != 0 && Distance(Rgb(px), other) < Distance(Rgb(px), 0) ? 1 : 0;
-  }
+  ForEachRow(rows, [&](uint32_t y, const uint8_t* px) {
+    uint8_t* out = indices + size_t{y} * rows.width;
+    for (uint32_t x = 0; x < rows.width; ++x, px += 4)
+      out[x] = px[3] != 0 && Distance(Rgb(px), other) < Distance(Rgb(px), 0) ? 1 : 0;
+    return true;
+  });
 }
 
-// Makes the hidden pixels (alpha 0) black; true when there are any.
-bool BlackenHidden(uint8_t* rgba, size_t pixels) {
-  bool hidden = false;
-  for (size_t i = 0; i < pixels; ++i) {
-    uint8_t* px = rgba + 4 * i;
-    if (px[3] != 0) continue;
-    px[0] = px[1] = px[2] = 0;
-    hidden = true;
-  }
-  return hidden;
+// True when some pixel is hidden (alpha 0).
+bool AnyHidden(const RgbaRows& rows) {
+  return !ForEachRow(rows, [&](uint32_t, const uint8_t* px) {
+    for (uint32_t x = 0; x < rows.width; ++x, px += 4) {
+      if (px[3] == 0) return false;
+    }
+    return true;
+  });
 }
 
 // Maps every pixel to its entry when the image's distinct colours fit the
 // palette (entries in ascending order of colour); false when they do not.
-bool MapExactly(const uint8_t* rgba, size_t pixels, uint32_t colors, uint8_t* indices, uint8_t* entries) {
+bool MapExactly(const RgbaRows& rows, uint32_t colors, uint8_t* indices, uint8_t* entries) {
   std::vector<uint32_t> distinct;
-  if (!DistinctColours(rgba, pixels, colors, &distinct)) return false;
+  if (!DistinctColours(rows, colors, &distinct)) return false;
   std::unordered_map<uint32_t, uint8_t> index;
   for (uint32_t i = 0; i < distinct.size(); ++i) {
     PutEntry(entries, i, distinct[i]);
@@ -294,38 +373,48 @@ bool MapExactly(const uint8_t* rgba, size_t pixels, uint32_t colors, uint8_t* in
   }
   uint32_t last = 0xFFFFFFFF;
   uint8_t lastIndex = 0;
-  for (size_t i = 0; i < pixels; ++i) {
-    const uint32_t c = Rgb(rgba + 4 * i);
-    if (c != last) {
-      last = c;
-      lastIndex = index.at(c);
+  ForEachRow(rows, [&](uint32_t y, const uint8_t* px) {
+    uint8_t* out = indices + size_t{y} * rows.width;
+    for (uint32_t x = 0; x < rows.width; ++x, px += 4) {
+      const uint32_t c = Rgb(px);
+      if (c != last) {
+        last = c;
+        lastIndex = index.at(c);
+      }
+      out[x] = lastIndex;
     }
-    indices[i] = lastIndex;
-  }
+    return true;
+  });
   return true;
 }
 
+// Rows of RGBA the caller holds, top row first.
+class HeldRgbaRows : public RgbaRows {
+ public:
+  HeldRgbaRows(const uint8_t* rgba, uint32_t w, uint32_t h) : RgbaRows(w, h), rgba_(rgba) {}
+  void Row(uint32_t y, uint8_t* out) const override { memcpy(out, rgba_ + size_t{y} * width * 4, size_t{width} * 4); }
+
+ private:
+  const uint8_t* rgba_;
+};
+
 }  // namespace
 
-bool ReduceToPalette(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
-                     uint8_t* entries) {
+bool ReduceToPalette(const RgbaRows& rows, uint32_t colors, uint8_t* indices, uint8_t* entries) {
   memset(entries, 0, 4 * size_t{colors});
-  const size_t pixels = size_t{width} * height;
-  return MapExactly(rgba, pixels, colors, indices, entries) ||
-         Quantize(rgba, width, height, colors, false, indices, entries);
+  return MapExactly(rows, colors, indices, entries) || Quantize(rows, colors, false, indices, entries);
 }
 
-bool ReduceShowingHiddenBlack(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
-                              uint8_t* entries) {
-  const size_t pixels = size_t{width} * height;
-  if (!BlackenHidden(rgba, pixels)) return ReduceToPalette(rgba, width, height, colors, indices, entries);
+bool ReduceShowingHiddenBlack(const RgbaRows& rows, uint32_t colors, uint8_t* indices, uint8_t* entries) {
+  if (!AnyHidden(rows)) return ReduceToPalette(rows, colors, indices, entries);
+  const AdjustedRows blackened(rows, true, Alpha::kAsIs);
   memset(entries, 0, 4 * size_t{colors});
-  if (MapExactly(rgba, pixels, colors, indices, entries)) return true;
+  if (MapExactly(blackened, colors, indices, entries)) return true;
   if (colors == 2) {
-    ReduceToBlackAndOne(rgba, pixels, indices, entries);
+    ReduceToBlackAndOne(blackened, indices, entries);
     return true;
   }
-  return Quantize(rgba, width, height, colors, true, indices, entries);
+  return Quantize(blackened, colors, true, indices, entries);
 }
 
 }  // namespace imgk
@@ -334,7 +423,8 @@ extern "C" IMGK_API int32_t HostReduceToPalette(uint8_t* rgba, uint32_t width, u
                                                 uint8_t* indices, uint8_t* entries) {
   if (colors != 2 && colors != 16 && colors != 256) return 0;
   try {  // no exception leaves the stand-in: no memory is a failed reduction
-    return imgk::ReduceToPalette(rgba, width, height, colors, indices, entries) ? 1 : 0;
+    const imgk::HeldRgbaRows rows(rgba, width, height);
+    return imgk::ReduceToPalette(rows, colors, indices, entries) ? 1 : 0;
   } catch (...) {
     return 0;
   }

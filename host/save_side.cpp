@@ -42,7 +42,7 @@ struct SaveState {
   bool expand = false;              // each row through RGBA to 16, 24 or 32 bits
   const uint8_t* palette = nullptr; // the source's palette entries, when expanding
   int32_t entries = 0;
-  std::vector<uint8_t> rgba;        // one row when expanding; the whole source, top row first, when reducing
+  std::vector<uint8_t> rgba;        // one row when expanding
   std::vector<uint8_t> indices;     // palette indices, top row first, when reducing
 };
 
@@ -105,21 +105,18 @@ bool PrepareExpanded(SaveState* s, int32_t bits) {
   return true;
 }
 
-// A reduction to a palette looks at every pixel first: the whole source as
-// RGBA, then its indices, in which the pixels the mask provider hides are
-// black. A source without all its rows cannot be reduced.
+// A reduction to a palette looks at every pixel first: the source's rows,
+// each converted to RGBA as the reduction reads it, make its indices, in
+// which the pixels the mask provider hides are black. No copy of the source
+// is made. A source without all its rows cannot be reduced.
 bool PrepareReduced(SaveState* s, int32_t bits) {
   const BitmapRecord* src = s->source;
   int32_t first = 0, rows = 0;
   if (HostBitmapBand(src, &first, &rows) != 1 || first != 0 || rows != src->height) return false;
-  const uint32_t w = static_cast<uint32_t>(src->width), h = static_cast<uint32_t>(src->height);
-  s->rgba.resize(CopyBytes(w, h, 4));
-  if (HostBitmapToRgba(src, s->rgba.data()) != 1) return false;
-  s->indices.resize(CopyBytes(w, h, 1));
-  if (!ReduceShowingHiddenBlack(s->rgba.data(), w, h, 1u << bits, s->indices.data(), s->paletteBlock + kPaletteAt))
-    return false;
-  std::vector<uint8_t>().swap(s->rgba);
-  return true;
+  const BitmapRgbaRows source(src);
+  if (!source.ok()) return false;
+  s->indices.resize(CopyBytes(source.width, source.height, 1));
+  return ReduceShowingHiddenBlack(source, 1u << bits, s->indices.data(), s->paletteBlock + kPaletteAt);
 }
 
 // One row of indices packed at 1, 4 or 8 bits, first pixel in the high bits.

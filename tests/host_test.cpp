@@ -389,14 +389,14 @@ TEST(HostBitmaps, CreateFillsAndFreesItsPalette) {
 // Expanding to 16, 24 or 32 bits goes a row at a time, so a source of any
 // size expands, even one whose copy would not fit in 32 bits (2^32 + 2^18
 // bytes, which once wrapped to a small buffer). A reduction to a palette
-// needs a copy of every pixel: one too large for this process is refused as
-// no memory.
+// reads the source's rows at their own depth but holds an index for every
+// pixel: indices too large for this process are refused as no memory.
 TEST(HostSave, ExpansionsNeedNoCopyAndTooLargeReductionsAreRefused) {
   struct Case {
     int32_t width, height, bits, want;
   };
   for (const Case c : {Case{65536, 65537, 24, 1}, Case{46341, 46341, 32, 1}, Case{30000, 30000, 16, 1},
-                       Case{30000, 30000, 8, -1}, Case{30000, 30000, 4, -1}}) {
+                       Case{65536, 65537, 8, -1}, Case{65536, 65537, 4, -1}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(c.bits));
     BitmapRecord source;
     memset(&source, 0, sizeof source);
