@@ -13,10 +13,10 @@ convert-im6.q16 -seed 7 -size 8000x6000 plasma:fractal -blur 0x1 -attenuate 0.1 
   -type truecolor BMP3:"$dir/photo24.bmp" 2>/dev/null || test -s "$dir/photo24.bmp"
 
 printf '%-32s %11s %10s\n' conversion "peak RSS" time
-for spec in "8-bit BMP:out.bmp --depth 8" "4-bit BMP:out.bmp --depth 4" "RLE8:out.bmp --format rle --depth 8" \
+for conversion in "8-bit BMP:out.bmp --depth 8" "4-bit BMP:out.bmp --depth 4" "RLE8:out.bmp --format rle --depth 8" \
   "RLE4:out.bmp --format rle --depth 4"; do
-  name=${spec%%:*}
-  read -r -a args <<<"${spec#*:}"
+  name=${conversion%%:*}
+  read -r -a args <<<"${conversion#*:}"
   /usr/bin/time -f "%M %e" -o "$dir/time" "$bmpf" convert "$dir/photo24.bmp" "$dir/${args[0]}" "${args[@]:1}" -q
   read -r kb seconds <"$dir/time"
   printf '%-32s %8d KB %8.2f s\n' "8000x6000 24-bit -> $name" "$kb" "$seconds"
