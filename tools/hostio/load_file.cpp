@@ -16,7 +16,13 @@ int32_t HostLoadFile(const char* path, int32_t page, BitmapRecord* bitmap, FileI
   KernelFileClose(handle);
   if (known != BMPF_OK) return BMPF_NOT_MINE;
 
+  return HostLoadDescribedFile(path, page, info, nullptr, bitmap);
+}
+
+int32_t HostLoadDescribedFile(const char* path, int32_t page, FileInfoRecord* info, const HostBand* band,
+                              BitmapRecord* bitmap, int32_t* rowsStored) {
   // The record asks for the file's own depth; the load sets up the rest.
+  memset(bitmap, 0, sizeof *bitmap);
   bitmap->bitsPerPixel = info->bitsPerPixel;
   LoadRequest request;
   memset(&request, 0, sizeof request);
@@ -28,7 +34,14 @@ int32_t HostLoadFile(const char* path, int32_t page, BitmapRecord* bitmap, FileI
   request.readBufferSize = kHostReadBufferSize;
   request.fileInfo = info;
   request.pageNumber = page;
+  if (band) {
+    request.bandOnly = 1;
+    request.bandRowCount = static_cast<int32_t>(band->count);
+    request.bandFirstRow = static_cast<int32_t>(band->first);  // rows stored top first
+    request.bandTopOffset = static_cast<int32_t>(band->height - band->count - band->first);  // bottom first
+  }
   const int32_t result = fltLoad(&request);
   if (result != BMPF_OK) KernelBitmapFree(bitmap);
+  if (rowsStored) *rowsStored = target.rowsStored;
   return result;
 }

@@ -150,24 +150,10 @@ const uint8_t* BandRows::Row(uint32_t row) {
 // there, with the rows past it left as they were.
 std::string BandRows::LoadBand(uint32_t first, uint32_t count) {
   FreeBand();
-  memset(&band_, 0, sizeof band_);
-  band_.bitsPerPixel = info_.bitsPerPixel;
-  LoadRequest request;
-  memset(&request, 0, sizeof request);
-  HostLoadTarget target = {&request, 0, 0};
-  request.fileName = path_.c_str();
-  request.bitmap = &band_;
-  request.rowCallback = HostRowCallback;
-  request.callbackData = &target;
-  request.readBufferSize = kHostReadBufferSize;
-  request.fileInfo = &info_;
-  request.pageNumber = page_;
-  request.bandOnly = 1;
-  request.bandRowCount = static_cast<int32_t>(count);
-  request.bandFirstRow = static_cast<int32_t>(first);  // rows stored top first
-  request.bandTopOffset = static_cast<int32_t>(static_cast<uint32_t>(image_.height) - count - first);  // bottom first
+  const HostBand band = {first, count, static_cast<uint32_t>(image_.height)};
+  int32_t rowsStored = 0;
   HostTakeReadError();
-  const int32_t result = fltLoad(&request);
+  const int32_t result = HostLoadDescribedFile(path_.c_str(), page_, &info_, &band, &band_, &rowsStored);
   hasBand_ = true;
   // A file cut short or a failed read can make the module refuse the
   // header it read the first time: they are the reason, not the refusal.
@@ -178,7 +164,7 @@ std::string BandRows::LoadBand(uint32_t first, uint32_t count) {
   if (result != BMPF_OK) return WhyUnreadable(path_, result);
   int32_t heldFirst = 0, heldRows = 0;
   if (band_.width != image_.width || band_.height != image_.height || band_.bitsPerPixel != image_.bitsPerPixel ||
-      target.rowsStored != static_cast<int32_t>(count) || HostBitmapBand(&band_, &heldFirst, &heldRows) != 1 ||
+      rowsStored != static_cast<int32_t>(count) || HostBitmapBand(&band_, &heldFirst, &heldRows) != 1 ||
       heldFirst != static_cast<int32_t>(first) || heldRows != static_cast<int32_t>(count)) {
     return "the file changed while it was read (at row " + std::to_string(first) + ")";
   }

@@ -76,7 +76,8 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
     }
   }
   BitmapRecord bitmap;
-  result = HostLoadFile(input.Path().c_str(), page, &bitmap, &described);
+  // Described above: the load need not ask the module again.
+  result = HostLoadDescribedFile(input.Path().c_str(), page, &described, nullptr, &bitmap);
   if (info) *info = described;
   RowCheck rows = quick;
   if (walk.valid()) rows = walk.get();
