@@ -8,10 +8,7 @@
 
 // Longer inputs only make longer directories (a page is a few calls and a
 // line), not new code.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  bmpf_fuzz::DefaultMaxLen(argc, argv, 8 * 1024);
-  return 0;
-}
+BMPF_FUZZ_DEFAULT_MAX_LEN(8 * 1024)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;

@@ -36,10 +36,7 @@ std::vector<std::string> ReadAll(const uint8_t* data, size_t size, char separato
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  bmpf_fuzz::DefaultMaxLen(argc, argv, 16 * 1024);
-  return 0;
-}
+BMPF_FUZZ_DEFAULT_MAX_LEN(16 * 1024)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;

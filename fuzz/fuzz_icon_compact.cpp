@@ -13,10 +13,7 @@
 #include "write/icon_file.h"
 
 // Longer inputs only make longer directories and images, not new code.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  bmpf_fuzz::DefaultMaxLen(argc, argv, 64 * 1024);
-  return 0;
-}
+BMPF_FUZZ_DEFAULT_MAX_LEN(64 * 1024)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;

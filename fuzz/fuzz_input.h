@@ -68,9 +68,10 @@ class MemoryFile {
   std::string path_;
 };
 
-// For LLVMFuzzerInitialize: adds -max_len=n to libFuzzer's flags unless they
-// name a length, for a target whose larger inputs reach no further code
-// and only cost time. libFuzzer reads its flags after this call.
+// For LLVMFuzzerInitialize (see BMPF_FUZZ_DEFAULT_MAX_LEN): adds -max_len=n
+// to libFuzzer's flags unless they name a length, for a target whose larger
+// inputs reach no further code and only cost time. libFuzzer reads its flags
+// after this call.
 inline void DefaultMaxLen(int* argc, char*** argv, size_t n) {
   static std::vector<char*> args;
   static std::string flag;
@@ -84,6 +85,18 @@ inline void DefaultMaxLen(int* argc, char*** argv, size_t n) {
   *argc = static_cast<int>(args.size()) - 1;
   *argv = args.data();
 }
+
+}  // namespace bmpf_fuzz
+
+// Defines the target's LLVMFuzzerInitialize, which gives it a default
+// -max_len of `bytes` (one on the command line wins).
+#define BMPF_FUZZ_DEFAULT_MAX_LEN(bytes)                            \
+  extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {   \
+    bmpf_fuzz::DefaultMaxLen(argc, argv, (bytes));                  \
+    return 0;                                                       \
+  }
+
+namespace bmpf_fuzz {
 
 // The target's memory file holding these bytes.
 inline MemoryFile& InputFile(const uint8_t* data, size_t size) {

@@ -64,10 +64,7 @@ bool SameIndices(const BitmapRecord& a, const BitmapRecord& b) {
 }  // namespace
 
 // Inputs of more than 256 rows of the widest picture are skipped.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  bmpf_fuzz::DefaultMaxLen(argc, argv, 1 + 128 * 256);
-  return 0;
-}
+BMPF_FUZZ_DEFAULT_MAX_LEN(1 + 128 * 256)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;

@@ -35,10 +35,7 @@ uint32_t EditableCount(const std::vector<uint8_t>& b) {
 // Saving a page into a file moves the file's tail in 1 KiB pieces from the
 // back, and the stand-in reads 64 KiB ahead for each piece: a 450 KiB seed
 // cost milliseconds a run. Files past 64 KiB only run the same loops longer.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  bmpf_fuzz::DefaultMaxLen(argc, argv, 64 * 1024);
-  return 0;
-}
+BMPF_FUZZ_DEFAULT_MAX_LEN(64 * 1024)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;
