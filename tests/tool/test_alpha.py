@@ -3,15 +3,15 @@ refuses: 32-bit round trips, ImageMagick's V5 bitmaps, the rules for alpha
 that says nothing, what info tells, icons and sheets made from such files,
 and refusals, missing rows and the pixel limit on the pixels bmpf decodes
 itself. Run with Debian's python3 (it has Pillow)."""
-import argparse
 import json
 import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
+
+import tool_args
 
 from PIL import Image
 
@@ -194,10 +194,8 @@ class AlphaTest(unittest.TestCase):
 
 def main():
     global ARGS
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bmpf", required=True)
-    ARGS, rest = ap.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest)
+    ARGS, argv = tool_args.parse_args()
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":

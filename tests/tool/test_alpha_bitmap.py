@@ -2,14 +2,14 @@
 byte, and the alpha read back by the peers (Pillow, ImageMagick, gdk-pixbuf)
 as it was in the source; an opaque image stays the module's plain bitmap.
 Run with Debian's python3 (it has Pillow and the GdkPixbuf bindings)."""
-import argparse
 import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
+
+import tool_args
 
 import gi
 from PIL import Image
@@ -164,11 +164,8 @@ class AlphaBitmapTest(unittest.TestCase):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.bmpf = os.path.abspath(ARGS.bmpf)
-    unittest.main(argv=[sys.argv[0]] + rest)
+    ARGS, argv = tool_args.parse_args()
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,6 @@ an 8-bit page from a 24-bit one of the same size), 32-bit and PNG pages as
 planes 1 and 32; `info --json` tells the entry's bit count beside the page's
 own depth, and icotool lists the depths bmpf does. Cursors keep their hot
 spots in those fields. Run with Debian's python3 (it has Pillow)."""
-import argparse
 import json
 import os
 import struct
@@ -13,6 +12,8 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+import tool_args
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_icons import flat, logo  # noqa: E402
@@ -124,11 +125,8 @@ class EntryTest(unittest.TestCase):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.bmpf = os.path.abspath(ARGS.bmpf)
-    unittest.main(argv=[sys.argv[0]] + rest)
+    ARGS, argv = tool_args.parse_args()
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":

@@ -2,13 +2,13 @@
 pixels and hot spot), its output rules (--force, the kind from the name), and
 bmpf compact (dead bytes dropped, every page's bytes and the file's identity
 kept). Run with Debian's python3 (it has Pillow)."""
-import argparse
 import os
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
+
+import tool_args
 
 from PIL import Image
 
@@ -284,10 +284,8 @@ class CompactTest(Fixture):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest)
+    ARGS, argv = tool_args.parse_args()
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,6 @@
 image, 32-bit and PNG-stored pages, hot spots, in-place edits of such files
 and page filters, each file read back by bmpf itself and by the peers
 (Pillow, ImageMagick, icotool). Run with Debian's python3 (it has Pillow)."""
-import argparse
 import glob
 import json
 import os
@@ -10,9 +9,10 @@ import re
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
+
+import tool_args
 
 from PIL import Image
 
@@ -484,10 +484,8 @@ class IconEditTest(unittest.TestCase):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest)
+    ARGS, argv = tool_args.parse_args()
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,13 @@
 """bmpf convert to every format the module writes, icon page editing and
 delete-page, end to end, with Pillow reading what bmpf wrote. Run with
 Debian's python3 (it has Pillow)."""
-import argparse
 import os
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
+
+import tool_args
 
 from PIL import Image
 
@@ -270,10 +270,8 @@ class OwnFormTest(unittest.TestCase):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest)
+    ARGS, argv = tool_args.parse_args()
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":
