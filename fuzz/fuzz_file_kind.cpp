@@ -3,7 +3,7 @@
 // within the rows the header promises.
 #include "fuzz_input.h"
 #include "read/file_kind.h"
-#include "read/icon_directory.h"
+#include "read/input_description.h"
 #include "read/missing_rows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,11 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UnreadableBitmap(bytes);
   Require(!BitmapFormatName(bytes, 6).empty(), "a format name");
   HasBitFields(bytes);
-  PngHead png;
-  ReadPngHead(bytes, &png);
-  const IconDirectory none;
-  const RowCheck quick = CheckRows(bytes, none, 1, false);
-  const RowCheck walked = CheckRows(bytes, none, 1, true);
+  const InputDescription described = DescribeInput(bytes);
+  const RowCheck quick = CheckRows(bytes, described, 1, false);
+  const RowCheck walked = CheckRows(bytes, described, 1, true);
   Require(walked.missing <= walked.rows && quick.rows == walked.rows, "rows counted once, missing within them");
   Require(!quick.NoData() || walked.NoData(), "no data at a glance is no data after the walk");
   return 0;

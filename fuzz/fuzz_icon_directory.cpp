@@ -2,7 +2,7 @@
 // input, each page's rows checked against it, placement inside the
 // directory; never a read past the bytes, never time beyond their count.
 #include "fuzz_input.h"
-#include "read/icon_directory.h"
+#include "read/input_description.h"
 #include "read/missing_rows.h"
 #include "write/icon_file.h"
 
@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;
   using namespace bmpf_tool;
   const MemoryBytes bytes(data, size);
-  const IconDirectory dir = ReadIconDirectory(bytes);
+  const InputDescription described = DescribeInput(bytes);
+  const IconDirectory& dir = described.directory;
   Require(dir.entries.size() <= dir.listed, "no more entries than the header lists");
   Require(6 + 16 * uint64_t{dir.entries.size()} <= size || dir.entries.empty(), "entries inside the input");
   const bool wellFormed = DirectoryFault(dir, size).empty();
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const IconEntry& e = dir.entries[i];
     if (wellFormed) Require(uint64_t{e.offset} + e.bytes <= size, "a well-formed page lies inside the file");
     Require(e.paletteSize <= 256 || !e.png, "a PNG palette of at most 256 entries");
-    const RowCheck rows = CheckRows(bytes, dir, static_cast<int32_t>(i + 1), true);
+    const RowCheck rows = CheckRows(bytes, described, static_cast<int32_t>(i + 1), true);
     Require(rows.missing <= rows.rows, "no more rows missing than promised");
   }
   if (!dir.entries.empty()) {

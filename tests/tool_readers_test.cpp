@@ -55,7 +55,8 @@ Bytes Bitmap(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
 }
 
 RowCheck Rows(const Bytes& file, bool walk) {
-  return CheckRows(MemoryBytes(file.data(), file.size()), IconDirectory(), 1, walk);
+  const MemoryBytes bytes(file.data(), file.size());
+  return CheckRows(bytes, DescribeInput(bytes), 1, walk);
 }
 
 TEST(IconDirectoryReader, ReadsOnlyTheEntriesInsideTheFile) {
@@ -131,7 +132,7 @@ TEST(RowCheck, AnIconPageWithoutItsMaskStillHasPixelData) {
   page.U32(40).I32(8).I32(8).U16(1).U16(1).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).Zeros(8).Zeros(16);
   const Bytes file = IconDirectoryBytes(1, 1, static_cast<uint32_t>(page.size()), 22).Append(page);
   const MemoryBytes bytes(file.data(), file.size());
-  const RowCheck rows = CheckRows(bytes, ReadIconDirectory(bytes), 1, false);
+  const RowCheck rows = CheckRows(bytes, DescribeInput(bytes), 1, false);
   EXPECT_EQ(rows.missing, 4u);
   EXPECT_TRUE(rows.mask);
   EXPECT_FALSE(rows.NoData());
@@ -170,7 +171,7 @@ struct Decoded {
 Decoded Decode(const Bytes& file) {
   Decoded d;
   const MemoryBytes bytes(file.data(), file.size());
-  d.fault = ReadMaskedLayout(bytes, &d.layout);
+  d.fault = ReadMaskedLayout(DescribeInput(bytes), &d.layout);
   if (d.fault.empty() && d.layout.present) d.error = DecodeMaskedPixels(bytes, d.layout, &d.image, &d.use);
   return d;
 }

@@ -66,7 +66,7 @@ struct FileReport {
   std::vector<Page> pages;
   IconDirectory directory;
   bool paged = false;
-  PngHead png;             // for a PNG file
+  PngHeader png;           // for a PNG file
   bool bitFields = false;  // a bitmap whose colours are bit fields
   AlphaUse alpha = AlphaUse::kNone;  // a bitmap's alpha channel
 };
@@ -77,7 +77,8 @@ std::string Compression(const FileReport& r, const FileInfoRecord& info) {
 
 // A PNG file: one page, as its header says.
 void ExaminePng(const Input& input, FileReport* report) {
-  if (!ReadPngHead(input.Bytes(), &report->png)) {
+  report->png = input.Description().png;
+  if (!report->png.present) {
     report->error = "a PNG file whose header is cut short or damaged";
     return;
   }
@@ -116,7 +117,7 @@ void ExamineModuleFile(const Input& input, FileReport* report) {
     page.cursor = report->directory.type == kIconTypeCursor;
     page.readable = page.result == BMPF_OK || (page.entry && page.entry->png);
     if (page.result == BMPF_OK && page.info.width != 0 && page.info.height != 0) {
-      page.rows = CheckRows(input.Bytes(), report->directory, number, true);
+      page.rows = CheckRows(input.Bytes(), input.Description(), number, true);
     }
     if (page.entry && page.entry->png && !input.Bytes().Holds(page.entry->offset, page.entry->bytes)) {
       page.readable = false;
@@ -163,7 +164,7 @@ FileReport Examine(const std::string& name) {
     return report;
   }
   MaskedLayout masked;
-  report.error = ReadMaskedLayout(input.Bytes(), &masked);
+  report.error = ReadMaskedLayout(input.Description(), &masked);
   if (!report.error.empty()) {
     report.pages.clear();
     return report;

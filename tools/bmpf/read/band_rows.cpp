@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "host_load.h"
-#include "read/byte_order.h"
 #include "read/describe.h"
 #include "read/file_kind.h"
 #include "read/masked_pixels.h"
@@ -22,42 +21,23 @@ uint32_t Side(int32_t side) { return static_cast<uint32_t>(side < 0 ? -static_ca
 
 bool IsBandDepth(int32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24; }
 
-// Bytes of the palette or masks the module reads after the header, before
-// it looks at the pixel offset: palette entries as the header counts them
-// (every entry of the depth unless a Windows header names fewer; 3 bytes
-// each after a 12-byte header, where the pixel offset may cut them short),
-// or the three masks after a 40-byte header.
-uint64_t TableBytes(const uint8_t* head, int32_t bits) {
-  const uint64_t infoSize = Le32(head + 14), pixelsAt = Le32(head + 10);
-  const uint32_t entries = 1u << (bits <= 8 ? bits : 0);
-  if (infoSize == 12) {
-    const uint64_t paletteAt = 14 + infoSize, full = bits <= 8 ? 3 * entries : 0;
-    return pixelsAt > paletteAt && pixelsAt < paletteAt + full ? pixelsAt - paletteAt : full;
-  }
-  if (bits > 8) return Le32(head + 30) == 3 && infoSize < 52 ? 12 : 0;
-  const uint32_t used = Le32(head + 46);
-  return 4 * uint64_t{used != 0 && used < entries ? used : entries};
-}
-
 // True when a "BM" file holds every row counted from where the module
 // starts them: the pixel offset, unless the palette or masks it reads
 // first reach past it. Rows such a palette overlaps would otherwise run
 // past the file's end unseen by the row check, and be read as left over
 // from the row before.
-bool HoldsRowsPastItsTables(const ByteSource& file, int32_t bits, uint32_t width, uint32_t height) {
-  uint8_t head[50] = {};
-  if (file.ReadSome(0, head, sizeof head) < 30 || head[0] != 'B' || head[1] != 'M') return false;
-  const uint64_t start = std::max<uint64_t>(Le32(head + 10), 14 + uint64_t{Le32(head + 14)} + TableBytes(head, bits));
-  const uint64_t stride = (uint64_t{width} * static_cast<uint32_t>(bits) + 31) / 32 * 4;
-  return start <= file.Size() && stride * height <= file.Size() - start;
+bool HoldsRowsPastItsTables(const InputDescription& input) {
+  const BitmapLayout& b = input.bitmap;
+  return input.kind == InputKind::kBitmap && !input.fileHeader.array && b.present && b.rowBytes != 0 &&
+         b.RowsEnd() <= input.fileSize;
 }
 
 // True when the module's rows are all there is to the pixels: no alpha
 // channel, and 16-bit masks (if any) the module's 5-5-5 or 5-6-5. bmpf reads
 // the others itself, from the whole file.
-bool ModuleReadsAll(const ByteSource& file) {
+bool ModuleReadsAll(const InputDescription& input) {
   MaskedLayout m;
-  if (!ReadMaskedLayout(file, &m).empty()) return false;
+  if (!ReadMaskedLayout(input, &m).empty()) return false;
   if (!m.present || m.compression == 0) return m.alpha == AlphaSource::kNone;
   const uint32_t red = m.masks[0], green = m.masks[1], blue = m.masks[2];
   return m.alpha == AlphaSource::kNone && m.compression == 3 && blue == 0x001F &&
@@ -73,12 +53,8 @@ bool ReadsByBands(const Input& input, int32_t page, FileInfoRecord* info) {
   if (CountInputPages(input, &why) != 1) return false;
   if (DescribeFilePage(input.Path(), page, info) != BMPF_OK) return false;
   if (!IsBandDepth(info->bitsPerPixel) || info->width <= 0 || info->height == 0) return false;
-  if (!ModuleReadsAll(input.Bytes())) return false;
-  if (!HoldsRowsPastItsTables(input.Bytes(), info->bitsPerPixel, static_cast<uint32_t>(info->width),
-                              Side(info->height))) {
-    return false;
-  }
-  const RowCheck rows = CheckRows(input.Bytes(), input.Directory(), page, false);
+  if (!ModuleReadsAll(input.Description()) || !HoldsRowsPastItsTables(input.Description())) return false;
+  const RowCheck rows = CheckRows(input.Bytes(), input.Description(), page, false);
   return !rows.runLength && rows.rows == Side(info->height) && rows.missing == 0;
 }
 

@@ -42,13 +42,4 @@ std::string BitmapFormatName(const ByteSource& file, int32_t format);
 // True when the file is a bitmap whose colours are given by bit fields.
 bool HasBitFields(const ByteSource& file);
 
-// What the header of a PNG file says.
-struct PngHead {
-  uint32_t width = 0, height = 0;
-  uint32_t bitsPerPixel = 0;  // bit depth times channels
-};
-
-// Reads the header of a PNG file; false when it has none.
-bool ReadPngHead(const ByteSource& file, PngHead* head);
-
 }  // namespace bmpf_tool

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "read/bitmap_layout.h"
 #include "read/byte_source.h"
 
 namespace bmpf_tool {
@@ -26,6 +27,13 @@ struct IconEntry {
   // information header), or of a PNG page (palette entries of an indexed PNG).
   uint32_t bitsPerPixel = 0;
   uint32_t paletteSize = 0;
+  // A bitmap page's layout (present false for a PNG page or a page of no
+  // 40-byte header).
+  BitmapLayout layout;
+  // Where the page's bytes end as the image itself gives them: a bitmap
+  // page's mask, a PNG stream's IEND; else as the entry's byte count says.
+  // Never past the end of the file.
+  uint64_t end = 0;
 };
 
 struct IconDirectory {

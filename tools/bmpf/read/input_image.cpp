@@ -60,9 +60,9 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
   std::string error = CheckPixels(Side(described.width), Side(described.height));
   if (!error.empty()) return error;
   MaskedLayout masked;
-  const std::string maskFault = input.Directory().entries.empty() ? ReadMaskedLayout(input.Bytes(), &masked) : "";
+  const std::string maskFault = input.Directory().entries.empty() ? ReadMaskedLayout(input.Description(), &masked) : "";
   if (!maskFault.empty()) return maskFault;
-  const RowCheck quick = CheckRows(input.Bytes(), input.Directory(), page, false);
+  const RowCheck quick = CheckRows(input.Bytes(), input.Description(), page, false);
   if (quick.NoData()) return "the file has no pixel data";
   // Run-length data is walked beside the load (after it, when no thread
   // can be started): it may be long.
@@ -70,7 +70,7 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
   if (quick.runLength) {
     try {
       walk = std::async(std::launch::async, [&input, page] {
-        return CheckRows(input.Bytes(), input.Directory(), page, true);
+        return CheckRows(input.Bytes(), input.Description(), page, true);
       });
     } catch (const std::system_error&) {
     }
@@ -85,7 +85,7 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
     error = DecodeOwnPixels(input, masked, described, image);
   } else {
     if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
-    if (quick.runLength && !walk.valid()) rows = CheckRows(input.Bytes(), input.Directory(), page, true);
+    if (quick.runLength && !walk.valid()) rows = CheckRows(input.Bytes(), input.Description(), page, true);
     error = bitmap.width <= 0 || bitmap.height <= 0 ? "the image has no pixels"
             : !HostBitmapPixels(&bitmap)            ? "the image has no pixel rows"
             : rows.NoData()                         ? "the file has no pixel data"
@@ -166,9 +166,8 @@ std::string Input::Open(const std::string& name) {
     if (path_.empty()) return error;
     bytes_ = std::make_unique<FileBytes>(path_);
     if (!bytes_->IsOpen()) return WhyUnreadable(path_, BMPF_ERR_OPEN);
-    const std::vector<uint8_t> head = bytes_->Head(0, 8);
-    png_ = HasPngSignature(head.data(), head.size());
-    if (!png_) directory_ = ReadIconDirectory(*bytes_);
+    description_ = DescribeInput(*bytes_);
+    png_ = description_.kind == InputKind::kPng;
     return std::string();
   });
 }
@@ -192,8 +191,8 @@ std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image
 std::string DescribeInputPage(const Input& input, int32_t page, uint32_t* width, uint32_t* height, int32_t* bits) {
   *bits = 0;
   if (input.IsPng()) {
-    PngHead head;
-    if (!ReadPngHead(input.Bytes(), &head)) return "a PNG file whose header is cut short or damaged";
+    const PngHeader& head = input.Description().png;
+    if (!head.present) return "a PNG file whose header is cut short or damaged";
     *width = head.width;
     *height = head.height;
     return "";
@@ -208,7 +207,7 @@ std::string DescribeInputPage(const Input& input, int32_t page, uint32_t* width,
   const int32_t result = DescribeFilePage(input.Path(), page, &info);
   if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
   if (info.width == 0 || info.height == 0) return "the image has no pixels";
-  if (CheckRows(input.Bytes(), dir, page, false).NoData()) return "the file has no pixel data";
+  if (CheckRows(input.Bytes(), input.Description(), page, false).NoData()) return "the file has no pixel data";
   *width = static_cast<uint32_t>(Side(info.width));
   *height = static_cast<uint32_t>(Side(info.height));
   *bits = info.bitsPerPixel;

@@ -12,6 +12,7 @@
 #include "pixels/rgba_image.h"
 #include "read/byte_source.h"
 #include "read/icon_directory.h"
+#include "read/input_description.h"
 #include "read/source_image.h"
 
 namespace bmpf_tool {
@@ -26,14 +27,16 @@ class Input {
   const std::string& Path() const { return path_; }  // the file to read
   const ByteSource& Bytes() const { return *bytes_; }
   bool IsPng() const { return png_; }
+  // What the input is and holds, described once when it was opened.
+  const InputDescription& Description() const { return description_; }
   // The icon or cursor directory; no entries for any other file.
-  const IconDirectory& Directory() const { return directory_; }
+  const IconDirectory& Directory() const { return description_.directory; }
 
  private:
   std::string name_, path_;
   std::unique_ptr<FileBytes> bytes_;
   bool png_ = false;
-  IconDirectory directory_;
+  InputDescription description_;
 };
 
 // What the module says of page `page` of the file at `path`, without

@@ -143,11 +143,6 @@ std::string DecodeSource(spng_ctx* ctx, SourceImage* image) {
 
 }  // namespace
 
-bool HasPngSignature(const uint8_t* bytes, size_t size) {
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  return size >= sizeof kSignature && memcmp(bytes, kSignature, sizeof kSignature) == 0;
-}
-
 std::string ReadPng(const std::string& path, SourceImage* image) {
   FILE* in = fopen(path.c_str(), "rb");
   if (!in) return "cannot open the file";

@@ -10,12 +10,10 @@
 #include "pixels/rgba_image.h"
 #include "read/byte_source.h"
 #include "read/icon_directory.h"
+#include "read/png_header.h"
 #include "read/source_image.h"
 
 namespace bmpf_tool {
-
-// True when the bytes begin with the 8-byte PNG signature.
-bool HasPngSignature(const uint8_t* bytes, size_t size);
 
 // Reads a PNG file in the form conversions read best: an opaque PNG of 8-bit
 // samples as a 24-bit bitmap, any other as 8-bit RGBA (transparency chunks
