@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool wellFormed = DirectoryFault(dir, size).empty();
   for (size_t i = 0; i < dir.entries.size(); ++i) {
     const IconEntry& e = dir.entries[i];
-    if (wellFormed) Require(uint64_t{e.offset} + e.bytes <= size, "a well-formed page lies inside the file");
+    if (wellFormed) Require(e.offset < e.end && e.end <= size, "a well-formed page lies inside the file");
     Require(e.paletteSize <= 256 || !e.png, "a PNG palette of at most 256 entries");
     const RowCheck rows = CheckRows(bytes, described, static_cast<int32_t>(i + 1), true);
     Require(rows.missing <= rows.rows, "no more rows missing than promised");

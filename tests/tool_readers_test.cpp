@@ -92,6 +92,7 @@ TEST(IconDirectoryReader, FindsAPngPagePaletteAndStopsOnAnyChunkChain) {
 }
 
 TEST(IconDirectoryReader, APageThatClaimsMoreThanTheFileIsAFault) {
+  // A stream without its end: the entry's count is all there is to go by.
   const Bytes file = IconDirectoryBytes(1, 1, 0xFFFFFFF0u, 22).Append(PngPage(Bytes()));
   const IconDirectory dir = ReadIconDirectory(MemoryBytes(file.data(), file.size()));
   ASSERT_EQ(dir.entries.size(), 1u);

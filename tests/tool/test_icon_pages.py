@@ -43,6 +43,17 @@ def entry_fields(path):
     return fields
 
 
+def bitmap_page(side, bits, seed):
+    """An icon page stored as a bitmap of `bits` (8 with a full palette, or
+    32): header, palette, colour rows, mask rows, every row different."""
+    header = struct.pack("<IiiHHIIiiII", 40, side, 2 * side, 1, bits, 0, 0, 0, 0, 0, 0)
+    palette = bytes((i * 3 + seed) & 255 for i in range(1024)) if bits == 8 else b""
+    row_bytes = (side * bits + 31) // 32 * 4
+    rows = bytes((seed + i * 7 + i // row_bytes) & 255 for i in range(row_bytes * side))
+    mask = b"".join((b"\x0f\xf0" if y % 3 == 0 else b"\x00\x00") + b"\0\0" for y in range(side))
+    return header + palette + rows + mask
+
+
 def offsets(path):
     data = read(path)
     return [struct.unpack_from("<I", data, 6 + 16 * i + 12)[0] for i in range(struct.unpack_from("<H", data, 4)[0])]
@@ -257,6 +268,64 @@ class CompactTest(Fixture):
         self.assertEqual(entry_fields(shared), [(f1, image1), (f2, image2), (f1, image1)])
         self.assertEqual(offsets(shared), [54, 54 + len(image1), 54])
         self.assertEqual(os.path.getsize(shared), 54 + len(image1) + len(image2))
+
+    def page_pixels(self, icon, pages):
+        """Each page's pixels as bmpf converts it to PNG."""
+        pixels = []
+        for page in range(1, pages + 1):
+            out = self.path(f"page{page}.png")
+            self.ok("convert", icon, out, "--page", page)
+            with Image.open(out) as image:
+                pixels.append(image.convert("RGBA").tobytes())
+        return pixels
+
+    def test_compact_keeps_what_readers_read_whatever_the_entries_count(self):
+        # Two bitmap pages as other writers leave them: a 32-bit page whose
+        # entry says 0 bits, and an 8-bit page with its full palette.
+        big = bitmap_page(16, 32, 0x30)
+        small = bitmap_page(16, 8, 0x50)
+        lost_rows = os.path.join(os.path.dirname(__file__), "..", "regressions",
+                                 "bmpf-compact-entry-bytes-short-loses-page-rows.ico")
+        dead = b"\xAA" * 100  # bytes no page uses, between and after the images
+        cases = [
+            ("count too small", [(big, 100, 0), (small, len(small) // 2, 8)]),
+            ("count too large", [(big, len(big) + 150, 0), (small, len(small) + 100, 8)]),
+            ("count zero", [(big, 0, 0), (small, 0, 8)]),
+        ]
+        for what, pages in cases:
+            with self.subTest(what):
+                icon = self.path("counts.ico")
+                images, at = b"", 6 + 16 * len(pages)
+                entries = b""
+                for image, count, bits in pages:
+                    entries += struct.pack("<BBBBHHII", 16, 16, 0, 0, 0, bits, count, at + len(images))
+                    images += image + dead
+                with open(icon, "wb") as f:
+                    f.write(struct.pack("<HHH", 0, 1, len(pages)) + entries + images)
+                self.compacts_to_the_same_pixels(icon, [image for image, _, _ in pages], [32, 8])
+        with self.subTest("two entries sharing one image"):
+            icon = self.path("shared.ico")
+            entries = b"".join(struct.pack("<BBBBHHII", 16, 16, 0, 0, 0, 0, count, 38) for count in (10, 5000))
+            with open(icon, "wb") as f:
+                f.write(struct.pack("<HHH", 0, 1, 2) + entries + big + dead)
+            self.compacts_to_the_same_pixels(icon, [big, big], [32, 32])
+            self.assertEqual(offsets(icon), [38, 38])
+        with self.subTest("a count of half the page"):
+            icon = self.path("lost.ico")
+            with open(lost_rows, "rb") as f, open(icon, "wb") as out:
+                data = f.read()
+                out.write(data)
+            self.compacts_to_the_same_pixels(icon, [data[22:]], [8])
+
+    def compacts_to_the_same_pixels(self, icon, images, depths):
+        """Compact gives every page the same pixels, its image byte for byte
+        with its true count, and planes 1 and its depth in its entry."""
+        before = self.page_pixels(icon, len(images))
+        self.ok("compact", icon)
+        self.assertEqual(self.page_pixels(icon, len(images)), before)
+        for (fields, image), want, bits in zip(entry_fields(icon), images, depths):
+            self.assertEqual(image, want)
+            self.assertEqual((fields[4], fields[5], fields[6]), (1, bits, len(want)))
 
     def test_what_is_not_an_icon_is_refused_and_left_as_it_was(self):
         bmp = self.path("bitmap.ico")

@@ -119,7 +119,7 @@ void ExamineModuleFile(const Input& input, FileReport* report) {
     if (page.result == BMPF_OK && page.info.width != 0 && page.info.height != 0) {
       page.rows = CheckRows(input.Bytes(), input.Description(), number, true);
     }
-    if (page.entry && page.entry->png && !input.Bytes().Holds(page.entry->offset, page.entry->bytes)) {
+    if (page.entry && PngPageCutShort(*page.entry, input.Bytes().Size())) {
       page.readable = false;
       page.error = "the PNG-stored page lies outside the file";
     } else if (page.result == BMPF_OK && (page.info.width == 0 || page.info.height == 0)) {

@@ -38,9 +38,12 @@ void DescribeImage(const ByteSource& file, IconEntry* entry, uint32_t* budget) {
     const uint32_t used = header.coloursUsed;
     entry->paletteSize = used ? used : header.bits <= 8 ? 1u << header.bits : 0;
     entry->layout = LayOutIconPage(file, entry->offset);
-    if (entry->layout.present) entry->end = std::min<uint64_t>(entry->layout.end, file.Size());
+    if (entry->layout.present) {
+      entry->end = std::min<uint64_t>(entry->layout.end, file.Size());
+      entry->cutShort = entry->layout.end > file.Size();
+    }
   }
-  if (entry->end == 0) entry->end = std::min<uint64_t>(uint64_t{entry->offset} + entry->bytes, file.Size());
+  if (entry->end == 0) entry->end = uint64_t{entry->offset} + entry->bytes;
 }
 
 IconEntry ParseEntry(const uint8_t* e) {
@@ -92,11 +95,15 @@ std::string DirectoryFault(const IconDirectory& dir, uint64_t size) {
   if (end > size || dir.entries.size() != dir.listed) return "its page list is cut short";
   for (size_t i = 0; i < dir.entries.size(); ++i) {
     const IconEntry& e = dir.entries[i];
-    if (e.bytes == 0 || e.offset < end || uint64_t{e.offset} + e.bytes > size) {
+    if (e.offset < end || e.end > size || e.end <= e.offset || PngPageCutShort(e, size)) {
       return "page " + std::to_string(i + 1) + " lies outside the file";
     }
   }
   return "";
+}
+
+bool PngPageCutShort(const IconEntry& entry, uint64_t size) {
+  return entry.png && (entry.end > size || uint64_t{entry.offset} + entry.bytes > size);
 }
 
 const IconEntry& EntryForPage(const IconDirectory& dir, int32_t page) {

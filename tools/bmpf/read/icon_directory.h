@@ -31,9 +31,10 @@ struct IconEntry {
   // 40-byte header).
   BitmapLayout layout;
   // Where the page's bytes end as the image itself gives them: a bitmap
-  // page's mask, a PNG stream's IEND; else as the entry's byte count says.
-  // Never past the end of the file.
+  // page's mask (no further than the file's end, cutShort when it reaches
+  // past it), a PNG stream's IEND; else as the entry's byte count says.
   uint64_t end = 0;
+  bool cutShort = false;
 };
 
 struct IconDirectory {
@@ -59,8 +60,13 @@ IconDirectory ReadIconDirectory(const std::string& path);
 std::string CutShortWords(const IconDirectory& dir);
 
 // "" when the directory and every page it lists lie inside a file of `size`
-// bytes, each image behind the directory; else what is wrong, in words.
+// bytes, each image behind the directory and holding some bytes as the
+// image itself gives its extent; else what is wrong, in words.
 std::string DirectoryFault(const IconDirectory& dir, uint64_t size);
+
+// True when a PNG-stored page runs past the end of the file: its entry
+// claims bytes the file lacks, or no end of its stream was found inside it.
+bool PngPageCutShort(const IconEntry& entry, uint64_t size);
 
 // The entry of page `page` (from 1) of a directory that has entries: a page
 // below 1 is the first, one past the end the last.

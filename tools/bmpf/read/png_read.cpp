@@ -166,14 +166,15 @@ std::string DecodePngRgba(const uint8_t* bytes, size_t size, RgbaImage* image) {
 }
 
 std::string ReadPngPage(const ByteSource& file, const IconEntry& entry, RgbaImage* image) {
-  if (!file.Holds(entry.offset, entry.bytes)) {
+  if (PngPageCutShort(entry, file.Size())) {
     return "the PNG-stored page is cut short: its entry claims " + std::to_string(entry.bytes) + " bytes at " +
            std::to_string(entry.offset) + ", the file holds " + std::to_string(file.Size());
   }
   // The stream's header is checked before its bytes are read.
   const std::string refused = CheckPixels(entry.pngWidth, entry.pngHeight);
   if (!refused.empty()) return refused;
-  std::vector<uint8_t> bytes(entry.bytes);
+  // The stream to its end, whatever the entry's byte count says.
+  std::vector<uint8_t> bytes(static_cast<size_t>(entry.end - entry.offset));
   if (!file.ReadAt(entry.offset, bytes.data(), bytes.size())) return "the PNG-stored page cannot be read";
   return DecodePngRgba(bytes.data(), bytes.size(), image);
 }
