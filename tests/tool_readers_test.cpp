@@ -3,15 +3,21 @@
 // and the sheet's size; and the hot spot in a page's file name.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "pixels/contact_sheet.h"
 #include "pixels/pixel_limit.h"
 #include "read/icon_directory.h"
+#include "read/input_image.h"
 #include "read/masked_pixels.h"
 #include "read/missing_rows.h"
 #include "read/page_name.h"
+#include "report/messages.h"
 #include "support/byte_builder.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -379,6 +385,52 @@ TEST(PageName, ReadsTheHotSpotExtractWritesIntoAName) {
       EXPECT_EQ(h.x, 99u) << c.path << ": left as it was";
     }
   }
+}
+
+// An input is opened once and every read, the module's included, reads that
+// open file: a file cut short after it was opened fails the load, --strict
+// or not, and a file put in its place under its name is never read.
+TEST(OpenInput, AFileCutShortAfterItWasOpenedFailsItsLoad) {
+  // Bit-field bitmaps with alpha, which bmpf reads itself beside the module.
+  for (const char* name : {"bmpf-held-input-cut-short-32bit-alpha.bmp", "bmpf-held-input-cut-short-16bit-4444.bmp"}) {
+    for (const bool strict : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (strict ? " --strict" : ""));
+      SetStrict(strict);
+      bmpf_test::TempDir dir;
+      const std::string path = dir.Path("in.bmp");
+      std::filesystem::copy_file(std::string(BMPF_TESTS_DIR) + "/regressions/" + name, path);
+      const uint64_t size = std::filesystem::file_size(path);
+      Input input;
+      ASSERT_EQ(input.Open(path), "");
+      SourceImage whole;
+      ASSERT_EQ(LoadInputSource(input, 1, &whole), "");
+      ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size / 2)), 0);
+      SourceImage cut;
+      EXPECT_EQ(LoadInputSource(input, 1, &cut), "the file was cut short while it was read (" + std::to_string(size) +
+                                                      " bytes, now " + std::to_string(size / 2) + ")");
+      EXPECT_EQ(cut.Width(), 0u);
+    }
+  }
+  SetStrict(false);
+}
+
+TEST(OpenInput, TheModuleReadsTheFileOpenedNotTheOneNowAtItsName) {
+  bmpf_test::TempDir dir;
+  // Two 2 x 2 24-bit bitmaps, 8 bytes a row: all 0x11, and all 0x77.
+  const auto rows = [](uint8_t v) {
+    Bytes b;
+    for (int i = 0; i < 16; ++i) b.U8(v);
+    return b;
+  };
+  const std::string path = dir.Write("in.bmp", Bitmap(2, 2, 24, 0, rows(0x11)));
+  const std::string other = dir.Write("other.bmp", Bitmap(2, 2, 24, 0, rows(0x77)));
+  Input input;
+  ASSERT_EQ(input.Open(path), "");
+  ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+  RgbaImage image;
+  ASSERT_EQ(LoadInputPage(input, 1, &image), "");
+  ASSERT_EQ(image.pixels.size(), 16u);
+  for (size_t i = 0; i < image.pixels.size(); ++i) EXPECT_EQ(image.pixels[i], i % 4 == 3 ? 0xFF : 0x11) << i;
 }
 
 }  // namespace

@@ -91,10 +91,9 @@ void ExaminePng(const Input& input, FileReport* report) {
 // Every page of an icon or cursor (by its directory, read once), or the one
 // image of a bitmap, as the module describes it.
 void ExamineModuleFile(const Input& input, FileReport* report) {
-  const std::string& file = input.Path();
-  const int32_t handle = KernelFileOpen(file.c_str(), KFILE_BINARY, KFILE_PERM_READ);
+  const int32_t handle = KernelFileOpen(input.ModuleName().c_str(), KFILE_BINARY, KFILE_PERM_READ);
   if (handle < 0) {
-    report->error = WhyUnreadable(file, BMPF_ERR_OPEN);
+    report->error = WhyUnreadable(input.Path(), BMPF_ERR_OPEN);
     return;
   }
   report->directory = input.Directory();

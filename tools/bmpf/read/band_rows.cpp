@@ -1,7 +1,6 @@
 #include "read/band_rows.h"
 
 #include <string.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -51,7 +50,7 @@ bool ReadsByBands(const Input& input, int32_t page, FileInfoRecord* info) {
   if (input.Bytes().Size() > kMostFileBytes) return false;
   std::string why;
   if (CountInputPages(input, &why) != 1) return false;
-  if (DescribeFilePage(input.Path(), page, info) != BMPF_OK) return false;
+  if (DescribeFilePage(input.ModuleName(), page, info) != BMPF_OK) return false;
   if (!IsBandDepth(info->bitsPerPixel) || info->width <= 0 || info->height == 0) return false;
   if (!ModuleReadsAll(input.Description()) || !HoldsRowsPastItsTables(input.Description())) return false;
   const RowCheck rows = CheckRows(input.Bytes(), input.Description(), page, false);
@@ -76,14 +75,9 @@ void BandRows::FreeBand() {
 }
 
 std::string BandRows::Open(const Input& input, int32_t page, const FileInfoRecord& info) {
-  path_ = input.Path();
+  input_ = &input;
   page_ = page;
   info_ = info;
-  fileSize_ = input.Bytes().Size();
-  struct stat st;
-  if (stat(path_.c_str(), &st) != 0) return WhyUnreadable(path_, BMPF_ERR_OPEN);
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
   KernelBitmapInit(&image_, info.width, static_cast<int32_t>(Side(info.height)), info.bitsPerPixel);
   const std::string error = LoadBand(0, 1);
   if (!error.empty()) return error;
@@ -129,15 +123,15 @@ std::string BandRows::LoadBand(uint32_t first, uint32_t count) {
   const HostBand band = {first, count, static_cast<uint32_t>(image_.height)};
   int32_t rowsStored = 0;
   HostTakeReadError();
-  const int32_t result = HostLoadDescribedFile(path_.c_str(), page_, &info_, &band, &band_, &rowsStored);
+  const int32_t result = HostLoadDescribedFile(input_->ModuleName().c_str(), page_, &info_, &band, &band_, &rowsStored);
   hasBand_ = true;
   // A file cut short or a failed read can make the module refuse the
   // header it read the first time: they are the reason, not the refusal.
   const bool readFailed = HostTakeReadError() != 0;
-  const std::string changed = CheckFileUnchanged();
+  const std::string changed = input_->CheckUnchanged();
   if (!changed.empty()) return changed;
   if (readFailed) return "a read of the file failed (input/output error) at row " + std::to_string(first);
-  if (result != BMPF_OK) return WhyUnreadable(path_, result);
+  if (result != BMPF_OK) return input_->WhyRefused(result);
   int32_t heldFirst = 0, heldRows = 0;
   if (band_.width != image_.width || band_.height != image_.height || band_.bitsPerPixel != image_.bitsPerPixel ||
       rowsStored != static_cast<int32_t>(count) || HostBitmapBand(&band_, &heldFirst, &heldRows) != 1 ||
@@ -146,18 +140,6 @@ std::string BandRows::LoadBand(uint32_t first, uint32_t count) {
   }
   bandFirst_ = first;
   bandCount_ = count;
-  return "";
-}
-
-// "" while the file is the one checked, with at least the bytes it had.
-std::string BandRows::CheckFileUnchanged() const {
-  struct stat st;
-  if (stat(path_.c_str(), &st) != 0) return "the file went away while it was read";
-  if (st.st_dev != device_ || st.st_ino != inode_) return "the file was replaced while it was read";
-  if (static_cast<uint64_t>(st.st_size) < fileSize_) {
-    return "the file was cut short while it was read (" + std::to_string(fileSize_) + " bytes, now " +
-           std::to_string(st.st_size) + ")";
-  }
   return "";
 }
 

@@ -52,9 +52,9 @@ std::string AdoptModuleBitmap(const Input& input, const MaskedLayout& masked, co
 // masks the module refuses.
 std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
   FileInfoRecord described;
-  int32_t result = DescribeFilePage(input.Path(), page, &described);
+  int32_t result = DescribeFilePage(input.ModuleName(), page, &described);
   if (info) *info = described;
-  if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
+  if (result != BMPF_OK) return input.WhyRefused(result);
   // An image of no pixels may still claim a billion rows, each a call.
   if (described.width == 0 || described.height == 0) return "the image has no pixels";
   std::string error = CheckPixels(Side(described.width), Side(described.height));
@@ -77,14 +77,14 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
   }
   BitmapRecord bitmap;
   // Described above: the load need not ask the module again.
-  result = HostLoadDescribedFile(input.Path().c_str(), page, &described, nullptr, &bitmap);
+  result = HostLoadDescribedFile(input.ModuleName().c_str(), page, &described, nullptr, &bitmap);
   if (info) *info = described;
   RowCheck rows = quick;
   if (walk.valid()) rows = walk.get();
   if (result == BMPF_ERR_BAD_LAYOUT && masked.present && masked.compression != 0) {
     error = DecodeOwnPixels(input, masked, described, image);
   } else {
-    if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
+    if (result != BMPF_OK) return input.WhyRefused(result);
     if (quick.runLength && !walk.valid()) rows = CheckRows(input.Bytes(), input.Description(), page, true);
     error = bitmap.width <= 0 || bitmap.height <= 0 ? "the image has no pixels"
             : !HostBitmapPixels(&bitmap)            ? "the image has no pixel rows"
@@ -118,9 +118,9 @@ int32_t CountModulePages(const Input& input, std::string* why) {
     return why->empty() ? static_cast<int32_t>(input.Directory().entries.size()) : 0;
   }
   FileInfoRecord info;
-  const int32_t known = DescribeFilePage(input.Path(), 1, &info);
+  const int32_t known = DescribeFilePage(input.ModuleName(), 1, &info);
   if (known != BMPF_OK) {
-    *why = WhyUnreadable(input.Path(), known);
+    *why = input.WhyRefused(known);
     return 0;
   }
   return 1;
@@ -135,7 +135,7 @@ std::string LoadPage(const Input& input, int32_t page, SourceImage* image, FileI
   if (!error.empty()) return error;
   if (input.IsPng()) {
     if (info) memset(info, 0, sizeof *info);
-    return ReadPng(input.Path(), image);
+    return ReadPng(input.Duplicate(), image);
   }
   const IconDirectory& dir = input.Directory();
   if (!dir.entries.empty() && dir.entries[static_cast<size_t>(page - 1)].png) {
@@ -166,6 +166,8 @@ std::string Input::Open(const std::string& name) {
     if (path_.empty()) return error;
     bytes_ = std::make_unique<FileBytes>(path_);
     if (!bytes_->IsOpen()) return WhyUnreadable(path_, BMPF_ERR_OPEN);
+    // The module reads the same open file; by name only if it cannot be lent.
+    moduleName_ = bytes_->ModuleName().empty() ? path_ : bytes_->ModuleName();
     description_ = DescribeInput(*bytes_);
     png_ = description_.kind == InputKind::kPng;
     return std::string();
@@ -173,6 +175,12 @@ std::string Input::Open(const std::string& name) {
 }
 
 std::string Input::MessageName() const { return InputName(name_); }
+
+std::string Input::WhyRefused(int32_t result) const {
+  // No bytes: what stands at the path (a folder, an empty file) says why.
+  if (bytes_->Size() == 0) return WhyUnreadable(path_, result);
+  return ::bmpf_tool::WhyRefused(bytes_->Head(0, 512), result);
+}
 
 int32_t CountInputPages(const Input& input, std::string* why) {
   if (input.IsPng()) return 1;
@@ -183,7 +191,18 @@ int32_t CountInputPages(const Input& input, std::string* why) {
 }
 
 std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
-  const std::string error = Guarded([&] { return LoadPage(input, page, image, info); });
+  HostTakeReadError();
+  std::string error = Guarded([&] { return LoadPage(input, page, image, info); });
+  // The module reads a file cut short, or whose read failed, as if it ended
+  // there: what was read is checked after the load, and the reason for a
+  // refusal then is what happened to the file.
+  const bool readFailed = HostTakeReadError() != 0;
+  const std::string changed = input.CheckUnchanged();
+  if (!changed.empty()) {
+    error = changed;
+  } else if (error.empty() && readFailed) {
+    error = "a read of the file failed (input/output error)";
+  }
   if (!error.empty()) image->Release();
   return error;
 }
@@ -204,8 +223,8 @@ std::string DescribeInputPage(const Input& input, int32_t page, uint32_t* width,
     return "";
   }
   FileInfoRecord info;
-  const int32_t result = DescribeFilePage(input.Path(), page, &info);
-  if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
+  const int32_t result = DescribeFilePage(input.ModuleName(), page, &info);
+  if (result != BMPF_OK) return input.WhyRefused(result);
   if (info.width == 0 || info.height == 0) return "the image has no pixels";
   if (CheckRows(input.Bytes(), input.Description(), page, false).NoData()) return "the file has no pixel data";
   *width = static_cast<uint32_t>(Side(info.width));

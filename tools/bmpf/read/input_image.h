@@ -24,8 +24,17 @@ class Input {
 
   const std::string& Name() const { return name_; }  // as given
   std::string MessageName() const;                   // as messages name it
-  const std::string& Path() const { return path_; }  // the file to read
+  const std::string& Path() const { return path_; }  // the file opened
+  // The name the module opens to read that same open file.
+  const std::string& ModuleName() const { return moduleName_; }
   const ByteSource& Bytes() const { return *bytes_; }
+  // "" while the file opened still holds every byte it had then and no read
+  // of it failed; else the words saying what happened.
+  std::string CheckUnchanged() const { return bytes_->CheckUnchanged(); }
+  // A duplicate of the open file's descriptor (the caller closes it), -1 when none.
+  int Duplicate() const { return bytes_->Duplicate(); }
+  // Why the module refused the file (its answer `result`), in words.
+  std::string WhyRefused(int32_t result) const;
   bool IsPng() const { return png_; }
   // What the input is and holds, described once when it was opened.
   const InputDescription& Description() const { return description_; }
@@ -33,7 +42,7 @@ class Input {
   const IconDirectory& Directory() const { return description_.directory; }
 
  private:
-  std::string name_, path_;
+  std::string name_, path_, moduleName_;
   std::unique_ptr<FileBytes> bytes_;
   bool png_ = false;
   InputDescription description_;
@@ -53,7 +62,9 @@ int32_t CountInputPages(const Input& input, std::string* why);
 // allocated for it. Returns "" on success, else the reason in words. *info,
 // when given, receives what the module said about the file (all 0 for a
 // PNG). Rows the file lacks are a warning on standard error, with --strict
-// an error; a file that holds none of them is an error.
+// an error; a file that holds none of them is an error. After the load the
+// open file is checked: one cut short or whose read failed meanwhile is an
+// error, whatever was loaded.
 std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info = nullptr);
 
 // The size page `page` says it has, without loading it: from the PNG's

@@ -3,6 +3,7 @@
 #include <spng.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -143,9 +144,16 @@ std::string DecodeSource(spng_ctx* ctx, SourceImage* image) {
 
 }  // namespace
 
-std::string ReadPng(const std::string& path, SourceImage* image) {
-  FILE* in = fopen(path.c_str(), "rb");
-  if (!in) return "cannot open the file";
+std::string ReadPng(int descriptor, SourceImage* image) {
+  FILE* in = descriptor >= 0 ? fdopen(descriptor, "rb") : nullptr;
+  if (!in) {
+    if (descriptor >= 0) close(descriptor);
+    return "cannot open the file";
+  }
+  if (fseek(in, 0, SEEK_SET) != 0) {
+    fclose(in);
+    return "cannot read the file";
+  }
   spng_ctx* ctx = spng_ctx_new(0);
   std::string error = "out of memory";
   if (ctx) {

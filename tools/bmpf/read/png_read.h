@@ -17,8 +17,9 @@ namespace bmpf_tool {
 
 // Reads a PNG file in the form conversions read best: an opaque PNG of 8-bit
 // samples as a 24-bit bitmap, any other as 8-bit RGBA (transparency chunks
-// become alpha). Returns "" on success, else what is wrong.
-std::string ReadPng(const std::string& path, SourceImage* image);
+// become alpha), from `descriptor` (its own, closed here), read from the
+// start. Returns "" on success, else what is wrong.
+std::string ReadPng(int descriptor, SourceImage* image);
 
 // Reads the PNG-stored icon page that `entry` describes, as 8-bit RGBA; its
 // byte count is checked against the file before it is read.
