@@ -1,6 +1,7 @@
-// bmpf's file-kind words and the scan for missing rows on any bytes: always
-// words for a refusal, never a read past the bytes, and the scan's count
-// within the rows the header promises.
+// bmpf's file-kind words, the input's description and the scan for missing
+// rows on any bytes: always words for a refusal, never a read past the
+// bytes, rows behind their header and the scan's count within the rows the
+// header promises.
 #include "fuzz_input.h"
 #include "read/file_kind.h"
 #include "read/input_description.h"
@@ -22,5 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const RowCheck walked = CheckRows(bytes, described, 1, true);
   Require(walked.missing <= walked.rows && quick.rows == walked.rows, "rows counted once, missing within them");
   Require(!quick.NoData() || walked.NoData(), "no data at a glance is no data after the walk");
+  const BitmapLayout& page = described.bitmap;
+  if (page.present) {
+    Require(page.rowsHeld <= page.rows, "no more rows held than promised");
+    Require(page.rowsAt >= page.start + page.header.size, "rows behind their header");
+    Require(page.end >= page.rowsAt, "the page ends after its rows begin");
+  }
   return 0;
 }

@@ -50,7 +50,7 @@ bool ReadsByBands(const Input& input, int32_t page, FileInfoRecord* info) {
   if (input.Bytes().Size() > kMostFileBytes) return false;
   std::string why;
   if (CountInputPages(input, &why) != 1) return false;
-  if (DescribeFilePage(input.ModuleName(), page, info) != BMPF_OK) return false;
+  if (input.ModulePage(page, info) != BMPF_OK) return false;
   if (!IsBandDepth(info->bitsPerPixel) || info->width <= 0 || info->height == 0) return false;
   if (!ModuleReadsAll(input.Description()) || !HoldsRowsPastItsTables(input.Description())) return false;
   const RowCheck rows = CheckRows(input.Bytes(), input.Description(), page, false);

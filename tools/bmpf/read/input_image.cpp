@@ -52,7 +52,7 @@ std::string AdoptModuleBitmap(const Input& input, const MaskedLayout& masked, co
 // masks the module refuses.
 std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
   FileInfoRecord described;
-  int32_t result = DescribeFilePage(input.ModuleName(), page, &described);
+  int32_t result = input.ModulePage(page, &described);
   if (info) *info = described;
   if (result != BMPF_OK) return input.WhyRefused(result);
   // An image of no pixels may still claim a billion rows, each a call.
@@ -118,7 +118,7 @@ int32_t CountModulePages(const Input& input, std::string* why) {
     return why->empty() ? static_cast<int32_t>(input.Directory().entries.size()) : 0;
   }
   FileInfoRecord info;
-  const int32_t known = DescribeFilePage(input.ModuleName(), 1, &info);
+  const int32_t known = input.ModulePage(1, &info);
   if (known != BMPF_OK) {
     *why = input.WhyRefused(known);
     return 0;
@@ -176,6 +176,16 @@ std::string Input::Open(const std::string& name) {
 
 std::string Input::MessageName() const { return InputName(name_); }
 
+int32_t Input::ModulePage(int32_t page, FileInfoRecord* info) const {
+  std::lock_guard<std::mutex> lock(*answerLock_);
+  if (answer_.page != page) {
+    answer_.result = DescribeFilePage(moduleName_, page, &answer_.info);
+    answer_.page = page;
+  }
+  *info = answer_.info;
+  return answer_.result;
+}
+
 std::string Input::WhyRefused(int32_t result) const {
   // No bytes: what stands at the path (a folder, an empty file) says why.
   if (bytes_->Size() == 0) return WhyUnreadable(path_, result);
@@ -223,7 +233,7 @@ std::string DescribeInputPage(const Input& input, int32_t page, uint32_t* width,
     return "";
   }
   FileInfoRecord info;
-  const int32_t result = DescribeFilePage(input.ModuleName(), page, &info);
+  const int32_t result = input.ModulePage(page, &info);
   if (result != BMPF_OK) return input.WhyRefused(result);
   if (info.width == 0 || info.height == 0) return "the image has no pixels";
   if (CheckRows(input.Bytes(), input.Description(), page, false).NoData()) return "the file has no pixel data";

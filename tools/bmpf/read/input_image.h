@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "pixels/rgba_image.h"
@@ -35,6 +36,9 @@ class Input {
   int Duplicate() const { return bytes_->Duplicate(); }
   // Why the module refused the file (its answer `result`), in words.
   std::string WhyRefused(int32_t result) const;
+  // What the module says of page `page` (fltInfo), asked once per page in
+  // a row: BMPF_OK or the module's code.
+  int32_t ModulePage(int32_t page, FileInfoRecord* info) const;
   bool IsPng() const { return png_; }
   // What the input is and holds, described once when it was opened.
   const InputDescription& Description() const { return description_; }
@@ -46,6 +50,13 @@ class Input {
   std::unique_ptr<FileBytes> bytes_;
   bool png_ = false;
   InputDescription description_;
+  // The module's last answer, and the page it was about (0: none yet).
+  struct ModuleAnswer {
+    int32_t page = 0, result = 0;
+    FileInfoRecord info;
+  };
+  std::unique_ptr<std::mutex> answerLock_ = std::make_unique<std::mutex>();
+  mutable ModuleAnswer answer_;
 };
 
 // What the module says of page `page` of the file at `path`, without
