@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> head = bytes.Head(0, 512);
   Require(!WhyRefused(head, result).empty(), "a refusal has words");
   UnreadableBitmap(bytes);
-  Require(!BitmapFormatName(bytes, 6).empty(), "a format name");
-  HasBitFields(bytes);
   const InputDescription described = DescribeInput(bytes);
+  Require(!BitmapFormatName(described, 6).empty(), "a format name");
+  HasBitFields(described);
   const RowCheck quick = CheckRows(bytes, described, 1, false);
   const RowCheck walked = CheckRows(bytes, described, 1, true);
   Require(walked.missing <= walked.rows && quick.rows == walked.rows, "rows counted once, missing within them");

@@ -169,8 +169,8 @@ FileReport Examine(const std::string& name) {
     return report;
   }
   report.format = first.info.format;
-  report.formatName = BitmapFormatName(input.Bytes(), first.info.format);
-  report.bitFields = HasBitFields(input.Bytes());
+  report.formatName = BitmapFormatName(input.Description(), first.info.format);
+  report.bitFields = HasBitFields(input.Description());
   report.alpha = masked.present ? ScanAlpha(input.Bytes(), masked) : AlphaUse::kNone;
   return report;
 }

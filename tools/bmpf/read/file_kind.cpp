@@ -36,16 +36,13 @@ const char* OtherImageFormat(const std::vector<uint8_t>& head) {
   return nullptr;
 }
 
-// The information header of a Windows bitmap ("BM", not an array); false
-// when the file is not one.
-bool BitmapHeader(const ByteSource& file, InfoHeader* header) {
+// The information header of a Windows bitmap ("BM", not an array) whose
+// first bytes are `head`; false when it is not one.
+bool BitmapHeader(const std::vector<uint8_t>& head, InfoHeader* header) {
+  const MemoryBytes file(head.data(), head.size());
   FileHeader fileHeader;
   return ReadFileHeader(file, &fileHeader) && !fileHeader.array &&
          ReadInfoHeader(file, fileHeader.infoAt, fileHeader.pixelOffset, header);
-}
-
-bool BitmapHeader(const std::vector<uint8_t>& head, InfoHeader* header) {
-  return BitmapHeader(MemoryBytes(head.data(), head.size()), header);
 }
 
 // "Windows bitmap, bit fields" or "..., alpha bit fields" for a Windows
@@ -115,13 +112,22 @@ std::string NotAFile(const std::string& path) {
   return "";
 }
 
+// The information header of a described Windows bitmap ("BM", not an
+// array); null when the input is not one.
+const InfoHeader* DescribedBitmapHeader(const InputDescription& input) {
+  const bool bitmap = input.kind == InputKind::kBitmap && !input.fileHeader.array && input.bitmap.present;
+  return bitmap ? &input.bitmap.header : nullptr;
+}
+
 }  // namespace
 
-std::string BitmapFormatName(const ByteSource& file, int32_t format) {
-  const std::vector<uint8_t> head = HeadOf(file);
-  if (Begins(head, "BA", 2)) return std::string("OS/2 bitmap array, first image ") + FormatName(format);
-  InfoHeader h;
-  if (!BitmapHeader(file, &h)) return FormatName(format);
+std::string BitmapFormatName(const InputDescription& input, int32_t format) {
+  if (input.kind == InputKind::kBitmap && input.fileHeader.array) {
+    return std::string("OS/2 bitmap array, first image ") + FormatName(format);
+  }
+  const InfoHeader* described = DescribedBitmapHeader(input);
+  if (!described) return FormatName(format);
+  const InfoHeader& h = *described;
   const char* version = h.variant == HeaderVariant::kV2   ? "V2"
                         : h.variant == HeaderVariant::kV3 ? "V3"
                         : h.variant == HeaderVariant::kV4 ? "V4"
@@ -136,10 +142,10 @@ std::string BitmapFormatName(const ByteSource& file, int32_t format) {
   return std::string("Windows bitmap, ") + version + " header (" + std::to_string(h.size) + " bytes)";
 }
 
-bool HasBitFields(const ByteSource& file) {
-  InfoHeader h;
-  return BitmapHeader(file, &h) && h.size >= bmpf::kInfoHeaderSize &&
-         (h.compression == bmpf::kCompressionBitFields || h.compression == bmpf::kCompressionAlphaBitFields);
+bool HasBitFields(const InputDescription& input) {
+  const InfoHeader* h = DescribedBitmapHeader(input);
+  return h && h->size >= bmpf::kInfoHeaderSize &&
+         (h->compression == bmpf::kCompressionBitFields || h->compression == bmpf::kCompressionAlphaBitFields);
 }
 
 std::string WhyRefused(const std::vector<uint8_t>& head, int32_t result) {

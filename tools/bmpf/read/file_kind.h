@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "read/byte_source.h"
+#include "read/input_description.h"
 
 namespace bmpf_tool {
 
@@ -37,9 +38,9 @@ std::string CheckEditTarget(const std::string& path, bool missingAllowed, int32_
 // identified as `format`: Windows bitmaps with a V2 to V5 header say so (and
 // its size), those of a 40-byte header and bit fields (compression 3 or 6)
 // say which, an OS/2 bitmap array says so.
-std::string BitmapFormatName(const ByteSource& file, int32_t format);
+std::string BitmapFormatName(const InputDescription& input, int32_t format);
 
 // True when the file is a bitmap whose colours are given by bit fields.
-bool HasBitFields(const ByteSource& file);
+bool HasBitFields(const InputDescription& input);
 
 }  // namespace bmpf_tool
