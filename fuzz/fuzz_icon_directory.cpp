@@ -22,9 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const IconEntry& e = dir.entries[i];
     if (wellFormed) Require(e.offset < e.end && e.end <= size, "a well-formed page lies inside the file");
     Require(e.paletteSize <= 256 || !e.png, "a PNG palette of at most 256 entries");
-    if (e.layout.present) {
-      Require(e.layout.rowsHeld <= e.layout.rows && e.layout.maskRowsHeld <= e.layout.rows,
-              "no more rows held than promised");
+    if (e.rowsCounted) {
+      Require(e.rowsHeld <= e.rows && e.maskRowsHeld <= e.rows, "no more rows held than promised");
       Require(e.end >= e.offset && e.end <= size, "a bitmap page's extent inside the file");
     }
     const RowCheck rows = CheckRows(bytes, described, static_cast<int32_t>(i + 1), true);

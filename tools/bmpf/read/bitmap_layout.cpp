@@ -40,9 +40,10 @@ BitmapLayout LayOutBitmapFile(const ByteSource& file, uint64_t infoAt, uint64_t 
   return l;
 }
 
-BitmapLayout LayOutIconPage(const ByteSource& file, uint64_t offset) {
+BitmapLayout LayOutIconPage(uint64_t fileSize, uint64_t offset, const InfoHeader& header) {
   BitmapLayout l;
-  if (!ReadInfoHeader(file, offset, 0, &l.header) || l.header.size != bmpf::kInfoHeaderSize) return l;
+  if (header.size != bmpf::kInfoHeaderSize) return l;
+  l.header = header;
   l.present = true;
   l.start = offset;
   // Masks are not read for icon pages: the palette follows the header.
@@ -53,11 +54,11 @@ BitmapLayout LayOutIconPage(const ByteSource& file, uint64_t offset) {
     l.maskAt = l.rowsAt + l.rowBytes * l.rows;
     l.maskRowBytes = PaddedRowBytes(l.header.Width(), 1);
     l.end = l.maskAt + l.maskRowBytes * l.rows;
-    l.maskRowsHeld = RowsHeld(l.maskAt, l.maskRowBytes, l.rows, file.Size());
+    l.maskRowsHeld = RowsHeld(l.maskAt, l.maskRowBytes, l.rows, fileSize);
   } else {
-    l.end = RowsEnd(l, file.Size());
+    l.end = RowsEnd(l, fileSize);
   }
-  l.rowsHeld = RowsHeld(l.rowsAt, l.rowBytes, l.rows, file.Size());
+  l.rowsHeld = RowsHeld(l.rowsAt, l.rowBytes, l.rows, fileSize);
   return l;
 }
 

@@ -37,9 +37,10 @@ struct BitmapLayout {
 // module reads first reach past it.
 BitmapLayout LayOutBitmapFile(const ByteSource& file, uint64_t infoAt, uint64_t pixelOffset);
 
-// An icon or cursor page at `offset`: a 40-byte header whose height counts
-// the colour and the mask rows, its palette, the colour rows, the mask.
-// present is false when the bytes there are no 40-byte header.
-BitmapLayout LayOutIconPage(const ByteSource& file, uint64_t offset);
+// An icon or cursor page at `offset` of a file of `fileSize` bytes, its
+// information header read: a 40-byte header whose height counts the colour
+// and the mask rows, its palette, the colour rows, the mask. present is
+// false when the header is not a 40-byte one.
+BitmapLayout LayOutIconPage(uint64_t fileSize, uint64_t offset, const InfoHeader& header);
 
 }  // namespace bmpf_tool

@@ -4,6 +4,7 @@
 
 #include "filter/file_layout.h"
 
+#include "read/bitmap_layout.h"
 #include "read/byte_order.h"
 #include "read/icon_layout.h"
 #include "read/png_header.h"
@@ -22,9 +23,12 @@ constexpr uint8_t kPngIndexed = 3;
 // palette and extent.
 void DescribeImage(const ByteSource& file, IconEntry* entry, uint32_t* budget) {
   const uint64_t left = entry->offset < file.Size() ? file.Size() - entry->offset : 0;
+  // The image's head, read once: a PNG header or an information header.
+  uint8_t headBytes[bmpf::kV5HeaderSize];
+  const MemoryBytes head(headBytes, file.ReadSome(entry->offset, headBytes, sizeof headBytes));
   PngHeader png;
   InfoHeader header;
-  if (ReadPngHeader(file, entry->offset, &png)) {
+  if (ReadPngHeader(head, 0, &png)) {
     entry->png = true;
     entry->pngWidth = png.width;
     entry->pngHeight = png.height;
@@ -33,14 +37,18 @@ void DescribeImage(const ByteSource& file, IconEntry* entry, uint32_t* budget) {
     WalkPngChunks(file, entry->offset, left, budget, &png);
     if (png.colourType == kPngIndexed) entry->paletteSize = png.paletteEntries;
     if (png.bytes) entry->end = entry->offset + png.bytes;
-  } else if (left >= bmpf::kInfoHeaderSize && ReadInfoHeader(file, entry->offset, 0, &header)) {
+  } else if (left >= bmpf::kInfoHeaderSize && ReadInfoHeader(head, 0, 0, &header)) {
     entry->bitsPerPixel = header.bits;
     const uint32_t used = header.coloursUsed;
     entry->paletteSize = used ? used : header.bits <= 8 ? 1u << header.bits : 0;
-    entry->layout = LayOutIconPage(file, entry->offset);
-    if (entry->layout.present) {
-      entry->end = std::min<uint64_t>(entry->layout.end, file.Size());
-      entry->cutShort = entry->layout.end > file.Size();
+    const BitmapLayout layout = LayOutIconPage(file.Size(), entry->offset, header);
+    if (layout.present) {
+      entry->end = std::min<uint64_t>(layout.end, file.Size());
+      entry->cutShort = layout.end > file.Size();
+      entry->rowsCounted = layout.maskRowBytes != 0;
+      entry->rows = layout.rows;
+      entry->rowsHeld = layout.rowsHeld;
+      entry->maskRowsHeld = layout.maskRowsHeld;
     }
   }
   if (entry->end == 0) entry->end = uint64_t{entry->offset} + entry->bytes;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "read/bitmap_layout.h"
 #include "read/byte_source.h"
 
 namespace bmpf_tool {
@@ -27,9 +26,12 @@ struct IconEntry {
   // information header), or of a PNG page (palette entries of an indexed PNG).
   uint32_t bitsPerPixel = 0;
   uint32_t paletteSize = 0;
-  // A bitmap page's layout (present false for a PNG page or a page of no
-  // 40-byte header).
-  BitmapLayout layout;
+  // Of a bitmap page of a 40-byte header and uncompressed rows (rowsCounted),
+  // the colour rows it promises, and the colour and mask rows the file
+  // holds whole, as its layout (read/bitmap_layout.h) gives them. Kept this
+  // small because a directory may list 65,535 pages.
+  bool rowsCounted = false;
+  uint32_t rows = 0, rowsHeld = 0, maskRowsHeld = 0;
   // Where the page's bytes end as the image itself gives them: a bitmap
   // page's mask (no further than the file's end, cutShort when it reaches
   // past it), a PNG stream's IEND; else as the entry's byte count says.

@@ -119,12 +119,11 @@ RowCheck BitmapRows(const ByteSource& file, const InputDescription& d, bool walk
 
 RowCheck IconRows(const IconEntry& entry) {
   RowCheck check;
-  const BitmapLayout& l = entry.layout;
-  if (entry.png || !l.present || l.maskRowBytes == 0) return check;
-  check.rows = l.rows;
-  check.missing = l.rows - l.rowsHeld;
+  if (entry.png || !entry.rowsCounted) return check;
+  check.rows = entry.rows;
+  check.missing = entry.rows - entry.rowsHeld;
   if (check.missing) return check;
-  check.missing = l.rows - l.maskRowsHeld;
+  check.missing = entry.rows - entry.maskRowsHeld;
   check.what = "the icon mask";
   check.mask = true;
   return check;
