@@ -135,6 +135,12 @@ void ExamineModuleFile(const Input& input, FileReport* report) {
     report->pages.push_back(page);
   }
   KernelFileClose(handle);
+  // What was read of a file cut short meanwhile describes no file.
+  const std::string changed = input.CheckUnchanged();
+  if (!changed.empty()) {
+    report->error = changed;
+    report->pages.clear();
+  }
 }
 
 FileReport Examine(const std::string& name) {
