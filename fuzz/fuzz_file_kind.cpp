@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t result = kResults[size ? data[size - 1] % 7 : 0];
   const std::vector<uint8_t> head = bytes.Head(0, 512);
   Require(!WhyRefused(head, result).empty(), "a refusal has words");
-  UnreadableBitmap(bytes);
   const InputDescription described = DescribeInput(bytes);
   Require(!BitmapFormatName(described, 6).empty(), "a format name");
   HasBitFields(described);
+  UnreadableBitmap(described);
   const RowCheck quick = CheckRows(bytes, described, 1, false);
   const RowCheck walked = CheckRows(bytes, described, 1, true);
   Require(walked.missing <= walked.rows && quick.rows == walked.rows, "rows counted once, missing within them");

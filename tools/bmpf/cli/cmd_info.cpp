@@ -163,7 +163,7 @@ FileReport Examine(const std::string& name) {
     return report;
   }
   // The module takes some bitmaps of kinds it does not read for others.
-  report.error = !first.readable ? first.error : UnreadableBitmap(input.Bytes());
+  report.error = !first.readable ? first.error : UnreadableBitmap(input.Description());
   if (!report.error.empty()) {
     report.pages.clear();
     return report;

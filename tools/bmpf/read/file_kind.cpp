@@ -56,9 +56,8 @@ const char* BitFieldsName(const InfoHeader& h) {
 
 // For a bitmap whose depth or compression neither the module nor bmpf
 // reads, which they are; "" otherwise.
-std::string UnreadableBitmapKind(const std::vector<uint8_t>& head) {
-  InfoHeader h;
-  if (!BitmapHeader(head, &h) || h.size < bmpf::kOtherHeaderCompressionFrom) return "";
+std::string UnreadableBitmapKind(const InfoHeader& h) {
+  if (h.size < bmpf::kOtherHeaderCompressionFrom) return "";
   // Names only for Windows headers: OS/2 2.x headers give compressions 3
   // and 4 other meanings (Huffman, RLE24).
   const bool windows = h.variant == HeaderVariant::kInfo || h.variant == HeaderVariant::kV2 ||
@@ -153,7 +152,8 @@ std::string WhyRefused(const std::vector<uint8_t>& head, int32_t result) {
   if (const char* other = OtherImageFormat(head)) return std::string(other) + "; " + kReadableInputs;
   // The module's answer goes with the words, as in every message about one.
   const std::string code = " (code " + std::to_string(result) + ")";
-  const std::string kind = UnreadableBitmapKind(head);
+  InfoHeader header;
+  const std::string kind = BitmapHeader(head, &header) ? UnreadableBitmapKind(header) : "";
   if (!kind.empty()) return "a bitmap of a kind bmpf cannot read: " + kind + code;
   bmpf::IconDirectory icon;
   if (result == BMPF_NOT_MINE && head.size() >= bmpf::kIconDirSize && bmpf::ParseIconDirectory(head.data(), &icon)) {
@@ -175,8 +175,9 @@ std::string WhyUnreadable(const std::string& path, int32_t result) {
   return WhyRefused(HeadOf(file), result);
 }
 
-std::string UnreadableBitmap(const ByteSource& file) {
-  const std::string kind = UnreadableBitmapKind(HeadOf(file));
+std::string UnreadableBitmap(const InputDescription& input) {
+  const InfoHeader* header = DescribedBitmapHeader(input);
+  const std::string kind = header ? UnreadableBitmapKind(*header) : "";
   return kind.empty() ? "" : "a bitmap of a kind bmpf cannot read: " + kind;
 }
 

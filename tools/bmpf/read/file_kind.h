@@ -26,7 +26,7 @@ std::string WhyRefused(const std::vector<uint8_t>& head, int32_t result);
 // "a bitmap of a kind bmpf cannot read: ..." when the file is a Windows
 // bitmap whose depth or compression bmpf does not read (the module takes
 // some of them for another kind), else "".
-std::string UnreadableBitmap(const ByteSource& file);
+std::string UnreadableBitmap(const InputDescription& input);
 
 // Checks that an edit may change `path`: a well-formed icon or cursor file,
 // or (when `missingAllowed`) no file at all. Returns "" when it may, with

@@ -196,7 +196,7 @@ int32_t CountInputPages(const Input& input, std::string* why) {
   if (input.IsPng()) return 1;
   const int32_t pages = CountModulePages(input, why);
   // The module takes some bitmaps of kinds it does not read for others.
-  if (pages != 0 && input.Directory().entries.empty()) *why = UnreadableBitmap(input.Bytes());
+  if (pages != 0 && input.Directory().entries.empty()) *why = UnreadableBitmap(input.Description());
   return why->empty() ? pages : 0;
 }
 
