@@ -2,6 +2,7 @@
 pixels and hot spot), its output rules (--force, the kind from the name), and
 bmpf compact (dead bytes dropped, every page's bytes and the file's identity
 kept). Run with Debian's python3 (it has Pillow)."""
+import io
 import os
 import struct
 import subprocess
@@ -52,6 +53,15 @@ def bitmap_page(side, bits, seed):
     rows = bytes((seed + i * 7 + i // row_bytes) & 255 for i in range(row_bytes * side))
     mask = b"".join((b"\x0f\xf0" if y % 3 == 0 else b"\x00\x00") + b"\0\0" for y in range(side))
     return header + palette + rows + mask
+
+
+def png_stream():
+    """A 16 x 16 RGBA PNG stream of varied pixels, as an icon page holds one."""
+    image = Image.new("RGBA", (16, 16))
+    image.putdata([(x * 16, y * 16, (x * y) & 255, 128 + x * 8) for y in range(16) for x in range(16)])
+    out = io.BytesIO()
+    image.save(out, format="PNG")
+    return out.getvalue()
 
 
 def offsets(path):
@@ -291,6 +301,7 @@ class CompactTest(Fixture):
             ("count too small", [(big, 100, 0), (small, len(small) // 2, 8)]),
             ("count too large", [(big, len(big) + 150, 0), (small, len(small) + 100, 8)]),
             ("count zero", [(big, 0, 0), (small, 0, 8)]),
+            ("a PNG stream's count too small", [(png_stream(), 40, 32), (small, len(small), 8)]),
         ]
         for what, pages in cases:
             with self.subTest(what):
@@ -302,7 +313,8 @@ class CompactTest(Fixture):
                     images += image + dead
                 with open(icon, "wb") as f:
                     f.write(struct.pack("<HHH", 0, 1, len(pages)) + entries + images)
-                self.compacts_to_the_same_pixels(icon, [image for image, _, _ in pages], [32, 8])
+                self.compacts_to_the_same_pixels(icon, [image for image, _, _ in pages], [32, 8],
+                                                 [image.startswith(b"\x89PNG") for image, _, _ in pages])
         with self.subTest("two entries sharing one image"):
             icon = self.path("shared.ico")
             entries = b"".join(struct.pack("<BBBBHHII", 16, 16, 0, 0, 0, 0, count, 38) for count in (10, 5000))
@@ -317,15 +329,18 @@ class CompactTest(Fixture):
                 out.write(data)
             self.compacts_to_the_same_pixels(icon, [data[22:]], [8])
 
-    def compacts_to_the_same_pixels(self, icon, images, depths):
+    def compacts_to_the_same_pixels(self, icon, images, depths, png=None):
         """Compact gives every page the same pixels, its image byte for byte
-        with its true count, and planes 1 and its depth in its entry."""
+        with its true count, and a bitmap page planes 1 and its depth in its
+        entry (a PNG page keeps what its entry said)."""
         before = self.page_pixels(icon, len(images))
+        stored = entry_fields(icon)
         self.ok("compact", icon)
         self.assertEqual(self.page_pixels(icon, len(images)), before)
-        for (fields, image), want, bits in zip(entry_fields(icon), images, depths):
+        for i, ((fields, image), want, bits) in enumerate(zip(entry_fields(icon), images, depths)):
             self.assertEqual(image, want)
-            self.assertEqual((fields[4], fields[5], fields[6]), (1, bits, len(want)))
+            planes_bits = stored[i][0][4:6] if png and png[i] else (1, bits)
+            self.assertEqual((fields[4], fields[5], fields[6]), (*planes_bits, len(want)))
 
     def test_what_is_not_an_icon_is_refused_and_left_as_it_was(self):
         bmp = self.path("bitmap.ico")
