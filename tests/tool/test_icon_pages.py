@@ -3,6 +3,7 @@ pixels and hot spot), its output rules (--force, the kind from the name), and
 bmpf compact (dead bytes dropped, every page's bytes and the file's identity
 kept). Run with Debian's python3 (it has Pillow)."""
 import io
+import json
 import os
 import struct
 import subprocess
@@ -335,6 +336,10 @@ class CompactTest(Fixture):
         entry (a PNG page keeps what its entry said)."""
         before = self.page_pixels(icon, len(images))
         stored = entry_fields(icon)
+        # info gives a PNG page's bytes as the readers and compact take them.
+        for page, want in zip(json.loads(self.ok("info", "--json", icon).stdout)[0]["pages"], images):
+            if page.get("compression") == "PNG":
+                self.assertEqual(page["imageSize"], len(want))
         self.ok("compact", icon)
         self.assertEqual(self.page_pixels(icon, len(images)), before)
         for i, ((fields, image), want, bits) in enumerate(zip(entry_fields(icon), images, depths)):
