@@ -405,7 +405,7 @@ FileTable g_files;
 // Open descriptors lent to later read-only opens by name (HostLendFile).
 class FileLoans {
  public:
-  static constexpr size_t kMaxLoans = 64;
+  static constexpr size_t kMaxLoans = 1024;  // as many inputs as a process usually may hold open
 
   bool Lend(int fd, const char* name) {
     std::lock_guard<std::mutex> lock(mutex_);
