@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cursors/ani_frames.h"
+#include "cursors/ani_info.h"
 #include "read/describe.h"
 #include "read/file_kind.h"
 #include "read/icon_directory.h"
@@ -69,6 +71,7 @@ struct FileReport {
   PngHeader png;           // for a PNG file
   bool bitFields = false;  // a bitmap whose colours are bit fields
   AlphaUse alpha = AlphaUse::kNone;  // a bitmap's alpha channel
+  const AnimatedCursor* ani = nullptr;  // an animated cursor that reads
 };
 
 std::string Compression(const FileReport& r, const FileInfoRecord& info) {
@@ -143,12 +146,17 @@ void ExamineModuleFile(const Input& input, FileReport* report) {
   }
 }
 
-FileReport Examine(const std::string& name) {
+FileReport Examine(Input& input, const std::string& name) {
   FileReport report;
   report.path = InputName(name);
-  Input input;
   report.error = input.Open(name);
   if (!report.error.empty()) return report;
+  if (input.Description().kind == InputKind::kAnimatedCursor) {
+    report.formatName = kAniFormatName;
+    report.error = AniFault(input);
+    if (report.error.empty()) report.ani = &input.Description().ani;
+    return report;
+  }
   if (input.IsPng()) {
     ExaminePng(input, &report);
     return report;
@@ -235,6 +243,10 @@ bool PrintText(const FileReport& r) {
     ReportError(r.path, r.error);
     return false;
   }
+  if (r.ani) {
+    fputs(AniInfoText(r.path, *r.ani).c_str(), stdout);
+    return true;
+  }
   const std::string code = r.format ? " (" + std::to_string(r.format) + ")" : "";
   if (!r.paged) {
     printf("%s: %s%s, %s\n", r.path.c_str(), r.formatName.c_str(), code.c_str(), ImageLine(r, r.pages.front()).c_str());
@@ -314,6 +326,10 @@ bool PrintJson(const FileReport& r, bool first) {
   std::string out = std::string(first ? "" : ",\n") + "  {\"file\": " + JsonQuote(r.path);
   bool ok = r.error.empty();
   if (!ok) out += ", \"error\": " + JsonQuote(r.error);
+  if (r.ani) {
+    fputs((out + ", " + AniInfoJson(*r.ani) + "}").c_str(), stdout);
+    return true;
+  }
   out += ", \"format\": " + std::to_string(r.format) + ", \"formatName\": " + JsonQuote(r.formatName) +
          ", \"pageCount\": " + std::to_string(r.pages.size()) + ", \"pages\": [";
   for (size_t i = 0; i < r.pages.size(); ++i) {
@@ -348,8 +364,9 @@ int RunInfo(const Args& args) {
   if (json) fputs("[\n", stdout);
   for (size_t i = 0; i < paths.size(); ++i) {
     FileReport report;
+    Input input;  // kept while its report is printed
     const std::string failed = Guarded([&] {
-      report = Examine(paths[i]);
+      report = Examine(input, paths[i]);
       return std::string();
     });
     if (!failed.empty()) {

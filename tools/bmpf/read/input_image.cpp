@@ -174,7 +174,12 @@ std::string Input::Open(const std::string& name) {
   });
 }
 
-std::string Input::MessageName() const { return InputName(name_); }
+std::string Input::Open(const std::string& name, const std::string& shownAs) {
+  shownAs_ = shownAs;
+  return Open(name);
+}
+
+std::string Input::MessageName() const { return shownAs_.empty() ? InputName(name_) : shownAs_; }
 
 int32_t Input::ModulePage(int32_t page, FileInfoRecord* info) const {
   std::lock_guard<std::mutex> lock(*answerLock_);

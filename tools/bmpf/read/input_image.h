@@ -22,6 +22,9 @@ class Input {
  public:
   // Opens the input `name`; "" on success, else why it cannot be read.
   std::string Open(const std::string& name);
+  // The same for a file that messages name `shownAs` (a frame of an
+  // animated cursor, held in a file of no name of its own).
+  std::string Open(const std::string& name, const std::string& shownAs);
 
   const std::string& Name() const { return name_; }  // as given
   std::string MessageName() const;                   // as messages name it
@@ -46,7 +49,7 @@ class Input {
   const IconDirectory& Directory() const { return description_.directory; }
 
  private:
-  std::string name_, path_, moduleName_;
+  std::string name_, path_, moduleName_, shownAs_;
   std::unique_ptr<FileBytes> bytes_;
   bool png_ = false;
   InputDescription description_;
