@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/convert.h"
+#include "cursors/ani_frames.h"
 #include "files/new_output.h"
 #include "files/safe_edit.h"
 #include "files/spooled_input.h"
@@ -30,13 +31,14 @@
 namespace bmpf_tool {
 
 const char kConvertHelp[] =
-    "usage: bmpf convert IN OUT [--page N] [--format F] [--depth D] [--insert | --replace]\n"
+    "usage: bmpf convert IN OUT [--page N] [--frame N] [--format F] [--depth D] [--insert | --replace]\n"
     "                           [--hotspot X,Y] [--alpha-threshold N] [--png-level N] [-j N]\n"
     "       bmpf convert IN... -o DIR [--format F] [--depth D] [-j N] [--png-level N]\n"
     "                    [--files-from LIST|- [-0]] [--shard K/N] [--keep-paths [--base DIR]]\n"
     "                    [--page N|largest|all] [--skip-existing] [--report FILE|-]\n"
     "\n"
-    "Loads one page of a PNG, bitmap, icon or cursor file and writes it as a\n"
+    "Loads one page of a PNG, bitmap, icon or cursor file (of an animated\n"
+    "cursor, page N of frame --frame N, default 1) and writes it as a\n"
     "PNG (indexed for a palette bitmap or a 24-bit one of at most 256 colours,\n"
     "else RGB, or RGBA where some pixel is not opaque), or with --format (or an\n"
     "OUT ending in .bmp, .dib, .rle, .ico or .cur) through the module as one of:\n"
@@ -155,6 +157,9 @@ std::string ReadConvertOptions(const Args& args, ConvertArgs* out, std::vector<s
       break;
     } else if (a == "--page") {
       error = ParsePageOption(args, &i, out);
+    } else if (a == "--frame") {
+      error = ParseNumberOption(args, &i, &out->frame, nullptr);
+      if (error.empty() && out->frame < 1) error = "--frame needs a number, 1 or more";
     } else if (a == "--in-page") {
       error = ParseNumberOption(args, &i, &out->inPage, &out->inPageGiven);
     } else if (a == "--depth") {
@@ -363,6 +368,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   const int32_t outPage = editing && a.pageGiven ? a.page : -1;  // -1: none given
   Input input;
   error = input.Open(in);
+  if (error.empty()) error = PickAniFrame(&input, a.frame);
   if (error.empty() && !editing) {
     bool streamed = false;
     error = ConvertByBands(a, input, out, outName, &streamed);

@@ -2,10 +2,13 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "cli/batch.h"
 #include "cli/commands.h"
+#include "cursors/ani_frames.h"
+#include "cursors/ani_timing.h"
 #include "read/icon_directory.h"
 #include "read/input_image.h"
 #include "read/page_name.h"
@@ -18,7 +21,7 @@
 namespace bmpf_tool {
 
 const char kExtractHelp[] =
-    "usage: bmpf extract IN DIR [--page N] [--size N] [--depth D]\n"
+    "usage: bmpf extract IN DIR [--page N] [--size N] [--depth D] [--frame N]\n"
     "\n"
     "Writes each page of an icon or cursor file (or the one image of a\n"
     "bitmap) into DIR as NAME-N-WxH.png, with the mask as transparency; a\n"
@@ -28,6 +31,11 @@ const char kExtractHelp[] =
     "their PNG's bits, 32 for RGBA); given together, a page must match all.\n"
     "DIR and any missing folders above it are made. IN may be - for standard\n"
     "input (pages named stdin-N-WxH.png).\n"
+    "An animated cursor (.ani) gives every frame's pages, as\n"
+    "NAME-frameF-N-WxH-hotspotX,Y.png, and its steps in NAME-timing.json: title,\n"
+    "author, default rate and each step's frame, rate (in 1/60 s) and delay in\n"
+    "ms. --frame N writes frame N only; --page, --size and --depth pick pages\n"
+    "within each frame.\n"
     "\n"
     "examples:\n"
     "  bmpf extract app.ico pages/\n"
@@ -40,6 +48,7 @@ namespace {
 struct PageFilter {
   bool pageGiven = false;                 // else any page
   int32_t page = 0, size = 0, depth = 0;  // size and depth 0: any
+  uint32_t frame = 0;                     // of an animated cursor; 0: every frame
 };
 
 std::string ParseExtractArgs(const Args& args, std::string* in, std::string* dir, PageFilter* filter) {
@@ -53,6 +62,11 @@ std::string ParseExtractArgs(const Args& args, std::string* in, std::string* dir
       // Any number: a page that does not exist is the file's error, as elsewhere.
       if (i + 1 >= args.size() || !ParseNumber(args[i + 1], &filter->page)) return a + " needs a number";
       filter->pageGiven = true;
+      ++i;
+    } else if (a == "--frame") {
+      int32_t frame = 0;
+      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], &frame) || frame < 1) return a + " needs a number, 1 or more";
+      filter->frame = static_cast<uint32_t>(frame);
       ++i;
     } else if (a == "--size" || a == "--depth") {
       int32_t* value = a == "--size" ? &filter->size : &filter->depth;
@@ -79,76 +93,142 @@ bool Matches(const PageFilter& f, int32_t page, const SourceImage& image, int32_
   return (!f.pageGiven || f.page == page) && (f.size == 0 || f.size == side) && (f.depth == 0 || f.depth == depth);
 }
 
-}  // namespace
-
-int RunExtract(const Args& args) {
-  std::string in, dir;
+// What one extraction wrote and skipped so far, and whether all went well.
+struct Extraction {
+  std::string in, dir;  // as given
   PageFilter filter;
-  const std::string usage = ParseExtractArgs(args, &in, &dir, &filter);
-  if (!usage.empty()) return UsageError("extract", usage);
-  Input input;
-  std::string why = input.Open(in);
-  const int32_t pages = why.empty() ? CountInputPages(input, &why) : 0;
-  if (pages == 0) return ReportError(InputName(in), why);
-  if (filter.pageGiven) {
-    const std::string missing = CheckPage(filter.page, pages, false);
-    if (!missing.empty()) return ReportError(InputName(in), missing);
-  }
-  const IconDirectory& icon = input.Directory();
-  const std::string stem = in == "-" ? "stdin" : Stem(in);
   bool allOk = true, madeFolder = false;
   int32_t written = 0, skipped = 0;
+};
+
+// Writes `path` (a new output, as the pages are) unless it is the input or
+// exists and may not be replaced; false when the run must stop.
+bool WriteOutput(Extraction* x, const std::string& out, const std::function<std::string(const std::string&)>& write) {
+  const std::string same = InputFiles({x->in}).Find(out);
+  if (!same.empty()) {
+    ReportError(out, "is the input " + same + "; nothing was written (give another folder)");
+    x->allOk = false;
+    return true;
+  }
+  // Pages of another file of the same name, or of an earlier run, are
+  // not written over unless asked.
+  if (ReplacesFile(out) && (NoClobber() || !ForceGiven())) {
+    if (NoClobber()) {
+      ReportSkipped(out);
+      ++x->skipped;
+    } else {
+      ReportError(out, "exists (give --force to replace it, or -n to skip it)");
+      x->allOk = false;
+    }
+    return true;
+  }
+  const std::string error = WriteNewFile(out, write);
+  if (!error.empty()) {
+    ReportError(out, error);
+    x->allOk = false;
+    return true;
+  }
+  printf("%s\n", out.c_str());
+  ++x->written;
+  return true;
+}
+
+// Makes the folder the first time a file goes into it; "" or why not.
+std::string NeedFolder(Extraction* x) {
+  if (x->madeFolder) return "";
+  const std::string error = MakeFolders(x->dir);
+  x->madeFolder = error.empty();
+  return error;
+}
+
+// Writes the pages of `input` that pass the filter as STEM-N-WxH.png; the
+// exit status when the run must stop, else -1.
+int ExtractPages(const Input& input, int32_t pages, const std::string& stem, Extraction* x) {
+  const IconDirectory& icon = input.Directory();
   for (int32_t page = 1; page <= pages; ++page) {
-    if (filter.pageGiven && filter.page != page) continue;
+    if (x->filter.pageGiven && x->filter.page != page) continue;
     // The page stays in the form it loaded in: a palette page is written
     // from its indices, without an RGBA copy.
     SourceImage image;
     FileInfoRecord info;
     std::string error = LoadInputSource(input, page, &image, &info);
     if (!error.empty()) {
-      ReportError(InputName(in), AboutPage(page, pages, error));
-      allOk = false;
+      ReportError(input.MessageName(), AboutPage(page, pages, error));
+      x->allOk = false;
       continue;
     }
     const IconEntry* entry = icon.entries.empty() ? nullptr : &icon.entries[static_cast<size_t>(page - 1)];
     const int32_t depth = entry ? static_cast<int32_t>(entry->bitsPerPixel) : info.bitsPerPixel;
-    if (!Matches(filter, page, image, depth)) continue;
-    const std::string folderError = madeFolder ? "" : MakeFolders(dir);
-    if (!folderError.empty()) return ReportError(dir, folderError);
-    madeFolder = true;
+    if (!Matches(x->filter, page, image, depth)) continue;
+    const std::string folderError = NeedFolder(x);
+    if (!folderError.empty()) return ReportError(x->dir, folderError);
     const bool cursor = entry && icon.type == kIconTypeCursor;
     const HotSpot hotSpot = cursor ? EntryHotSpot(*entry) : HotSpot();
     const std::string out =
-        dir + "/" + PageName(stem, page, image.Width(), image.Height(), cursor ? &hotSpot : nullptr) + ".png";
-    const std::string same = InputFiles({in}).Find(out);
-    if (!same.empty()) {
-      ReportError(out, "is the input " + same + "; nothing was written (give another folder)");
-      allOk = false;
-      continue;
-    }
-    // Pages of another file of the same name, or of an earlier run, are
-    // not written over unless asked.
-    if (ReplacesFile(out) && (NoClobber() || !ForceGiven())) {
-      if (NoClobber()) {
-        ReportSkipped(out);
-        ++skipped;
-      } else {
-        ReportError(out, "exists (give --force to replace it, or -n to skip it)");
-        allOk = false;
-      }
-      continue;
-    }
-    error = WriteNewFile(out, [&](const std::string& work) { return WritePng(work, image); });
-    if (!error.empty()) {
-      ReportError(out, error);
-      allOk = false;
-      continue;
-    }
-    printf("%s\n", out.c_str());
-    ++written;
+        x->dir + "/" + PageName(stem, page, image.Width(), image.Height(), cursor ? &hotSpot : nullptr) + ".png";
+    WriteOutput(x, out, [&](const std::string& work) { return WritePng(work, image); });
   }
-  if (written == 0 && skipped == 0 && allOk) return ReportError(InputName(in), "no page matches");
-  return allOk ? kExitOk : kExitFailed;
+  return -1;
+}
+
+// Every frame of an animated cursor (or frame N), each frame's pages as
+// STEM-frameF-N-WxH.png, and the steps as STEM-timing.json.
+int ExtractFrames(const Input& input, const std::string& stem, Extraction* x) {
+  const std::string fault = AniFault(input);
+  if (!fault.empty()) return ReportError(input.MessageName(), fault);
+  const AnimatedCursor& ani = input.Description().ani;
+  const uint32_t frames = static_cast<uint32_t>(ani.frames.size());
+  if (x->filter.frame > frames) {
+    return ReportError(input.MessageName(), "no frame " + std::to_string(x->filter.frame) + " (it has " +
+                                                std::to_string(frames) + " frames)");
+  }
+  for (uint32_t f = 1; f <= frames; ++f) {
+    if (x->filter.frame != 0 && x->filter.frame != f) continue;
+    Input frame;
+    std::string why = OpenAniFrame(input, f, &frame);
+    const int32_t pages = why.empty() ? CountInputPages(frame, &why) : 0;
+    if (pages == 0) {
+      ReportError(input.MessageName(), "frame " + std::to_string(f) + ": " + why);
+      x->allOk = false;
+      continue;
+    }
+    const int stop = ExtractPages(frame, pages, stem + "-frame" + std::to_string(f), x);
+    if (stop >= 0) return stop;
+  }
+  if (x->written == 0) return -1;
+  const std::string folderError = NeedFolder(x);
+  if (!folderError.empty()) return ReportError(x->dir, folderError);
+  WriteOutput(x, x->dir + "/" + stem + "-timing.json",
+              [&](const std::string& work) { return WriteAniTiming(work, ani); });
+  return -1;
+}
+
+}  // namespace
+
+int RunExtract(const Args& args) {
+  Extraction x;
+  const std::string usage = ParseExtractArgs(args, &x.in, &x.dir, &x.filter);
+  if (!usage.empty()) return UsageError("extract", usage);
+  const std::string& in = x.in;
+  Input input;
+  std::string why = input.Open(in);
+  const std::string stem = in == "-" ? "stdin" : Stem(in);
+  if (why.empty() && input.Description().kind == InputKind::kAnimatedCursor) {
+    const int stop = ExtractFrames(input, stem, &x);
+    if (stop >= 0) return stop;
+  } else {
+    if (why.empty() && x.filter.frame != 0) why = "--frame is for animated cursors (.ani); this input has no frames";
+    const int32_t pages = why.empty() ? CountInputPages(input, &why) : 0;
+    if (pages == 0) return ReportError(InputName(in), why);
+    if (x.filter.pageGiven) {
+      const std::string missing = CheckPage(x.filter.page, pages, false);
+      if (!missing.empty()) return ReportError(InputName(in), missing);
+    }
+    const int stop = ExtractPages(input, pages, stem, &x);
+    if (stop >= 0) return stop;
+  }
+  if (x.written == 0 && x.skipped == 0 && x.allOk) return ReportError(InputName(in), "no page matches");
+  return x.allOk ? kExitOk : kExitFailed;
 }
 
 }  // namespace bmpf_tool

@@ -23,6 +23,7 @@ struct ConvertArgs {
   std::string out;
   int32_t page = 1;
   bool pageGiven = false;
+  int32_t frame = 0;  // of an animated cursor input, from 1; 0: none given (the first)
   BatchPages batchPages = BatchPages::kLargest;  // -o DIR; --page N sets kNumber
   int32_t inPage = 1;
   bool inPageGiven = false;

@@ -1,5 +1,6 @@
 #include "cursors/ani_info.h"
 
+#include "cursors/ani_timing.h"
 #include "report/json_text.h"
 
 namespace bmpf_tool {
@@ -71,14 +72,7 @@ std::string AniInfoJson(const AnimatedCursor& ani) {
                     ", \"pageCount\": " + std::to_string(pages) + ", \"pages\": [" + list + "]";
   out += ", \"title\": " + JsonQuote(ani.title) + ", \"author\": " + JsonQuote(ani.author) +
          ", \"frameCount\": " + std::to_string(ani.frames.size()) + ", \"defaultRate\": " +
-         std::to_string(ani.defaultRate) + ", \"steps\": [";
-  for (size_t i = 0; i < ani.steps.size(); ++i) {
-    const AniStep& s = ani.steps[i];
-    out += (i ? ", " : "") + std::string("{\"step\": ") + std::to_string(i + 1) + ", \"frame\": " +
-           std::to_string(s.frame + 1) + ", \"rate\": " + std::to_string(s.rate) + ", \"delayMs\": " +
-           std::to_string(RateMilliseconds(s.rate)) + "}";
-  }
-  out += "], \"readAnyway\": [";
+         std::to_string(ani.defaultRate) + ", \"steps\": " + AniStepsJson(ani) + ", \"readAnyway\": [";
   for (size_t i = 0; i < ani.accepted.size(); ++i) out += (i ? ", " : "") + JsonQuote(ani.accepted[i]);
   return out + "]";
 }
