@@ -179,8 +179,8 @@ int ExtractFrames(const Input& input, const std::string& stem, Extraction* x) {
   const AnimatedCursor& ani = input.Description().ani;
   const uint32_t frames = static_cast<uint32_t>(ani.frames.size());
   if (x->filter.frame > frames) {
-    return ReportError(input.MessageName(), "no frame " + std::to_string(x->filter.frame) + " (it has " +
-                                                std::to_string(frames) + " frames)");
+    return ReportError(input.MessageName(),
+                       "no frame " + std::to_string(x->filter.frame) + " (it has " + FrameCount(frames) + ")");
   }
   for (uint32_t f = 1; f <= frames; ++f) {
     if (x->filter.frame != 0 && x->filter.frame != f) continue;

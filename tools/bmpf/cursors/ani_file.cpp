@@ -29,8 +29,8 @@ bool PlausibleId(const uint8_t* id) {
 }
 
 // Walks the chunks in [from, end) of a file. Where a chunk of odd size is
-// not followed by its pad byte (a common fault of writers), the next chunk
-// is taken where it stands.
+// not followed by its pad byte, a 0 (a common fault of writers), but by
+// what may be the next chunk's id, that chunk is taken where it stands.
 class ChunkWalk {
  public:
   ChunkWalk(const ByteSource& file, uint64_t from, uint64_t end) : file_(file), at_(from), end_(end) {}
@@ -45,7 +45,7 @@ class ChunkWalk {
     c->size = Le32(head + 4);
     const uint64_t dataEnd = c->Data() + c->size;
     at_ = dataEnd + (c->size & 1u);
-    if ((c->size & 1u) && !StartsChunk(at_) && StartsChunk(dataEnd)) {
+    if ((c->size & 1u) && !PadByteAt(dataEnd) && StartsChunk(dataEnd)) {
       at_ = dataEnd;
       unpadded_ = true;
     }
@@ -56,6 +56,10 @@ class ChunkWalk {
   bool Unpadded() const { return unpadded_; }
 
  private:
+  bool PadByteAt(uint64_t at) const {
+    uint8_t pad = 1;
+    return file_.ReadAt(at, &pad, 1) && pad == 0;
+  }
   bool StartsChunk(uint64_t at) const {
     uint8_t id[4];
     return at + kChunkHeader <= end_ && file_.ReadAt(at, id, 4) && PlausibleId(id);
@@ -107,11 +111,15 @@ std::string ReadText(const ByteSource& file, const Chunk& c, uint64_t end) {
   return AsUtf8(nul == std::string::npos ? text : text.substr(0, nul));
 }
 
-// Reads a table of 32-bit entries (rate, seq ), up to kMaxAniSteps of them.
-std::vector<uint32_t> ReadTable(const ByteSource& file, const Chunk& c, uint64_t end) {
+// Reads a table of 32-bit entries (rate, seq ), as many as the file holds;
+// more than kMaxAniSteps of them is a fault.
+std::vector<uint32_t> ReadTable(const ByteSource& file, const Chunk& c, uint64_t end, AnimatedCursor* ani) {
   const uint64_t held = c.Data() < end ? end - c.Data() : 0;
-  uint64_t count = (c.size < held ? c.size : held) / 4;
-  if (count > kMaxAniSteps) count = kMaxAniSteps;
+  const uint64_t count = (c.size < held ? c.size : held) / 4;
+  if (count > kMaxAniSteps) {
+    ani->fault = "it has more than " + std::to_string(kMaxAniSteps) + " steps, more than bmpf reads";
+    return {};
+  }
   std::vector<uint8_t> bytes = file.Head(c.Data(), static_cast<size_t>(count * 4));
   std::vector<uint32_t> table(bytes.size() / 4);
   for (size_t i = 0; i < table.size(); ++i) table[i] = Le32(&bytes[i * 4]);
@@ -168,6 +176,7 @@ void ReadFrames(const ByteSource& file, const Chunk& list, uint64_t end, Animate
     }
     ani->frames.push_back(std::move(frame));
   }
+  if (walk.Unpadded()) ani->accepted.push_back("a frame of odd size lacks its pad byte");
 }
 
 // Walks the chunks of the RIFF form.
@@ -181,10 +190,10 @@ void ReadChunks(const ByteSource& file, uint64_t end, AnimatedCursor* ani, Table
       ReadHeader(file, c, end, ani, t);
     } else if (IdIs(c.id, kRate) && !ani->rateChunk) {
       ani->rateChunk = true;
-      t->rates = ReadTable(file, c, end);
+      t->rates = ReadTable(file, c, end, ani);
     } else if (IdIs(c.id, kSeq) && !ani->sequenceChunk) {
       ani->sequenceChunk = true;
-      t->sequence = ReadTable(file, c, end);
+      t->sequence = ReadTable(file, c, end, ani);
     } else if (IdIs(c.id, kList) && c.size >= kListTypeSize) {
       char type[4];
       if (!file.ReadAt(c.Data(), type, 4)) break;
@@ -223,16 +232,12 @@ void MakeSteps(const Tables& t, AnimatedCursor* ani) {
                             std::to_string(listed) + " are read");
     steps = listed;
   }
-  if (steps > kMaxAniSteps) {
-    ani->fault = "it has more than " + std::to_string(kMaxAniSteps) + " steps, more than bmpf reads";
-    return;
-  }
   for (uint32_t i = 0; i < steps; ++i) {
     AniStep step;
     step.frame = ordered ? t.sequence[i] : i;
     if (step.frame >= frames) {
       ani->fault = "step " + std::to_string(i + 1) + " shows frame " + std::to_string(uint64_t{step.frame} + 1) +
-                   ", but it has " + std::to_string(frames) + " frames";
+                   ", but it has " + FrameCount(frames);
       ani->steps.clear();
       return;
     }
@@ -302,6 +307,8 @@ AnimatedCursor ReadAnimatedCursor(const ByteSource& file) {
   if (ani.fault.empty()) MakeSteps(tables, &ani);
   return ani;
 }
+
+std::string FrameCount(size_t frames) { return std::to_string(frames) + (frames == 1 ? " frame" : " frames"); }
 
 uint64_t RateMilliseconds(uint32_t jiffies) {
   return (uint64_t{jiffies} * 1000 + kJiffiesPerSecond / 2) / kJiffiesPerSecond;

@@ -51,6 +51,9 @@ bool HasAniSignature(const uint8_t* head, size_t size);
 // chunks and frames the file holds, within the limits above.
 AnimatedCursor ReadAnimatedCursor(const ByteSource& file);
 
+// "1 frame", "3 frames".
+std::string FrameCount(size_t frames);
+
 // A step's delay in milliseconds, rounded to the nearest.
 uint64_t RateMilliseconds(uint32_t jiffies);
 

@@ -36,7 +36,7 @@ std::string OpenAniFrame(const Input& ani, uint32_t frame, Input* out) {
   std::string error = AniFault(ani);
   if (!error.empty()) return error;
   if (frame < 1 || frame > a.frames.size()) {
-    return "no frame " + std::to_string(frame) + " (it has " + std::to_string(a.frames.size()) + " frames)";
+    return "no frame " + std::to_string(frame) + " (it has " + FrameCount(a.frames.size()) + ")";
   }
   const AniFrame& f = a.frames[frame - 1];
   // The frame's bytes go into a file in memory that the module and every
