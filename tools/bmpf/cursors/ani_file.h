@@ -54,7 +54,8 @@ AnimatedCursor ReadAnimatedCursor(const ByteSource& file);
 // "1 frame", "3 frames".
 std::string FrameCount(size_t frames);
 
-// A step's delay in milliseconds, rounded to the nearest.
+// A step's delay in whole milliseconds, the fraction dropped (as
+// gdk-pixbuf's loader gives it: 1 jiffy is 16 ms).
 uint64_t RateMilliseconds(uint32_t jiffies);
 
 // The pages of one frame: its size is from the directory entry (0 there
