@@ -203,12 +203,16 @@ class AniTest(unittest.TestCase):
             ("no rate, no seq", ani_files.ani(frames, order=("anih", "fram")), [0, 1, 2], None),
             ("header steps 0", ani_files.ani(frames, steps=0), [0, 1, 2], "counts 0 steps; 3 are read"),
             ("header steps past the sequence", ani_files.ani(frames, sequence=[2, 1], steps=7), [2, 1],
-             "counts 7 steps; 2 are read"),
+             "counts 7 steps; its seq chunk 2"),
             ("header steps fewer than the sequence", ani_files.ani(frames, sequence=[2, 1, 0, 1], steps=2), [2, 1], None),
-            ("header frames wrong", ani_files.ani(frames, header_frames=9), [0, 1, 2], "counts 9 frames; it holds 3"),
+            ("header steps past the frames", ani_files.ani(frames, steps=5), [0, 1, 2, 2, 2],
+             "2 steps show a frame past the last (3 frames); the last is shown"),
+            ("sequence past the last frame", ani_files.ani(frames, sequence=[0, 3]), [0, 2], "1 step shows a frame past"),
+            ("header frames too many", ani_files.ani(frames, header_frames=9), [0, 1, 2], "counts 9 frames; it holds 3"),
+            ("header frames too few", ani_files.ani(frames, header_frames=2), [0, 1, 1], "counts 2 frames; it holds 3"),
             ("seq without its flag", ani_files.ani(frames, sequence=[2, 2, 2], flags=1), [0, 1, 2],
              "the anih flags do not ask for one"),
-            ("fewer rates than steps", ani_files.ani(frames, rates=[30]), [0, 1, 2], "1 rates for 3 steps"),
+            ("fewer rates than steps", ani_files.ani(frames, rates=[30]), [0, 1, 2], "1 rate for 3 steps"),
             ("bytes after the last chunk", ani_files.ani(frames) + b"\x01\x02\x03", [0, 1, 2],
              "3 bytes after the last whole chunk"),
         ]
@@ -222,7 +226,6 @@ class AniTest(unittest.TestCase):
                     self.assertEqual(got["readAnyway"], [])
         not_icon = b"\0\0\3\0" + bytes(40)
         refused = [
-            ("sequence past the last frame", ani_files.ani(frames, sequence=[0, 3]), "step 2 shows frame 4, but it has 3 frames"),
             ("no header", ani_files.ani(frames, order=("fram",)), "no anih header chunk"),
             ("short header", ani_files.ani(frames, order=("fram",)).replace(b"ACON", b"ACON" + ani_files.chunk(b"anih", bytes(20)), 1),
              "anih header chunk is 20 bytes, not 36"),
@@ -231,7 +234,8 @@ class AniTest(unittest.TestCase):
             ("a frame that is no icon", ani_files.ani([frames[0], not_icon]), "frame 2 is not an icon or cursor file"),
             ("a frame's page list cut short", ani_files.ani([frames[0], two_pages[:30]]),
              "frame 2 is a broken cursor: its page list is cut short"),
-            ("more steps than bmpf reads", ani_files.ani(frames, rates=[1] * 65537), "more than 65536 steps"),
+            ("a rate table past the step limit", ani_files.ani(frames, rates=[1] * 65537), "more than 65536 steps"),
+            ("more steps than bmpf reads", ani_files.ani(frames, steps=65537), "more than 65536 steps"),
         ]
         for what, data, words in refused:
             with self.subTest(what):

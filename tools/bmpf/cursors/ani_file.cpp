@@ -217,8 +217,10 @@ void ReadChunks(const ByteSource& file, uint64_t end, AnimatedCursor* ani, Table
   }
 }
 
-// The steps: the sequence's frames (or each frame in turn), each at its
-// own rate (or the header's).
+// The steps, as the Windows loader makes them: the header's count of
+// them (each frame once when it says 0), no more than a sequence holds;
+// each shows the sequence's frame, or each frame in turn, and a step past
+// the last frame shows the last; each at its own rate, or the header's.
 void MakeSteps(const Tables& t, AnimatedCursor* ani) {
   const uint32_t frames = static_cast<uint32_t>(ani->frames.size());
   const bool ordered = (ani->flags & kFlagSequence) && ani->sequenceChunk;
@@ -226,27 +228,37 @@ void MakeSteps(const Tables& t, AnimatedCursor* ani) {
     ani->accepted.push_back("its seq chunk is not read: the anih flags do not ask for one");
   }
   uint64_t steps = ani->headerSteps;
-  const uint64_t listed = ordered ? t.sequence.size() : frames;
-  if (steps == 0 || steps > listed) {
-    ani->accepted.push_back("the anih header counts " + std::to_string(ani->headerSteps) + " steps; " +
-                            std::to_string(listed) + " are read");
-    steps = listed;
+  if (steps == 0) {
+    steps = ordered ? t.sequence.size() : frames;
+    ani->accepted.push_back("the anih header counts 0 steps; " + std::to_string(steps) + " are read");
+  } else if (ordered && steps > t.sequence.size()) {
+    ani->accepted.push_back("the anih header counts " + std::to_string(ani->headerSteps) + " steps; its seq chunk " +
+                            std::to_string(t.sequence.size()) + ", which are read");
+    steps = t.sequence.size();
   }
+  if (steps > kMaxAniSteps) {
+    ani->fault = "it has more than " + std::to_string(kMaxAniSteps) + " steps, more than bmpf reads";
+    return;
+  }
+  uint64_t pastLast = 0;
   for (uint32_t i = 0; i < steps; ++i) {
     AniStep step;
     step.frame = ordered ? t.sequence[i] : i;
     if (step.frame >= frames) {
-      ani->fault = "step " + std::to_string(i + 1) + " shows frame " + std::to_string(uint64_t{step.frame} + 1) +
-                   ", but it has " + FrameCount(frames);
-      ani->steps.clear();
-      return;
+      step.frame = frames - 1;
+      ++pastLast;
     }
     step.rate = i < t.rates.size() ? t.rates[i] : ani->defaultRate;
     ani->steps.push_back(step);
   }
+  if (pastLast) {
+    ani->accepted.push_back(std::to_string(pastLast) + (pastLast == 1 ? " step shows" : " steps show") +
+                            " a frame past the last (" + FrameCount(frames) + "); the last is shown");
+  }
   if (ani->rateChunk && t.rates.size() < steps) {
-    ani->accepted.push_back("its rate chunk has " + std::to_string(t.rates.size()) + " rates for " +
-                            std::to_string(steps) + " steps; the rest take the default rate");
+    ani->accepted.push_back("its rate chunk has " + std::to_string(t.rates.size()) +
+                            (t.rates.size() == 1 ? " rate for " : " rates for ") + std::to_string(steps) +
+                            " steps; the rest take the default rate");
   }
 }
 
@@ -264,9 +276,12 @@ void CheckFrames(const Tables& t, AnimatedCursor* ani) {
     ani->fault = "it has no frames (no icon chunk in a LIST fram)";
     return;
   }
+  // Windows reads as many frames as the header counts, when the file
+  // holds them; the rest are not shown.
   if (ani->headerFrames != ani->frames.size()) {
     ani->accepted.push_back("the anih header counts " + std::to_string(ani->headerFrames) + " frames; it holds " +
                             std::to_string(ani->frames.size()));
+    if (ani->headerFrames >= 1 && ani->headerFrames < ani->frames.size()) ani->frames.resize(ani->headerFrames);
   }
   for (size_t i = 0; i < ani->frames.size(); ++i) {
     const IconDirectory& dir = ani->frames[i].directory;
