@@ -1,0 +1,185 @@
+// bmpf animate: builds an animated cursor (.ani) from frames.
+#include <stdio.h>
+
+#include <set>
+
+#include "cli/commands.h"
+#include "cursors/ani_file.h"
+#include "cursors/ani_writer.h"
+#include "files/new_output.h"
+#include "files/spooled_input.h"
+#include "report/messages.h"
+#include "write/icon_output.h"
+#include "write/terminal_output.h"
+
+namespace bmpf_tool {
+
+const char kAnimateHelp[] =
+    "usage: bmpf animate OUT.ani FRAME... [--sizes S1,S2,...] [--hotspot X,Y] [--depth D]\n"
+    "                    [--rate N] [--rates R1,R2,...] [--sequence F1,F2,...]\n"
+    "                    [--title TEXT] [--author TEXT] [--force]\n"
+    "\n"
+    "Builds an animated cursor from frames, shown in order: each FRAME is a\n"
+    "PNG or bitmap (one frame), an icon or cursor (one frame of all its pages)\n"
+    "or an animated cursor (each of its frames). --sizes makes every frame one\n"
+    "page of each size S (1 to 256), as 'bmpf icon --sizes' does; else every\n"
+    "page of a frame keeps its size, and a cursor frame is stored as it is.\n"
+    "--hotspot X,Y is the hot spot at the size of each frame's largest image,\n"
+    "scaled with the size of every page; else a cursor's pages keep theirs,\n"
+    "scaled; else 0,0. --depth D sets the depth of every page (1, 4, 8, 24\n"
+    "or 32); else as 'bmpf icon' chooses.\n"
+    "\n"
+    "Timing, in jiffies (1/60 s): --rate N is every step's (default 6, 100 ms),\n"
+    "--rates gives one per step. --sequence gives the frame (from 1) of each\n"
+    "step, frames may repeat; else each frame is one step. --title and\n"
+    "--author are stored with the file.\n"
+    "OUT appears only when complete; an existing OUT is replaced only with\n"
+    "--force.\n"
+    "\n"
+    "examples:\n"
+    "  bmpf animate busy.ani busy-*.png --sizes 32,48,64 --hotspot 16,16 --rate 4\n"
+    "  bmpf animate wait.ani a.cur b.cur --sequence 1,2,1 --rates 10,5,10 --title Wait\n";
+
+namespace {
+
+// Reads "8" or "4,8,24", each at least `least`; false when a part is not such a number.
+bool ParseCounts(const std::string& text, int32_t least, std::vector<uint32_t>* values) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = text.find(',', start);
+    int32_t v = 0;
+    if (!ParseNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), &v) ||
+        v < least) {
+      return false;
+    }
+    values->push_back(static_cast<uint32_t>(v));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return true;
+}
+
+struct AnimateArgs {
+  std::string out;
+  std::vector<std::string> inputs;
+  AniWriteOptions options;
+};
+
+// The value after option args[*i]; false when there is none.
+bool Value(const Args& args, size_t* i, std::string* value) {
+  if (*i + 1 >= args.size()) return false;
+  *value = args[++*i];
+  return true;
+}
+
+std::string ParseAnimateArgs(const Args& args, AnimateArgs* out) {
+  std::vector<std::string> files;
+  AniWriteOptions& o = out->options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string v;
+    if (a == "--") {
+      files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    } else if (a == "--sizes") {
+      if (!Value(args, &i, &v) || !ParseCounts(v, 1, &o.sizes)) return "--sizes needs sizes, 1 to 256";
+      for (const uint32_t s : o.sizes) {
+        if (s > kMaxIconSide) return "--sizes needs sizes, 1 to 256";
+      }
+      if (std::set<uint32_t>(o.sizes.begin(), o.sizes.end()).size() != o.sizes.size()) {
+        return "--sizes gives a size twice";
+      }
+    } else if (a == "--hotspot") {
+      if (!Value(args, &i, &v) || !ParseHotSpot(v, &o.hotSpot)) return "--hotspot needs X,Y (0 to 65535)";
+      o.hotSpotGiven = true;
+    } else if (a == "--depth") {
+      if (!Value(args, &i, &v) || !ParseNumber(v, &o.depth) ||
+          (o.depth != 1 && o.depth != 4 && o.depth != 8 && o.depth != 24 && o.depth != 32)) {
+        return "--depth needs 1, 4, 8, 24 or 32";
+      }
+    } else if (a == "--rate") {
+      std::vector<uint32_t> one;
+      if (!Value(args, &i, &v) || !ParseCounts(v, 0, &one) || one.size() != 1) return "--rate needs a number of jiffies";
+      o.rate = one[0];
+    } else if (a == "--rates") {
+      if (!Value(args, &i, &v) || !ParseCounts(v, 0, &o.rates)) return "--rates needs jiffies, one per step";
+    } else if (a == "--sequence") {
+      if (!Value(args, &i, &v) || !ParseCounts(v, 1, &o.sequence)) return "--sequence needs frame numbers, from 1";
+      for (uint32_t& f : o.sequence) --f;
+    } else if (a == "--title" || a == "--author") {
+      if (!Value(args, &i, &v)) return a + " needs a text";
+      (a == "--title" ? o.title : o.author) = v;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return "unknown option '" + a + "'";
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() < 2) return "give the output and one or more frames";
+  out->out = files[0];
+  out->inputs.assign(files.begin() + 1, files.end());
+  return "";
+}
+
+// "" when the steps fit the frames: a sequence of frames that exist, one
+// rate per step.
+std::string CheckSteps(const AniWriteOptions& o, size_t frames) {
+  for (const uint32_t f : o.sequence) {
+    if (f >= frames) return "--sequence names frame " + std::to_string(f + 1) + " of " + FrameCount(frames);
+  }
+  const size_t steps = o.sequence.empty() ? frames : o.sequence.size();
+  if (steps > kMaxAniSteps) return "more than " + std::to_string(kMaxAniSteps) + " steps";
+  if (!o.rates.empty() && o.rates.size() != steps) {
+    return "--rates gives " + std::to_string(o.rates.size()) + " rates for " + std::to_string(steps) +
+           (steps == 1 ? " step" : " steps");
+  }
+  return "";
+}
+
+}  // namespace
+
+int RunAnimate(const Args& args) {
+  AnimateArgs parsed;
+  std::string error = ParseAnimateArgs(args, &parsed);
+  if (!error.empty()) return UsageError("animate", error);
+  error = RefuseTerminal(parsed.out);
+  if (!error.empty()) return ReportError("standard output", error);
+  bool skipped = false;
+  error = CheckNewOutput(parsed.out, parsed.inputs, &skipped);
+  if (!error.empty()) return ReportError(parsed.out == "-" ? "standard output" : parsed.out, error);
+  if (skipped) {
+    ReportSkipped(parsed.out);
+    return kExitOk;
+  }
+  if (!ForceGiven() && ReplacesFile(parsed.out)) return ReportError(parsed.out, "exists (give --force to replace it)");
+  std::vector<Input> inputs(parsed.inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    error = inputs[i].Open(parsed.inputs[i]);
+    if (!error.empty()) return ReportError(InputName(parsed.inputs[i]), error);
+  }
+  std::vector<FrameSource> frames;
+  error = ListFrames(inputs, &frames);
+  if (!error.empty()) {
+    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  error = CheckSteps(parsed.options, frames.size());
+  if (!error.empty()) return UsageError("animate", error);
+  std::vector<WrittenFrame> written;
+  error = WriteNewFile(parsed.out, [&](const std::string& work) {
+    return WriteAnimatedCursor(work, inputs, frames, parsed.options, &written);
+  });
+  if (!error.empty()) return ReportError(parsed.out, error);
+  const bool toStdout = parsed.out == "-";
+  FILE* summary = toStdout ? stderr : stdout;
+  const size_t steps = parsed.options.sequence.empty() ? frames.size() : parsed.options.sequence.size();
+  fprintf(summary, "%s: animated cursor of %s, %zu step%s\n", toStdout ? "standard output" : parsed.out.c_str(),
+          FrameCount(frames.size()).c_str(), steps, steps == 1 ? "" : "s");
+  for (size_t f = 0; f < written.size(); ++f) {
+    fprintf(summary, "  frame %zu (%s):\n", f + 1, frames[f].name.c_str());
+    for (const std::string& page : written[f].pages) fprintf(summary, "    %s\n", page.c_str());
+  }
+  return kExitOk;
+}
+
+}  // namespace bmpf_tool
