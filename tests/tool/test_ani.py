@@ -190,6 +190,58 @@ class AniTest(unittest.TestCase):
                 self.assertIn(words, run.stderr)
                 self.assertFalse(os.path.exists(self.path("x.png")) or os.path.exists(self.path("x")))
 
+    def test_animate_writes_frames_steps_and_text(self):
+        for i, colour in enumerate(COLOURS[:3]):
+            frame_picture(self.path(f"p{i}.png"), colour, size=64)
+        ani = self.path("made.ani")
+        run = self.run_ok("animate", ani, *(self.path(f"p{i}.png") for i in range(3)), "--sizes", "32,48,64",
+                          "--hotspot", "32,16", "--rates", "3,6,9,12", "--sequence", "1,2,3,2",
+                          "--title", "Wait", "--author", "Me")
+        self.assertIn("animated cursor of 3 frames, 4 steps", run.stdout)
+        got = self.info(ani)
+        self.assertEqual((got["title"], got["author"], got["readAnyway"]), ("Wait", "Me", []))
+        self.assertEqual([(s["frame"], s["rate"]) for s in got["steps"]], [(1, 3), (2, 6), (3, 9), (2, 12)])
+        # The hot spot is given at 64 pixels and scaled with each page.
+        self.assertEqual({(p["width"], p["hotSpot"]["x"], p["hotSpot"]["y"]) for p in got["pages"]},
+                         {(32, 16, 8), (48, 24, 12), (64, 32, 16)})
+        self.assertEqual(len(got["pages"]), 9)
+        # Every page is the frame's picture at that size, as bmpf icon makes it.
+        self.run_ok("icon", self.path("p1.cur"), self.path("p1.png"), "--sizes", "32,48,64", "--hotspot", "16,8",
+                    "--hotspot", "24,12", "--hotspot", "32,16")
+        for page in (1, 2, 3):
+            self.run_ok("convert", ani, self.path("a.png"), "--frame", 2, "--page", page, "--force")
+            self.run_ok("convert", self.path("p1.cur"), self.path("b.png"), "--page", page, "--force")
+            self.assertEqual(Image.open(self.path("a.png")).tobytes(), Image.open(self.path("b.png")).tobytes())
+        if HAVE_GDK:
+            anim = GdkPixbuf.PixbufAnimation.new_from_file(ani)
+            self.assertEqual((anim.get_width(), anim.get_height()), (64, 64))
+            self.assertEqual(anim.get_iter(None).get_delay_time(), 50)
+
+    def test_animate_keeps_cursor_frames_and_takes_an_ani(self):
+        frames = self.cursors(2)
+        first = self.write("first.ani", ani_files.ani(frames, rates=[1, 2]))
+        ani = self.path("joined.ani")
+        self.run_ok("animate", ani, self.path("c1.cur"), first, "--rate", 10)
+        with open(ani, "rb") as f:
+            data = f.read()
+        # A cursor frame with nothing asked of it is stored byte for byte.
+        for frame in (frames[1], frames[0], frames[1]):
+            self.assertIn(b"icon" + len(frame).to_bytes(4, "little") + frame, data)
+        got = self.info(ani)
+        self.assertEqual([(s["frame"], s["rate"]) for s in got["steps"]], [(1, 10), (2, 10), (3, 10)])
+        for args, words in [
+            (["--sequence", "1,4"], "--sequence names frame 4 of 3 frames"),
+            (["--rates", "1,2"], "--rates gives 2 rates for 3 steps"),
+            (["--sizes", "32,300"], "--sizes needs sizes, 1 to 256"),
+        ]:
+            with self.subTest(args=args):
+                run = bmpf("animate", self.path("x.ani"), self.path("c1.cur"), first, *args)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn(words, run.stderr)
+                self.assertFalse(os.path.exists(self.path("x.ani")))
+        run = bmpf("animate", ani, self.path("c1.cur"))
+        self.assertEqual((run.returncode, run.stderr), (1, f"bmpf: {ani}: exists (give --force to replace it)\n"))
+
     def test_faults_of_real_files(self):
         two_pages = self.cursors(1)[0]
         frames = self.cursors(3, sizes="32")

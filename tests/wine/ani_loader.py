@@ -1,6 +1,7 @@
-"""The Windows cursor loader animates the .ani files bmpf reads, the same
-way: animated cursors built chunk by chunk from cursors bmpf makes, whole
-and with the faults of real files, are loaded by ani_load_check under wine
+"""The Windows cursor loader animates the .ani files bmpf reads and writes,
+the same way: animated cursors built chunk by chunk from cursors bmpf
+makes, whole and with the faults of real files, and those bmpf animate
+writes, are loaded by ani_load_check under wine
 at 32 and 48 pixels and stepped through; every step must show the frame
 bmpf info gives it (known by its colour), with that frame's hot spot at
 that size, and the step's rate. Files both refuse are listed too.
@@ -80,6 +81,20 @@ def cases(fr):
     ]
 
 
+def made_by_bmpf():
+    """(name, bytes) of animated cursors bmpf animate writes: from PNG frames
+    at two sizes with a hot spot and per-step rates, and from cursor frames
+    with a sequence (at one rate: wine gives a step its frame's rate)."""
+    bmpf("animate", "from-png.ani", "c0.png", "c1.png", "c2.png", "--sizes", "32,48", "--hotspot", "12,6",
+         "--rates", "3,9,12", "--title", "Busy")
+    bmpf("animate", "from-cur.ani", "c0.cur", "c1.cur", "c2.cur", "--sequence", "3,1,2,1", "--rate", "5")
+    out = []
+    for name in ("from-png.ani", "from-cur.ani"):
+        with open(name, "rb") as f:
+            out.append((f"bmpf animate {name}", f.read()))
+    return out
+
+
 def refused(fr):
     return [
         ("no anih", ani_files.ani(fr, order=("fram",))),
@@ -129,13 +144,14 @@ def main():
         os.chdir(folder)
         fr = frames()
         paths = {}
-        for name, data in cases(fr) + refused(fr):
+        made = cases(fr) + made_by_bmpf()
+        for name, data in made + refused(fr):
             paths[name] = name.replace(" ", "-").replace(",", "") + ".ani"
             with open(paths[name], "wb") as f:
                 f.write(data)
         for size in (32, 48):
             windows = windows_steps(list(paths.values()), size)
-            for name, _ in cases(fr):
+            for name, _ in made:
                 have, want = windows[paths[name]], bmpf_steps(paths[name], size)
                 ok = have == want
                 print(f"{name} at {size}: {'ok' if ok else f'Windows steps {have}, bmpf {want}'}")
