@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/convert.h"
+#include "cli/cursor_convert.h"
 #include "cursors/ani_frames.h"
 #include "files/new_output.h"
 #include "files/safe_edit.h"
@@ -36,6 +37,8 @@ const char kConvertHelp[] =
     "       bmpf convert IN... -o DIR [--format F] [--depth D] [-j N] [--png-level N]\n"
     "                    [--files-from LIST|- [-0]] [--shard K/N] [--keep-paths [--base DIR]]\n"
     "                    [--page N|largest|all] [--skip-existing] [--report FILE|-]\n"
+    "       bmpf convert IN.ani|IN.cur X11CURSOR --format x11\n"
+    "       bmpf convert X11CURSOR OUT.ani|OUT.cur\n"
     "\n"
     "Loads one page of a PNG, bitmap, icon or cursor file (of an animated\n"
     "cursor, page N of frame --frame N, default 1) and writes it as a\n"
@@ -62,6 +65,11 @@ const char kConvertHelp[] =
     "output with transparency has its alpha named in a 124-byte header (as\n"
     "Pillow, ImageMagick and gdk-pixbuf read it); an opaque one is a plain\n"
     "40-byte bitmap.\n"
+    "X11 cursors go through libXcursor: --format x11 writes every step of an\n"
+    "animated cursor (or a cursor's one frame), each page an image of its size\n"
+    "with its hot spot and the step's delay; an X11 cursor input becomes an\n"
+    "animated cursor of one frame per image of its animation, each frame a\n"
+    "page per size, or (OUT.cur) a cursor of its first images.\n"
     "--page picks the page of IN, counted from 1 (default 1; for -o DIR see\n"
     "below); a page that does not exist is an error. With --insert or\n"
     "--replace OUT is an icon or cursor edited in place (see 'Safe outputs\n"
@@ -394,6 +402,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
 }
 
 int RunConvert(const Args& args) {
+  if (IsCursorConversion(args)) return RunCursorConversion(args);
   ConvertArgs parsed;
   const std::string usage = ParseConvertArgs(args, &parsed);
   if (!usage.empty()) return UsageError("convert", usage);

@@ -1,0 +1,96 @@
+#include "cursors/from_x11.h"
+
+#include <algorithm>
+
+#include "cursors/ani_file.h"
+#include "cursors/ani_layout.h"
+#include "cursors/ani_writer.h"
+#include "files/temporary_files.h"
+#include "write/icon_output.h"
+
+namespace bmpf_tool {
+namespace {
+
+// Writes the pages of one frame as a cursor file at `path`.
+std::string WriteFrame(const std::string& path, const std::vector<const X11Image*>& pages) {
+  for (size_t i = 0; i < pages.size(); ++i) {
+    IconPageOptions options;
+    options.hotSpotGiven = true;
+    options.hotSpot = pages[i]->hotSpot;
+    WrittenPage written;
+    const std::string error =
+        WriteIconPage(path, FMT_CUR, pages[i]->image, options, i == 0 ? 0 : PAGEOPT_INSERT, -1, &written);
+    if (!error.empty()) return "the image of size " + std::to_string(pages[i]->nominal) + ": " + error;
+  }
+  return "";
+}
+
+// Removes the temporary files of the frames when done.
+struct FrameFiles {
+  std::vector<std::string> paths;
+  ~FrameFiles() {
+    for (const std::string& p : paths) ForgetTemporary(p, true);
+  }
+};
+
+}  // namespace
+
+uint32_t DelayJiffies(uint32_t ms) {
+  return static_cast<uint32_t>((uint64_t{ms} * ani_layout::kJiffiesPerSecond + 500) / 1000);
+}
+
+std::string GroupX11Frames(const std::vector<X11Image>& images, std::vector<std::vector<const X11Image*>>* frames) {
+  std::vector<uint32_t> order;
+  std::vector<std::vector<const X11Image*>> bySize;
+  for (const X11Image& image : images) {
+    if (image.image.width > kMaxIconSide || image.image.height > kMaxIconSide) {
+      return "an image of " + std::to_string(image.image.width) + " x " + std::to_string(image.image.height) +
+             ", larger than a cursor page (256 x 256)";
+    }
+    const auto at = std::find(order.begin(), order.end(), image.nominal);
+    if (at == order.end()) {
+      order.push_back(image.nominal);
+      bySize.push_back({&image});
+    } else {
+      bySize[static_cast<size_t>(at - order.begin())].push_back(&image);
+    }
+  }
+  size_t count = 0;
+  for (const auto& size : bySize) count = std::max(count, size.size());
+  if (count > kMaxAniFrames) return "more than " + std::to_string(kMaxAniFrames) + " images of one size";
+  frames->assign(count, {});
+  for (size_t f = 0; f < count; ++f) {
+    for (const auto& size : bySize) (*frames)[f].push_back(size[std::min(f, size.size() - 1)]);
+  }
+  return "";
+}
+
+std::string WriteFromX11(const std::string& path, const std::vector<X11Image>& images, bool animated) {
+  std::vector<std::vector<const X11Image*>> frames;
+  std::string error = GroupX11Frames(images, &frames);
+  if (!error.empty()) return error;
+  if (!animated) return WriteFrame(path, frames.front());
+  FrameFiles files;
+  std::vector<Input> inputs(frames.size());
+  std::vector<FrameSource> sources;
+  AniWriteOptions options;
+  for (size_t f = 0; f < frames.size(); ++f) {
+    const std::string work = MakeTemporary(TemporaryFolder() + "/bmpf-frame", "frame", 0600);
+    if (work.empty()) return "cannot make a temporary file for a frame";
+    files.paths.push_back(work);
+    error = WriteFrame(work, frames[f]);
+    if (error.empty()) error = inputs[f].Open(work, "image " + std::to_string(f + 1));
+    if (!error.empty()) return "frame " + std::to_string(f + 1) + ": " + error;
+    sources.push_back(FrameSource{f, 0, "frame " + std::to_string(f + 1)});
+    options.rates.push_back(DelayJiffies(frames[f].front()->delay));
+  }
+  // One rate for all steps goes in the header alone.
+  if (std::all_of(options.rates.begin(), options.rates.end(), [&](uint32_t r) { return r == options.rates[0]; })) {
+    options.rate = options.rates[0];
+    options.rates.clear();
+  }
+  std::vector<WrittenFrame> written;
+  return WriteAnimatedCursor(path, inputs, sources, options, &written);
+}
+
+}  // namespace bmpf_tool
