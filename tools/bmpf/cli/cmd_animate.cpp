@@ -4,9 +4,12 @@
 #include <set>
 
 #include "cli/commands.h"
+#include "cursors/ani_edit.h"
 #include "cursors/ani_file.h"
+#include "cursors/ani_frames.h"
 #include "cursors/ani_writer.h"
 #include "files/new_output.h"
+#include "files/safe_edit.h"
 #include "files/spooled_input.h"
 #include "report/messages.h"
 #include "write/icon_output.h"
@@ -18,6 +21,8 @@ const char kAnimateHelp[] =
     "usage: bmpf animate OUT.ani FRAME... [--sizes S1,S2,...] [--hotspot X,Y] [--depth D]\n"
     "                    [--rate N] [--rates R1,R2,...] [--sequence F1,F2,...]\n"
     "                    [--title TEXT] [--author TEXT] [--force]\n"
+    "       bmpf animate FILE.ani [FRAME...] [--insert N | --replace N | --delete N]\n"
+    "                    [--rate N] [--rates ...] [--sequence ...] [--title T] [--author A]\n"
     "\n"
     "Builds an animated cursor from frames, shown in order: each FRAME is a\n"
     "PNG or bitmap (one frame), an icon or cursor (one frame of all its pages)\n"
@@ -36,9 +41,21 @@ const char kAnimateHelp[] =
     "OUT appears only when complete; an existing OUT is replaced only with\n"
     "--force.\n"
     "\n"
+    "Edits in place: --insert N puts the FRAMEs before frame N (N up to the\n"
+    "frame count + 1), --replace N puts the one FRAME in the place of frame N,\n"
+    "--delete N takes frame N and its steps out; or with no FRAME, the timing\n"
+    "and text options alone change an existing FILE. The frames kept stay\n"
+    "byte for byte, and so do the steps, renumbered (in a file of no sequence\n"
+    "a new frame is a step where it stands; in one of a sequence it is in no\n"
+    "step until --sequence says). The file stays the same file and is left\n"
+    "as it was when the edit fails ('bmpf compact FILE.ani' rewrites one\n"
+    "with nothing changed).\n"
+    "\n"
     "examples:\n"
     "  bmpf animate busy.ani busy-*.png --sizes 32,48,64 --hotspot 16,16 --rate 4\n"
-    "  bmpf animate wait.ani a.cur b.cur --sequence 1,2,1 --rates 10,5,10 --title Wait\n";
+    "  bmpf animate wait.ani a.cur b.cur --sequence 1,2,1 --rates 10,5,10 --title Wait\n"
+    "  bmpf animate wait.ani c.png --insert 2 --sizes 32,48\n"
+    "  bmpf animate wait.ani --rates 4,4,4\n";
 
 namespace {
 
@@ -63,6 +80,7 @@ struct AnimateArgs {
   std::string out;
   std::vector<std::string> inputs;
   AniWriteOptions options;
+  AniEdit edit;
 };
 
 // The value after option args[*i]; false when there is none.
@@ -81,6 +99,13 @@ std::string ParseAnimateArgs(const Args& args, AnimateArgs* out) {
     if (a == "--") {
       files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       break;
+    } else if (a == "--insert" || a == "--replace" || a == "--delete") {
+      int32_t at = 0;
+      if (!Value(args, &i, &v) || !ParseNumber(v, &at) || at < 1) return a + " needs a frame number, from 1";
+      if (out->edit.kind != AniEditKind::kNone) return "give one of --insert, --replace and --delete";
+      out->edit.kind = a == "--insert" ? AniEditKind::kInsert : a == "--replace" ? AniEditKind::kReplace
+                                                                                 : AniEditKind::kDelete;
+      out->edit.at = static_cast<uint32_t>(at);
     } else if (a == "--sizes") {
       if (!Value(args, &i, &v) || !ParseCounts(v, 1, &o.sizes)) return "--sizes needs sizes, 1 to 256";
       for (const uint32_t s : o.sizes) {
@@ -101,21 +126,28 @@ std::string ParseAnimateArgs(const Args& args, AnimateArgs* out) {
       std::vector<uint32_t> one;
       if (!Value(args, &i, &v) || !ParseCounts(v, 0, &one) || one.size() != 1) return "--rate needs a number of jiffies";
       o.rate = one[0];
+      out->edit.rateGiven = true;
     } else if (a == "--rates") {
       if (!Value(args, &i, &v) || !ParseCounts(v, 0, &o.rates)) return "--rates needs jiffies, one per step";
+      out->edit.ratesGiven = true;
     } else if (a == "--sequence") {
       if (!Value(args, &i, &v) || !ParseCounts(v, 1, &o.sequence)) return "--sequence needs frame numbers, from 1";
       for (uint32_t& f : o.sequence) --f;
+      out->edit.sequenceGiven = true;
     } else if (a == "--title" || a == "--author") {
       if (!Value(args, &i, &v)) return a + " needs a text";
       (a == "--title" ? o.title : o.author) = v;
+      (a == "--title" ? out->edit.titleGiven : out->edit.authorGiven) = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return "unknown option '" + a + "'";
     } else {
       files.push_back(a);
     }
   }
-  if (files.size() < 2) return "give the output and one or more frames";
+  if (files.empty()) return "give the output and one or more frames";
+  const bool framesNeeded = out->edit.kind == AniEditKind::kInsert || out->edit.kind == AniEditKind::kReplace;
+  if (framesNeeded && files.size() < 2) return "--insert and --replace need frames";
+  if (out->edit.kind == AniEditKind::kDelete && files.size() > 1) return "--delete takes no frames";
   out->out = files[0];
   out->inputs.assign(files.begin() + 1, files.end());
   return "";
@@ -136,12 +168,90 @@ std::string CheckSteps(const AniWriteOptions& o, size_t frames) {
   return "";
 }
 
+// The summary of a file written or edited.
+void PrintSummary(const std::string& out, const AniWriteOptions& o, const std::vector<FrameSource>& frames,
+                  const std::vector<WrittenFrame>& written) {
+  const bool toStdout = out == "-";
+  FILE* summary = toStdout ? stderr : stdout;
+  const size_t steps = o.sequence.empty() ? frames.size() : o.sequence.size();
+  fprintf(summary, "%s: animated cursor of %s, %zu step%s\n", toStdout ? "standard output" : out.c_str(),
+          FrameCount(frames.size()).c_str(), steps, steps == 1 ? "" : "s");
+  for (size_t f = 0; f < written.size(); ++f) {
+    fprintf(summary, "  frame %zu (%s):\n", f + 1, frames[f].name.c_str());
+    for (const std::string& page : written[f].pages) fprintf(summary, "    %s\n", page.c_str());
+  }
+}
+
+// Warns of the frames a sequence shows in no step.
+void WarnOfUnshownFrames(const std::string& out, const AniWriteOptions& o, size_t frames) {
+  if (o.sequence.empty()) return;
+  std::vector<bool> shown(frames);
+  for (const uint32_t f : o.sequence) shown[f] = true;
+  for (size_t f = 0; f < frames; ++f) {
+    if (!shown[f]) ReportWarning(out, "frame " + std::to_string(f + 1) + " is in no step (--sequence shows it)");
+  }
+}
+
+// Opens the inputs: the file being edited first when there is one.
+std::string OpenInputs(const std::vector<std::string>& names, std::vector<Input>* inputs) {
+  inputs->resize(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string error = (*inputs)[i].Open(names[i]);
+    if (!error.empty()) return About(InputName(names[i]), error);
+  }
+  return "";
+}
+
+// Edits the animated cursor OUT in place: it stays the same file, and is
+// byte-identical when the edit fails.
+int EditAnimation(AnimateArgs& a) {
+  std::vector<std::string> names = a.inputs;
+  names.insert(names.begin(), a.out);
+  std::vector<Input> inputs;
+  std::string error = OpenInputs(names, &inputs);
+  if (!error.empty()) {
+    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  if (inputs[0].Description().kind != InputKind::kAnimatedCursor) {
+    return ReportError(a.out, "not an animated cursor (.ani); left as it was");
+  }
+  error = AniFault(inputs[0]);
+  if (!error.empty()) return ReportError(a.out, error + "; left as it was");
+  std::vector<FrameSource> added, frames;
+  error = ListFrames(inputs, 1, &added);
+  if (!error.empty()) {
+    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  error = PlanAniEdit(inputs[0].Description().ani, 0, added, a.edit, &a.options, &frames);
+  if (error.empty()) error = CheckSteps(a.options, frames.size());
+  if (!error.empty()) return ReportError(a.out, error + "; left as it was");
+  std::vector<WrittenFrame> written;
+  error = EditInPlace(a.out, [&](const std::string& work) {
+    return WriteAnimatedCursor(work, inputs, frames, a.options, &written);
+  });
+  if (!error.empty()) return ReportError(a.out, error);
+  PrintSummary(a.out, a.options, frames, written);
+  WarnOfUnshownFrames(a.out, a.options, frames.size());
+  return kExitOk;
+}
+
 }  // namespace
+
+int CompactAnimatedCursor(const std::string& path) {
+  AnimateArgs a;
+  a.out = path;
+  return EditAnimation(a);
+}
 
 int RunAnimate(const Args& args) {
   AnimateArgs parsed;
   std::string error = ParseAnimateArgs(args, &parsed);
   if (!error.empty()) return UsageError("animate", error);
+  const bool editing = parsed.edit.kind != AniEditKind::kNone || (parsed.inputs.empty() && ReplacesFile(parsed.out));
+  if (editing) return EditAnimation(parsed);
+  if (parsed.inputs.empty()) return UsageError("animate", "give one or more frames");
   error = RefuseTerminal(parsed.out);
   if (!error.empty()) return ReportError("standard output", error);
   bool skipped = false;
@@ -158,7 +268,7 @@ int RunAnimate(const Args& args) {
     if (!error.empty()) return ReportError(InputName(parsed.inputs[i]), error);
   }
   std::vector<FrameSource> frames;
-  error = ListFrames(inputs, &frames);
+  error = ListFrames(inputs, 0, &frames);
   if (!error.empty()) {
     fprintf(stderr, "bmpf: %s\n", error.c_str());
     return kExitFailed;
@@ -170,15 +280,7 @@ int RunAnimate(const Args& args) {
     return WriteAnimatedCursor(work, inputs, frames, parsed.options, &written);
   });
   if (!error.empty()) return ReportError(parsed.out, error);
-  const bool toStdout = parsed.out == "-";
-  FILE* summary = toStdout ? stderr : stdout;
-  const size_t steps = parsed.options.sequence.empty() ? frames.size() : parsed.options.sequence.size();
-  fprintf(summary, "%s: animated cursor of %s, %zu step%s\n", toStdout ? "standard output" : parsed.out.c_str(),
-          FrameCount(frames.size()).c_str(), steps, steps == 1 ? "" : "s");
-  for (size_t f = 0; f < written.size(); ++f) {
-    fprintf(summary, "  frame %zu (%s):\n", f + 1, frames[f].name.c_str());
-    for (const std::string& page : written[f].pages) fprintf(summary, "    %s\n", page.c_str());
-  }
+  PrintSummary(parsed.out, parsed.options, frames, written);
   return kExitOk;
 }
 

@@ -33,6 +33,10 @@ const char kCompactHelp[] =
     "it is left as it was. Prints the page count and the sizes before and after.\n"
     "('bmpf icon NEW OLD' is the other way: a new file of OLD's pages.)\n"
     "\n"
+    "An animated cursor (.ani) is written anew in place: its frames byte for\n"
+    "byte, its steps and text as read, every chunk of its true size and padded;\n"
+    "other chunks and bytes after the last are dropped.\n"
+    "\n"
     "example:\n"
     "  bmpf compact app.ico\n";
 
@@ -69,6 +73,11 @@ int RunCompact(const Args& args) {
   if (files.size() != 1) return UsageError("compact", "give one icon or cursor file");
   const std::string& path = files[0];
   if (path == "-") return UsageError("compact", "a file is compacted in place, not standard input");
+  {
+    const FileBytes bytes(path);
+    const std::vector<uint8_t> head = bytes.Head(0, 12);
+    if (HasAniSignature(head.data(), head.size())) return CompactAnimatedCursor(path);
+  }
   int32_t pages = 0;
   std::string error = CheckEditTarget(path, false, &pages);
   if (!error.empty()) return ReportError(path, error);

@@ -37,6 +37,10 @@ int RunDeletePage(const Args& args);
 int RunCompact(const Args& args);
 int RunAnimate(const Args& args);
 
+// bmpf compact of an animated cursor: the file written anew in place, its
+// frames byte for byte; the exit status.
+int CompactAnimatedCursor(const std::string& path);
+
 extern const char kInfoHelp[], kConvertHelp[], kExtractHelp[], kSheetHelp[], kIconHelp[], kDeletePageHelp[],
     kCompactHelp[], kAnimateHelp[];
 

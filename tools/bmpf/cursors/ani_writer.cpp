@@ -184,8 +184,9 @@ std::string AppendFrameBytes(const Input& input, ChunkFile* out) {
 }
 
 // Writes one frame's icon chunk: the cursor as it is, or one made from it.
-std::string AppendFrame(const Input& input, const AniWriteOptions& o, ChunkFile* out, WrittenFrame* written) {
-  if (KeptAsItIs(input, o)) {
+std::string AppendFrame(const Input& input, bool asStored, const AniWriteOptions& o, ChunkFile* out,
+                        WrittenFrame* written) {
+  if (asStored || KeptAsItIs(input, o)) {
     for (const IconEntry& e : input.Directory().entries) {
       const HotSpot h = EntryHotSpot(e);
       written->pages.push_back(std::to_string(e.png ? e.pngWidth : e.width) + " x " +
@@ -242,17 +243,17 @@ bool AppendHead(ChunkFile* out, uint32_t frames, uint32_t steps, const AniWriteO
 
 }  // namespace
 
-std::string ListFrames(const std::vector<Input>& inputs, std::vector<FrameSource>* frames) {
-  for (size_t i = 0; i < inputs.size(); ++i) {
+std::string ListFrames(const std::vector<Input>& inputs, size_t first, std::vector<FrameSource>* frames) {
+  for (size_t i = first; i < inputs.size(); ++i) {
     const Input& input = inputs[i];
     if (input.Description().kind != InputKind::kAnimatedCursor) {
-      frames->push_back(FrameSource{i, 0, input.MessageName()});
+      frames->push_back(FrameSource{i, 0, input.MessageName(), false});
       continue;
     }
     const std::string fault = AniFault(input);
     if (!fault.empty()) return input.MessageName() + ": " + fault;
     for (uint32_t f = 1; f <= input.Description().ani.frames.size(); ++f) {
-      frames->push_back(FrameSource{i, f, input.MessageName() + " frame " + std::to_string(f)});
+      frames->push_back(FrameSource{i, f, input.MessageName() + " frame " + std::to_string(f), false});
     }
   }
   if (frames->size() > kMaxAniFrames) return "more than " + std::to_string(kMaxAniFrames) + " frames";
@@ -272,11 +273,11 @@ std::string WriteAnimatedCursor(const std::string& path, const std::vector<Input
     WrittenFrame frame;
     std::string error;
     if (source.aniFrame == 0) {
-      error = AppendFrame(inputs[source.input], o, &out, &frame);
+      error = AppendFrame(inputs[source.input], source.asStored, o, &out, &frame);
     } else {
       Input opened;
       error = OpenAniFrame(inputs[source.input], source.aniFrame, &opened);
-      if (error.empty()) error = AppendFrame(opened, o, &out, &frame);
+      if (error.empty()) error = AppendFrame(opened, source.asStored, o, &out, &frame);
     }
     if (!error.empty()) return source.name + ": " + error;
     written->push_back(std::move(frame));

@@ -22,6 +22,7 @@ struct FrameSource {
   size_t input = 0;
   uint32_t aniFrame = 0;  // 0: the input itself
   std::string name;       // as messages name it: "a.png", "busy.ani frame 2"
+  bool asStored = false;  // kept byte for byte, whatever the options (a frame an edit keeps)
 };
 
 struct AniWriteOptions {
@@ -40,9 +41,10 @@ struct WrittenFrame {
   std::vector<std::string> pages;  // "32 x 32, 32 bits, hot spot 3,5"
 };
 
-// The frames of the inputs, in order (an animated cursor gives all its
-// frames); "" or why an input cannot give frames.
-std::string ListFrames(const std::vector<Input>& inputs, std::vector<FrameSource>* frames);
+// The frames of the inputs from inputs[first] on, in order (an animated
+// cursor gives all its frames), added to *frames; "" or why an input
+// cannot give frames.
+std::string ListFrames(const std::vector<Input>& inputs, size_t first, std::vector<FrameSource>* frames);
 
 // Writes the animated cursor into `path`; "" or what is wrong, naming the
 // frame it concerns.

@@ -81,7 +81,7 @@ std::string WriteFromX11(const std::string& path, const std::vector<X11Image>& i
     error = WriteFrame(work, frames[f]);
     if (error.empty()) error = inputs[f].Open(work, "image " + std::to_string(f + 1));
     if (!error.empty()) return "frame " + std::to_string(f + 1) + ": " + error;
-    sources.push_back(FrameSource{f, 0, "frame " + std::to_string(f + 1)});
+    sources.push_back(FrameSource{f, 0, "frame " + std::to_string(f + 1), true});
     options.rates.push_back(DelayJiffies(frames[f].front()->delay));
   }
   // One rate for all steps goes in the header alone.
