@@ -242,6 +242,70 @@ class AniTest(unittest.TestCase):
         run = bmpf("animate", ani, self.path("c1.cur"))
         self.assertEqual((run.returncode, run.stderr), (1, f"bmpf: {ani}: exists (give --force to replace it)\n"))
 
+    def test_edits_in_place(self):
+        new = self.cursors(1, sizes="32", hotspot=lambda i: (9, 9))[0]
+        self.write("new.cur", new)
+        frames = self.cursors(3)
+        ani = self.write("e.ani", ani_files.ani(frames, rates=[2, 4, 6], title=b"T"))
+        inode = os.stat(ani).st_ino
+
+        def steps():
+            got = self.info(ani)
+            return [(s["frame"], s["rate"]) for s in got["steps"]], got["title"]
+
+        def frame_bytes():
+            with open(ani, "rb") as f:
+                data = f.read()
+            return [f for f in frames + [new] if b"icon" + len(f).to_bytes(4, "little") + f in data]
+
+        self.run_ok("animate", ani, self.path("new.cur"), "--insert", 2)
+        self.assertEqual(steps(), ([(1, 2), (2, 6), (3, 4), (4, 6)], "T"))  # the new step at the default rate
+        self.assertEqual(len(frame_bytes()), 4)
+        self.run_ok("animate", ani, "--delete", 1)
+        self.assertEqual(steps(), ([(1, 6), (2, 4), (3, 6)], "T"))
+        self.run_ok("animate", ani, self.path("c0.cur"), "--replace", 3)
+        self.assertTrue(frame_bytes() == [frames[0], frames[1], new], "frames 1 and 2 of 3 kept, frame 3 replaced")
+        self.run_ok("animate", ani, "--sequence", "3,1,3", "--rates", "1,2,3", "--title", "U")
+        self.assertEqual(steps(), ([(3, 1), (1, 2), (3, 3)], "U"))
+        # In a sequenced file a new frame is in no step, and said to be.
+        run = self.run_ok("animate", ani, self.path("c2.cur"), "--insert", 4)
+        self.assertIn("frame 4 is in no step", run.stderr)
+        self.assertEqual(steps(), ([(3, 1), (1, 2), (3, 3)], "U"))
+        self.assertEqual(os.stat(ani).st_ino, inode)
+        with open(ani, "rb") as f:
+            before = f.read()
+        for args, words in [
+            (["--delete", 5], "no frame 5 (it has 4 frames)"),
+            (["--insert", 9, self.path("c0.cur")], "no frame 9"),
+            (["--rates", "1,2"], "--rates gives 2 rates for 3 steps"),
+            (["--sequence", "1,7"], "--sequence names frame 7 of 4 frames"),
+            (["--replace", 1, self.path("missing.png")], "missing.png"),
+        ]:
+            with self.subTest(args=args):
+                run = bmpf("animate", ani, *args)
+                self.assertNotEqual(run.returncode, 0)
+                self.assertIn(words, run.stderr)
+                with open(ani, "rb") as f:
+                    self.assertEqual(f.read(), before)
+        one = self.write("one.ani", ani_files.ani(frames[:1]))
+        run = bmpf("animate", one, "--delete", 1)
+        self.assertIn("cannot delete the only frame", run.stderr)
+
+    def test_compact_rewrites_what_was_read(self):
+        frames = self.cursors(2)
+        damaged = ani_files.ani(frames, riff_size=7, steps=0, rates=[5, 7], title=b"x") + b"junk"
+        ani = self.write("d.ani", damaged)
+        before = self.info(ani)
+        self.assertNotEqual(before["readAnyway"], [])
+        self.run_ok("compact", ani)
+        after = self.info(ani)
+        self.assertEqual(after["readAnyway"], [])
+        for key in ("steps", "pages", "title", "frameCount"):
+            self.assertEqual(after[key], before[key])
+        with open(ani, "rb") as f:
+            data = f.read()
+        self.assertEqual(int.from_bytes(data[4:8], "little"), len(data) - 8)
+
     def test_faults_of_real_files(self):
         two_pages = self.cursors(1)[0]
         frames = self.cursors(3, sizes="32")
