@@ -20,7 +20,8 @@ const std::vector<Command>& Commands() {
       {"icon", "build an icon or cursor file from several images", kIconHelp, RunIcon},
       {"delete-page", "delete one page of an icon or cursor file in place", kDeletePageHelp, RunDeletePage},
       {"compact", "drop the bytes no page uses from an icon or cursor file", kCompactHelp, RunCompact},
-      {"animate", "build an animated cursor (.ani) from frames", kAnimateHelp, RunAnimate},
+      {"animate", "build or edit an animated cursor (.ani) from frames", kAnimateHelp, RunAnimate},
+      {"theme", "convert a whole cursor theme between Windows and X11", kThemeHelp, RunTheme},
   };
   return commands;
 }

@@ -36,13 +36,14 @@ int RunIcon(const Args& args);
 int RunDeletePage(const Args& args);
 int RunCompact(const Args& args);
 int RunAnimate(const Args& args);
+int RunTheme(const Args& args);
 
 // bmpf compact of an animated cursor: the file written anew in place, its
 // frames byte for byte; the exit status.
 int CompactAnimatedCursor(const std::string& path);
 
 extern const char kInfoHelp[], kConvertHelp[], kExtractHelp[], kSheetHelp[], kIconHelp[], kDeletePageHelp[],
-    kCompactHelp[], kAnimateHelp[];
+    kCompactHelp[], kAnimateHelp[], kThemeHelp[];
 
 // Prints "bmpf COMMAND: message (try 'bmpf COMMAND --help')" and returns
 // the usage exit status.
