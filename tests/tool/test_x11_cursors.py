@@ -149,6 +149,60 @@ class X11CursorTest(unittest.TestCase):
         self.assertEqual([(p["width"], p["hotSpot"]) for p in pages],
                          [(32, {"x": 4, "y": 6}), (48, {"x": 6, "y": 9})])
 
+    # A Windows theme as theme authors ship it: install.inf names each file
+    # through [Strings], the folder's names say nothing of the role.
+    INSTALL_INF = "\r\n".join([
+        "[Version]", 'signature="$CHICAGO$"', "[DefaultInstall]", "AddReg = Scheme.Reg", "[Scheme.Reg]",
+        'HKCU,"Control Panel\\Cursors\\Schemes","%SCHEME_NAME%",,'
+        '"%10%\\%CUR_DIR%\\%pointer%,,,%10%\\%CUR_DIR%\\%busy%,,%10%\\%CUR_DIR%\\%text%"',
+        "[Strings]", 'CUR_DIR = "Cursors\\Blob"', 'SCHEME_NAME = "Blob Theme"', 'pointer = "a1.cur"',
+        'busy = "a2.ani"', 'text = "A3.CUR"', ""])
+
+    def windows_theme(self, folder, inf=True):
+        os.makedirs(folder)
+        picture(self.path("t.png"), 48, (90, 60, 200))
+        names = ("a1.cur", "a2.ani", "a3.cur") if inf else ("Normal Select.cur", "Busy.ani", "Text Select.cur")
+        self.run_ok("icon", os.path.join(folder, names[0]), self.path("t.png"), "--sizes", "32,48", "--hotspot", "3,4")
+        for i, colour in enumerate([(200, 0, 0), (0, 200, 0)]):
+            picture(self.path(f"b{i}.png"), 32, colour)
+        self.run_ok("animate", os.path.join(folder, names[1]), self.path("b0.png"), self.path("b1.png"),
+                    "--hotspot", "16,16", "--rates", "6,12")
+        self.run_ok("icon", os.path.join(folder, names[2]), self.path("t.png"), "--sizes", "32", "--cursor")
+        if inf:
+            os.rename(os.path.join(folder, "a3.cur"), os.path.join(folder, "A3.CUR"))
+            with open(os.path.join(folder, "install.inf"), "w", newline="") as f:
+                f.write(self.INSTALL_INF)
+
+    def test_themes_both_ways(self):
+        for inf in (True, False):
+            with self.subTest(install_inf=inf):
+                win, x11, back = (self.path(f"{n}-{inf}") for n in ("win", "x11", "back"))
+                self.windows_theme(win, inf)
+                self.run_ok("theme", win, x11)
+                cursors = os.path.join(x11, "cursors")
+                self.assertEqual(sorted(n for n in os.listdir(cursors) if not os.path.islink(os.path.join(cursors, n))),
+                                 ["left_ptr", "watch", "xterm"])
+                for alias, target in (("default", "left_ptr"), ("wait", "watch"), ("text", "xterm")):
+                    self.assertEqual(os.readlink(os.path.join(cursors, alias)), target)
+                watch = xcursor_images(os.path.join(cursors, "wait"))
+                self.assertEqual([i[:6] for i in watch], [(32, 32, 32, 16, 16, 100), (32, 32, 32, 16, 16, 200)])
+                arrow = xcursor_images(os.path.join(cursors, "default"))
+                self.assertEqual([i[:5] for i in arrow], [(32, 32, 32, 3, 4), (48, 48, 48, 3, 4)])
+                with open(os.path.join(x11, "index.theme")) as f:
+                    self.assertIn("Name=" + ("Blob Theme" if inf else f"win-{inf}"), f.read())
+                # And back: an .ani for the animated cursor, .cur files, an
+                # install.inf that names them.
+                self.run_ok("theme", x11, back)
+                self.assertEqual(sorted(os.listdir(back)), ["Arrow.cur", "IBeam.cur", "Wait.ani", "install.inf"])
+                wait = self.info(os.path.join(back, "Wait.ani"))
+                self.assertEqual([(s["frame"], s["delayMs"]) for s in wait["steps"]], [(1, 100), (2, 200)])
+                again = self.path(f"again-{inf}")
+                self.run_ok("theme", back, again)
+                self.assertEqual(xcursor_images(os.path.join(again, "cursors", "watch")), watch)
+        run = bmpf("theme", self.path("win-True"), self.path("x11-True"))
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("exists (give --force to replace it)", run.stderr)
+
     def test_refusals(self):
         picture(self.path("pic.png"), 32, (10, 20, 30))
         self.run_ok("icon", self.path("p.cur"), self.path("pic.png"), "--cursor")
