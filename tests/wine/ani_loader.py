@@ -83,9 +83,10 @@ def cases(fr):
 
 def made_by_bmpf():
     """(name, bytes) of animated cursors bmpf animate writes: from PNG frames
-    at two sizes with a hot spot and per-step rates, and from cursor frames
-    with a sequence (at one rate: wine gives a step its frame's rate)."""
-    bmpf("animate", "from-png.ani", "c0.png", "c1.png", "c2.png", "--sizes", "32,48", "--hotspot", "12,6",
+    at three sizes (a PNG-stored 256 page makes a frame of odd size) with a
+    hot spot and per-step rates, and from cursor frames with a sequence (at
+    one rate: wine gives a step its frame's rate)."""
+    bmpf("animate", "from-png.ani", "c0.png", "c1.png", "c2.png", "--sizes", "32,48,256", "--hotspot", "12,6",
          "--rates", "3,9,12", "--title", "Busy")
     bmpf("animate", "from-cur.ani", "c0.cur", "c1.cur", "c2.cur", "--sequence", "3,1,2,1", "--rate", "5")
     out = []

@@ -179,6 +179,11 @@ std::string AppendFrameBytes(const Input& input, ChunkFile* out) {
     if (!out->Append(buffer.data(), n)) return "cannot write (disk full?)";
     done += n;
   }
+  // A frame of odd size gets its pad byte inside the chunk: wine's loader
+  // steps over a chunk by its size alone and fails on the byte after an
+  // odd one; readers of the frame's directory ignore a byte past its pages.
+  const uint8_t pad = 0;
+  if (bytes.Size() % 2 != 0 && !out->Append(&pad, 1)) return "cannot write (disk full?)";
   if (!out->EndChunk(at)) return "cannot write (disk full?)";
   return input.CheckUnchanged();
 }
