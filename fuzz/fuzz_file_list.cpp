@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/file_list.h"
+#include "batch/file_list.h"
 #include "fuzz_input.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "write/png_stream.h"
+#include "png/png_writer.h"
 
 namespace {
 
@@ -30,13 +30,13 @@ uint8_t Pattern(uint32_t y, size_t i) {
 }
 
 int Write(char** argv) {
-  bmpf_tool::PngFormat format;
+  png_codec::PngFormat format;
   format.width = static_cast<uint32_t>(atol(argv[3]));
   format.height = static_cast<uint32_t>(atol(argv[4]));
   format.colorType = static_cast<uint8_t>(atoi(argv[5]));
   format.bitDepth = static_cast<uint8_t>(atoi(argv[6]));
   format.xDpi = format.yDpi = 300;
-  bmpf_tool::PngOptions options;
+  png_codec::PngOptions options;
   options.threads = atoi(argv[7]);
   options.level = atoi(argv[8]);
   if (format.colorType == 3) {
@@ -47,8 +47,10 @@ int Write(char** argv) {
     }
     for (long e = 0; e < atol(argv[9]); ++e) format.alpha.push_back(static_cast<uint8_t>(e * 53));
   }
-  bmpf_tool::PngStream png;
-  std::string error = png.Begin(argv[2], format, options);
+  png_codec::FileSink file(argv[2]);
+  png_codec::PngWriter png;
+  std::string error = file.Open();
+  if (error.empty()) error = png.Begin(&file, format, options);
   const size_t rowBytes = png.RowBytes(), stride = rowBytes + 3;
   std::vector<uint8_t> rows(stride * format.height);
   for (uint32_t y = 0; y < format.height; ++y) {

@@ -16,9 +16,9 @@
 #include "report/messages.h"
 #include "support/bitmap_files.h"
 #include "support/temp_files.h"
-#include "write/png_write.h"
-#include "write/save_output.h"
-#include "write/stream_output.h"
+#include "save/png_from_image.h"
+#include "save/bitmap_save.h"
+#include "save/band_saves.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST(StreamedConversions, WriteWhatTheHeldImageWrites) {
       {
         Streamed streamed(in);
         ASSERT_TRUE(StreamsToPng(streamed.rows->Image()));
-        ASSERT_EQ(StreamPng(dir.Path("streamed.png"), *streamed.rows, PngOptions()), "");
+        ASSERT_EQ(StreamPng(dir.Path("streamed.png"), *streamed.rows, png_codec::PngOptions()), "");
         SourceImage held;
         ASSERT_EQ(LoadInputSource(input, 1, &held), "");
         ASSERT_EQ(WritePng(dir.Path("held.png"), held), "");

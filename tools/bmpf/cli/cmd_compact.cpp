@@ -12,8 +12,8 @@
 #include "read/byte_source.h"
 #include "read/file_kind.h"
 #include "report/messages.h"
-#include "write/icon_compact.h"
-#include "write/icon_file.h"
+#include "icons/icon_compact.h"
+#include "icons/icon_file.h"
 
 namespace bmpf_tool {
 

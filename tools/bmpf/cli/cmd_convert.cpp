@@ -19,13 +19,13 @@
 #include "read/source_image.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
-#include "write/icon_output.h"
-#include "write/losses.h"
-#include "write/output_names.h"
-#include "write/png_write.h"
-#include "write/save_output.h"
-#include "write/stream_output.h"
-#include "write/terminal_output.h"
+#include "icons/icon_output.h"
+#include "save/losses.h"
+#include "outputs/output_names.h"
+#include "save/png_from_image.h"
+#include "save/bitmap_save.h"
+#include "save/band_saves.h"
+#include "outputs/terminal_output.h"
 
 namespace bmpf_tool {
 

@@ -8,7 +8,7 @@
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "files/safe_edit.h"
-#include "write/icon_file.h"
+#include "icons/icon_file.h"
 
 namespace bmpf_tool {
 

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <string>
 
-#include "cli/batch.h"
+#include "batch/batch.h"
 #include "cli/commands.h"
 #include "read/icon_directory.h"
 #include "read/input_image.h"
 #include "read/page_name.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
-#include "write/png_write.h"
+#include "save/png_from_image.h"
 #include "files/new_output.h"
 #include "files/spooled_input.h"
 

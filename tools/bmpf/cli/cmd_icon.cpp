@@ -17,10 +17,10 @@
 #include "read/page_name.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
-#include "write/icon_output.h"
-#include "write/output_names.h"
-#include "write/save_output.h"
-#include "write/terminal_output.h"
+#include "icons/icon_output.h"
+#include "outputs/output_names.h"
+#include "save/bitmap_save.h"
+#include "outputs/terminal_output.h"
 
 namespace bmpf_tool {
 

@@ -9,9 +9,9 @@
 #include "read/input_image.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
-#include "write/output_names.h"
-#include "write/png_write.h"
-#include "write/terminal_output.h"
+#include "outputs/output_names.h"
+#include "save/png_from_image.h"
+#include "outputs/terminal_output.h"
 
 namespace bmpf_tool {
 

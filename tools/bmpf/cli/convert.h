@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/file_list.h"
-#include "cli/output_paths.h"
-#include "write/icon_output.h"
-#include "write/png_stream.h"
+#include "batch/file_list.h"
+#include "batch/output_paths.h"
+#include "icons/icon_output.h"
+#include "png/png_writer.h"
 
 namespace bmpf_tool {
 
@@ -37,7 +37,7 @@ struct ConvertArgs {
   int32_t threads = 0;  // -j: a batch's files at once, or one PNG's threads; 0: every core
   bool threadsGiven = false;
   bool pngLevelGiven = false;
-  PngOptions png;  // PNG outputs: --png-level, and threads as -j says
+  png_codec::PngOptions png;  // PNG outputs: --png-level, and threads as -j says
   std::vector<std::string> inputs;
   std::string filesFrom;  // --files-from: a list of inputs, "-" for standard input
   bool nullSeparated = false;

@@ -1,0 +1,57 @@
+#include "outputs/output_names.h"
+
+#include <ctype.h>
+
+#include "bmpfilter.h"
+
+namespace bmpf_tool {
+namespace {
+
+// Icons and cursors share one layout, so either name fits either.
+enum class Kind { kNone, kPng, kBitmap, kIcon, kOther };
+
+std::string Extension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return "";
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+Kind KindOfName(const std::string& path) {
+  const std::string ext = Extension(path);
+  if (ext == "png") return Kind::kPng;
+  if (ext == "bmp" || ext == "dib" || ext == "rle") return Kind::kBitmap;
+  if (ext == "ico" || ext == "cur") return Kind::kIcon;
+  if (ext == "jpg" || ext == "jpeg" || ext == "gif" || ext == "tif" || ext == "tiff" || ext == "webp") {
+    return Kind::kOther;
+  }
+  return Kind::kNone;
+}
+
+Kind KindOfFormat(int32_t format) {
+  if (format == 0) return Kind::kPng;
+  if (format == FMT_ICO || format == FMT_CUR) return Kind::kIcon;
+  return Kind::kBitmap;
+}
+
+const char* KindWords(Kind kind) {
+  switch (kind) {
+    case Kind::kPng: return "PNG";
+    case Kind::kBitmap: return "bitmap";
+    case Kind::kIcon: return "icon or cursor";
+    default: return "other";
+  }
+}
+
+}  // namespace
+
+std::string CheckOutputName(const std::string& path, int32_t format) {
+  const Kind named = KindOfName(path), written = KindOfFormat(format);
+  if (named == Kind::kNone || named == written) return "";
+  const std::string ext = Extension(path);
+  return "the name ends in ." + ext + " but the data written would be " + (written == Kind::kIcon ? "an " : "a ") +
+         KindWords(written) + " file; give a name that ends to match";
+}
+
+}  // namespace bmpf_tool
