@@ -281,7 +281,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 // format, and an edited icon or cursor is one and has the page asked for.
 std::string CheckOutput(const ConvertArgs& a, const std::string& out) {
   if (a.format == 0 && !a.formatGiven && out != "-" && !EndsWith(out, ".png")) {
-    return "cannot tell the format from the name (end it in .png, .bmp, .dib, .rle, .ico or .cur, or give --format)";
+    return "cannot tell the format from the name (end it in " + ExtensionWords() + ", or give --format)";
   }
   std::string error = CheckOutputName(out, a.format);
   if (!error.empty() || a.pageOptions == 0) return error;

@@ -1,56 +1,41 @@
 #include "outputs/output_names.h"
 
-#include <ctype.h>
-
-#include "bmpfilter.h"
+#include "outputs/output_formats.h"
 
 namespace bmpf_tool {
 namespace {
 
-// Icons and cursors share one layout, so either name fits either.
-enum class Kind { kNone, kPng, kBitmap, kIcon, kOther };
-
-std::string Extension(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return "";
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
-Kind KindOfName(const std::string& path) {
-  const std::string ext = Extension(path);
-  if (ext == "png") return Kind::kPng;
-  if (ext == "bmp" || ext == "dib" || ext == "rle") return Kind::kBitmap;
-  if (ext == "ico" || ext == "cur") return Kind::kIcon;
-  if (ext == "jpg" || ext == "jpeg" || ext == "gif" || ext == "tif" || ext == "tiff" || ext == "webp") {
-    return Kind::kOther;
+// Names of image formats bmpf does not write.
+bool NamesOtherFormat(const std::string& ext) {
+  for (const char* other : {"jpg", "jpeg", "gif", "tif", "tiff", "webp"}) {
+    if (ext == other) return true;
   }
-  return Kind::kNone;
+  return false;
 }
 
-Kind KindOfFormat(int32_t format) {
-  if (format == 0) return Kind::kPng;
-  if (format == FMT_ICO || format == FMT_CUR) return Kind::kIcon;
-  return Kind::kBitmap;
-}
-
-const char* KindWords(Kind kind) {
+const char* KindWords(OutputKind kind) {
   switch (kind) {
-    case Kind::kPng: return "PNG";
-    case Kind::kBitmap: return "bitmap";
-    case Kind::kIcon: return "icon or cursor";
-    default: return "other";
+    case OutputKind::kPng: return "PNG";
+    case OutputKind::kBitmap: return "bitmap";
+    default: return "icon or cursor";
   }
 }
 
 }  // namespace
 
 std::string CheckOutputName(const std::string& path, int32_t format) {
-  const Kind named = KindOfName(path), written = KindOfFormat(format);
-  if (named == Kind::kNone || named == written) return "";
-  const std::string ext = Extension(path);
-  return "the name ends in ." + ext + " but the data written would be " + (written == Kind::kIcon ? "an " : "a ") +
+  const std::string ext = NameExtension(path);
+  const OutputKind written = OutputFormatOf(format).kind;
+  bool named = NamesOtherFormat(ext), fits = false;
+  for (const OutputFormat& f : OutputFormats()) {
+    for (const char* e : f.extensions) {
+      if (ext != e) continue;
+      named = true;
+      fits = fits || f.kind == written;
+    }
+  }
+  if (!named || fits) return "";
+  return "the name ends in ." + ext + " but the data written would be " + (written == OutputKind::kIcon ? "an " : "a ") +
          KindWords(written) + " file; give a name that ends to match";
 }
 

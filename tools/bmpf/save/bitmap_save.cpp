@@ -1,6 +1,5 @@
 #include "save/bitmap_save.h"
 
-#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -13,12 +12,6 @@
 
 namespace bmpf_tool {
 namespace {
-
-std::string Lower(const std::string& s) {
-  std::string out = s;
-  for (char& c : out) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The most bytes a file the module writes may take: its file positions are
 // signed 32-bit numbers.
@@ -93,72 +86,6 @@ std::string SaveReduced(const std::string& path, RgbaImage& image, int32_t forma
 }
 
 }  // namespace
-
-int32_t DepthForColours(int32_t format, size_t colours) {
-  if (format == FMT_BMP_RLE) return colours <= 16 ? 4 : 8;
-  if (colours <= 2) return 1;
-  if (colours <= 16) return 4;
-  if (colours <= 256) return 8;
-  return 24;
-}
-
-int32_t SaveFormatFromWord(const std::string& word) {
-  const std::string w = Lower(word);
-  if (w == "bmp") return FMT_BMP;
-  if (w == "rle") return FMT_BMP_RLE;
-  if (w == "os2") return FMT_OS2;
-  if (w == "os2v2") return FMT_OS2_V2;
-  if (w == "ico") return FMT_ICO;
-  if (w == "cur") return FMT_CUR;
-  return 0;
-}
-
-int32_t SaveFormatFromName(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return 0;
-  const std::string ext = Lower(path.substr(dot + 1));
-  if (ext == "bmp" || ext == "dib") return FMT_BMP;
-  if (ext == "rle") return FMT_BMP_RLE;
-  if (ext == "ico") return FMT_ICO;
-  if (ext == "cur") return FMT_CUR;
-  return 0;
-}
-
-namespace {
-
-// The depths each format is written at, in words. RLE compresses 4 and 8
-// bits and writes the other depths uncompressed; icons and cursors take 32
-// bits through the tool's own writer.
-const char* DepthsOf(int32_t format) {
-  if (format == FMT_BMP || format == FMT_BMP_RLE) return "1, 4, 8, 16, 24 or 32";
-  if (format == FMT_ICO || format == FMT_CUR) return "1, 4, 8, 24 or 32";
-  return "1, 4, 8 or 24";
-}
-
-// The --format word of a format.
-const char* WordOf(int32_t format) {
-  switch (format) {
-    case FMT_BMP: return "bmp";
-    case FMT_BMP_RLE: return "rle";
-    case FMT_OS2: return "os2";
-    case FMT_OS2_V2: return "os2v2";
-    case FMT_ICO: return "ico";
-    case FMT_CUR: return "cur";
-    default: return "png";
-  }
-}
-
-}  // namespace
-
-bool FormatTakesDepth(int32_t format, int32_t bits) {
-  if (bits == 16) return format == FMT_BMP || format == FMT_BMP_RLE;
-  if (bits == 32) return format == FMT_BMP || format == FMT_BMP_RLE || format == FMT_ICO || format == FMT_CUR;
-  return bits == 1 || bits == 4 || bits == 8 || bits == 24;
-}
-
-std::string DepthRefusal(int32_t format, int32_t bits) {
-  return std::string(WordOf(format)) + " takes depth " + DepthsOf(format) + ", not " + std::to_string(bits);
-}
 
 int32_t DefaultDepth(int32_t format, const RgbaImage& image) {
   return DepthForColours(format, CountColours(image, 256));

@@ -5,30 +5,11 @@
 
 #include <string>
 
+#include "outputs/output_formats.h"
 #include "pixels/rgba_image.h"
 #include "read/source_image.h"
 
 namespace bmpf_tool {
-
-// The module's format code for a --format word (bmp, rle, os2, os2v2, ico,
-// cur), or 0.
-int32_t SaveFormatFromWord(const std::string& word);
-
-// The format an output name asks for by its extension (.bmp, .dib, .rle,
-// .ico, .cur), or 0 when the extension names none.
-int32_t SaveFormatFromName(const std::string& path);
-
-// True when the format takes that depth.
-bool FormatTakesDepth(int32_t format, int32_t bitsPerPixel);
-
-// The words refusing a depth the format does not take, naming the depths it
-// does: "os2 takes depth 1, 4, 8 or 24, not 16".
-std::string DepthRefusal(int32_t format, int32_t bitsPerPixel);
-
-// The default depth for an image of `colours` colours (a count that may
-// stop past 256): the smallest palette depth (1, 4, 8) that holds them,
-// else 24; RLE takes 4 or 8.
-int32_t DepthForColours(int32_t format, size_t colours);
 
 // The smallest palette depth (1, 4, 8) that holds the image's colours
 // exactly, else 24; RLE takes 4 or 8. The second form gives a Windows
