@@ -1,10 +1,11 @@
 #include "png/deflate_strips.h"
 
-#include <sched.h>
 #include <string.h>
 #include <zlib.h>
 
 #include <algorithm>
+
+#include "png/cpus_given.h"
 
 namespace png_codec {
 namespace {
@@ -38,13 +39,7 @@ uint32_t StripRows(size_t rowBytes) {
   return rows < 1 ? 1 : rows > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(rows);
 }
 
-int PngThreads(int requested) {
-  if (requested > 0) return requested;
-  cpu_set_t cpus;
-  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0) return CPU_COUNT(&cpus);
-  const unsigned n = std::thread::hardware_concurrency();
-  return n ? static_cast<int>(n) : 1;
-}
+int PngThreads(int requested) { return requested > 0 ? requested : CpusGiven(); }
 
 StripDeflater::StripDeflater() = default;
 StripDeflater::~StripDeflater() { Stop(); }
@@ -52,7 +47,8 @@ StripDeflater::~StripDeflater() { Stop(); }
 std::string StripDeflater::Start(const StripLayout& layout, Sink sink) {
   layout_ = layout;
   sink_ = std::move(sink);
-  stripRows_ = StripRows(layout.rowBytes);
+  // A strip holds at most the whole image: a small one takes no more.
+  stripRows_ = std::min(StripRows(layout.rowBytes), std::max<uint32_t>(layout.height, 1));
   const uint64_t strips = (uint64_t{layout.height} + stripRows_ - 1) / stripRows_;
   const uint64_t most = std::min<uint64_t>(strips, kMostStripsInFlight - kInFlightSpare);
   const size_t threads = static_cast<size_t>(std::min<uint64_t>(std::max(layout.threads, 1), most));

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "png/cpus_given.h"
 #include "report/batch_progress.h"
 #include "report/messages.h"
 
@@ -88,10 +89,7 @@ std::string FindCollision(const std::vector<std::string>& inputs, const std::vec
   return named + "; nothing was converted (convert them into different folders)";
 }
 
-int AllCores() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n ? static_cast<int>(n) : 1;
-}
+int DefaultJobs() { return png_codec::CpusGiven(); }
 
 std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int threads,
                                 const std::function<std::string(size_t index)>& job) {

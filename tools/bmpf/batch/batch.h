@@ -31,7 +31,8 @@ std::string MakeFolders(const std::string& dir);
 // distinct. Batches with a collision are refused before anything is written.
 std::string FindCollision(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
 
-// The number of threads to use when none is asked for: every core.
-int AllCores();
+// The number of files a batch converts at once when -j is not given: the
+// CPUs this process may use (its affinity mask and cgroup CPU quota).
+int DefaultJobs();
 
 }  // namespace bmpf_tool

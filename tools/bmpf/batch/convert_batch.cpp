@@ -228,7 +228,7 @@ int RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
   }
   GrowBatchProgress(jobs.size());
   std::vector<char> skipped(jobs.size(), 0);  // not vector<bool>: each job sets its own
-  const std::vector<JobFailure> failures = RunJobs(inputs, a.threadsGiven ? a.threads : AllCores(), [&](size_t i) {
+  const std::vector<JobFailure> failures = RunJobs(inputs, a.threadsGiven ? a.threads : DefaultJobs(), [&](size_t i) {
     bool kept = false;
     const std::string error = ConvertItem(run, *jobs[i], &kept);
     skipped[i] = kept;
