@@ -7,7 +7,6 @@ and the whole icon its 24-bit page: a browser picks among pages of one size
 by the bit count of their directory entries. Exits 77 (skipped) with the
 reason when Chromium is not there or does not run. Run with Debian's python3
 (it has Pillow)."""
-import argparse
 import base64
 import os
 import re
@@ -18,6 +17,8 @@ import sys
 import tempfile
 
 from PIL import Image
+
+from bmpf_support import bmpf, parse_args
 
 SKIPPED = 77
 SECONDS = 60  # for the browser to start, draw and print
@@ -48,8 +49,9 @@ def skip(reason):
     sys.exit(SKIPPED)
 
 
-def bmpf(tool, *args):
-    run = subprocess.run([tool, *map(str, args)], capture_output=True, text=True)
+def bmpf_output(*args):
+    """What bmpf with `args` prints; the test fails when bmpf does."""
+    run = bmpf(*args)
     if run.returncode != 0:
         sys.exit(f"bmpf {' '.join(map(str, args))}: {run.stderr}")
     return run.stdout
@@ -121,10 +123,7 @@ def differences(got, want):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    args = parser.parse_args()
-    tool = os.path.abspath(args.bmpf)
+    parse_args()
     chromium = shutil.which("chromium")
     if not chromium:
         skip("chromium not found (scripts/install-deps.sh installs it)")
@@ -134,13 +133,13 @@ def main():
         for name, (_, _, im) in pics.items():
             im.save(name + ".png")
         names = list(pics)
-        bmpf(tool, "icon", "mixed.ico", *[n + ".png" for n in names],
-             "--depth", ",".join(str(pics[n][1]) for n in names))
+        bmpf_output("icon", "mixed.ico", *[n + ".png" for n in names],
+                    "--depth", ",".join(str(pics[n][1]) for n in names))
         with open("mixed.ico", "rb") as f:
             data = f.read()
         # bmpf's reading of every page, in page order.
         os.mkdir("pages")
-        ours = [Image.open(p).convert("RGBA").tobytes() for p in bmpf(tool, "extract", "mixed.ico", "pages").split()]
+        ours = [Image.open(p).convert("RGBA").tobytes() for p in bmpf_output("extract", "mixed.ico", "pages").split()]
         images = {name: single_page(data, i) for i, name in enumerate(names)}
         images["whole"] = data
         drawn = browser_pixels(chromium, page_html(images), folder)

@@ -5,7 +5,6 @@ slurm-wlm, in a temporary folder, on free unprivileged ports), submits
 union of the four reports and the mirrored tree. Where the cluster cannot
 start, it prints "skipped: <reason>" with the daemons' last log lines and
 exits 77. Run with Debian's python3 (it has Pillow); needs root."""
-import argparse
 import os
 import shutil
 import signal
@@ -18,6 +17,7 @@ import time
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bmpf_support import parse_args  # noqa: E402
 from test_batches import files_below, report_lines, tree  # noqa: E402
 
 SKIP_CODE = 77
@@ -241,10 +241,7 @@ def check_job_array(bmpf, work, env):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    args = parser.parse_args()
-    bmpf = os.path.abspath(args.bmpf)
+    bmpf = parse_args()[0].bmpf
     root = tempfile.mkdtemp(prefix="bmpf-slurm-")
     os.chmod(root, 0o755)
     cluster = Cluster(os.path.join(root, "cluster"))
