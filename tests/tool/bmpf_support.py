@@ -39,6 +39,15 @@ def bmpf(*args, text=True, under=(), **options):
     return subprocess.run(command(*args, under=under), capture_output=True, text=text, **options)
 
 
+def bmpf_output(*args):
+    """What bmpf with `args` prints, for a script that is not a unittest:
+    when bmpf fails, the script exits with its message."""
+    run = bmpf(*args)
+    if run.returncode != 0:
+        sys.exit(f"bmpf {' '.join(map(str, args))}: {run.stderr}")
+    return run.stdout
+
+
 # Bitmaps.
 
 def row_size(width, bits):

@@ -20,7 +20,7 @@ import tempfile
 
 from PIL import Image
 
-from bmpf_support import bmpf, parse_args
+from bmpf_support import bmpf_output, parse_args
 
 SKIPPED = 77
 SECONDS = 60  # for the browser to start, draw and print
@@ -49,14 +49,6 @@ window.onload = function() {
 def skip(reason):
     print(f"skipped: {reason}")
     sys.exit(SKIPPED)
-
-
-def bmpf_output(*args):
-    """What bmpf with `args` prints; the test fails when bmpf does."""
-    run = bmpf(*args)
-    if run.returncode != 0:
-        sys.exit(f"bmpf {' '.join(map(str, args))}: {run.stderr}")
-    return run.stdout
 
 
 def pictures():
