@@ -22,6 +22,7 @@ from bmpf_support import bmpf_output as bmpf, parse_args  # noqa: E402
 from test_icons import flat, logo  # noqa: E402
 
 ARGS = None
+WINE_OR_SKIP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine_or_skip.sh")
 
 
 def files():
@@ -94,6 +95,10 @@ def add_options(parser):
 def main():
     global ARGS
     ARGS, _ = parse_args(add_options)
+    check = subprocess.run(["sh", WINE_OR_SKIP], capture_output=True, text=True)
+    if check.returncode != 0:
+        print(check.stdout, end="")
+        sys.exit(check.returncode)
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
         os.chdir(folder)
