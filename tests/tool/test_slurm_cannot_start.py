@@ -33,6 +33,7 @@ echo "--- processes"
 ps -eo pid=,comm=,stat=
 """
 NO_HOST_NAME = "hostname " + HOST
+RESOLVED_HOST_NAME = "hostname localhost"  # /etc/hosts has it
 # Every cgroup file system unmounted, the nested ones first, then the tmpfs
 # that holds them.
 NO_CGROUPS = """awk '$3 == "cgroup" || $3 == "cgroup2" { print $2 }' /proc/self/mounts | sort -r | xargs -r umount -l
@@ -42,14 +43,24 @@ if awk '$3 == "cgroup" || $3 == "cgroup2" { found = 1 } END { exit !found }' /pr
 fi"""
 AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
-# What the machine lacks: the setup, the command before the test, and the
-# words of which the skip line must hold one.
-CASES = {
-    "a host name that does not resolve": (NO_HOST_NAME, [], [HOST]),
-    "no cgroup file system": (NO_CGROUPS, [], ["cgroup"]),
-    "neither": (NO_HOST_NAME + "\n" + NO_CGROUPS, [], [HOST, "cgroup"]),
-    "not root": ("", AS_NOBODY, ["root"]),
-}
+
+def cgroups_mounted():
+    """Whether this machine has a cgroup file system mounted."""
+    with open("/proc/self/mounts") as f:
+        return any(line.split()[2] in ("cgroup", "cgroup2") for line in f)
+
+
+def cases():
+    """What the namespace lacks: the setup, the command before the test, and
+    the words of which the skip line must hold one. Where this machine has
+    no cgroup file system itself, that may be the cause given instead."""
+    here = [] if cgroups_mounted() else ["cgroup"]
+    return {
+        "a host name that does not resolve": (NO_HOST_NAME, [], [HOST, *here]),
+        "no cgroup file system": (RESOLVED_HOST_NAME + "\n" + NO_CGROUPS, [], ["cgroup"]),
+        "neither": (NO_HOST_NAME + "\n" + NO_CGROUPS, [], [HOST, "cgroup"]),
+        "not root": ("", AS_NOBODY, ["root"]),
+    }
 
 
 def run_inside(setup, before):
@@ -70,7 +81,7 @@ def run_inside(setup, before):
 
 class SlurmCannotStartTest(unittest.TestCase):
     def test_skipped_with_the_cause_and_nothing_left(self):
-        for what, (setup, before, causes) in CASES.items():
+        for what, (setup, before, causes) in cases().items():
             with self.subTest(what):
                 status, output, left = run_inside(setup, before)
                 self.assertEqual(status, SKIP_CODE, output)
