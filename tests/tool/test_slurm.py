@@ -60,6 +60,7 @@ def tail(path, lines=15):
 
 
 def read_text(path):
+    """The whole text of a log, or "" when it cannot be read (yet)."""
     try:
         with open(path, errors="replace") as f:
             return f.read()
@@ -76,10 +77,10 @@ def cause_line(text):
     """The line of a daemon's or client's output that says why it failed: a
     fatal one, else the first of the error lines it ended with, else its
     last error line, else its last line."""
-    lines = [line.strip() for line in text.splitlines() if line.strip()]
     found = fatal_line(text)
     if found:
         return found
+    lines = [line.strip() for line in text.splitlines() if line.strip()]
     first = None
     for line in reversed(lines):
         if "error" not in line.lower():
