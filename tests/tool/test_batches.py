@@ -4,7 +4,6 @@
 per-file JSON report (--report), the pages taken from each input (--page
 N, largest, all), and four shards under GNU parallel giving what one
 process gives. Run with Debian's python3 (it has Pillow)."""
-import argparse
 import json
 import os
 import shutil
@@ -17,7 +16,9 @@ import unittest
 
 from PIL import Image
 
-ARGS = None
+import bmpf_support
+from bmpf_support import command, parse_args
+
 SKIP_CODE = 77
 
 
@@ -53,8 +54,9 @@ class BatchTest(unittest.TestCase):
         self.dir = tempfile.mkdtemp(prefix="bmpf-batches-")
         self.addCleanup(shutil.rmtree, self.dir, True)
 
-    def bmpf(self, *args, stdin=None):
-        return subprocess.run([ARGS.bmpf, *args], cwd=self.dir, input=stdin, capture_output=True, timeout=120)
+    def bmpf(self, *args, **options):
+        """bmpf run in the test's folder, its output as bytes."""
+        return bmpf_support.bmpf(*args, text=False, cwd=self.dir, timeout=120, **options)
 
     def path(self, *parts):
         return os.path.join(self.dir, *parts)
@@ -80,7 +82,7 @@ class BatchTest(unittest.TestCase):
     def test_a_nul_list_takes_names_with_newlines_and_standard_input(self):
         write_bitmap(self.path("two\nlines.bmp"), 1)
         write_bitmap(self.path("plain.bmp"), 2)
-        run = self.bmpf("convert", "--files-from", "-", "-0", "-o", "out", stdin=b"two\nlines.bmp\0plain.bmp\0")
+        run = self.bmpf("convert", "--files-from", "-", "-0", "-o", "out", input=b"two\nlines.bmp\0plain.bmp\0")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(files_below(self.path("out")), ["plain.png", "two\nlines.png"])
 
@@ -92,7 +94,7 @@ class BatchTest(unittest.TestCase):
                             (["--keep-paths"], ["stdin.png"])):
             with self.subTest(options=extra):
                 out = "out" + "".join(extra)
-                run = self.bmpf("convert", "-", "-o", out, *extra, stdin=data)
+                run = self.bmpf("convert", "-", "-o", out, *extra, input=data)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertEqual(files_below(self.path(out)), want)
 
@@ -210,7 +212,7 @@ class BatchTest(unittest.TestCase):
         paths = tree(self.path("src"), 120, (400, 300))
         self.write_list("list", ["src/" + p for p in paths])
         common = ["convert", "--files-from", "list", "-o", "out", "--keep-paths", "-j", "1"]
-        proc = subprocess.Popen([ARGS.bmpf, *common, "--report", "first"], cwd=self.dir,
+        proc = subprocess.Popen(command(*common, "--report", "first"), cwd=self.dir,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline and proc.poll() is None:
@@ -286,7 +288,8 @@ class PagesTest(unittest.TestCase):
         return os.path.join(self.dir, *parts)
 
     def bmpf(self, *args):
-        return subprocess.run([ARGS.bmpf, *args], cwd=self.dir, capture_output=True, timeout=120)
+        """bmpf run in the test's folder, its output as bytes."""
+        return bmpf_support.bmpf(*args, text=False, cwd=self.dir, timeout=120)
 
     def make(self, *args):
         run = self.bmpf(*args)
@@ -382,13 +385,13 @@ class ParallelTest(unittest.TestCase):
         paths = tree(os.path.join(work, "src"), 300)
         with open(os.path.join(work, "list"), "w") as f:
             f.write("".join("src/%s\n" % p for p in paths))
-        one = subprocess.run([ARGS.bmpf, "convert", "--files-from", "list", "-o", "one", "--keep-paths"], cwd=work,
-                             capture_output=True, timeout=300)
+        one = bmpf_support.bmpf("convert", "--files-from", "list", "-o", "one", "--keep-paths", text=False, cwd=work,
+                                timeout=300)
         self.assertEqual(one.returncode, 0, one.stderr)
         # The recipe of the README's "Large batches".
-        run = subprocess.run(["parallel", "--will-cite", ARGS.bmpf, "convert", "--files-from", "list", "--shard", "{}/4",
-                              "-o", "out", "--keep-paths", "--report", "report-{}.jsonl", ":::", "0", "1", "2", "3"],
-                             cwd=work, capture_output=True, timeout=300)
+        run = bmpf_support.bmpf("convert", "--files-from", "list", "--shard", "{}/4", "-o", "out", "--keep-paths",
+                                "--report", "report-{}.jsonl", ":::", "0", "1", "2", "3",
+                                under=["parallel", "--will-cite"], text=False, cwd=work, timeout=300)
         self.assertEqual(run.returncode, 0, run.stderr)
         inputs = []
         for k in range(4):
@@ -403,12 +406,8 @@ class ParallelTest(unittest.TestCase):
 
 
 def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.bmpf = os.path.abspath(ARGS.bmpf)
-    result = unittest.main(argv=[sys.argv[0], *rest], exit=False).result
+    _, argv = parse_args()
+    result = unittest.main(argv=argv, exit=False).result
     if not result.wasSuccessful():
         sys.exit(1)
     # A test that could not run makes the whole test skipped, with its reason.

@@ -3,7 +3,6 @@ one, run in a fresh folder under a memory cap and a timeout, ends with exit
 1 and one line "bmpf: FILE: ...", and leaves nothing behind. Then the pixel
 limit and its --max-pixels option, and a cursor of 4096 pages that must
 simply work. Run with Debian's python3."""
-import argparse
 import concurrent.futures
 import json
 import os
@@ -17,6 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import hostile_files  # noqa: E402
+from bmpf_support import command, parse_args  # noqa: E402
 
 ARGS = None
 TIMEOUT = 10  # seconds; the fixed tool answers these in well under one
@@ -146,7 +146,7 @@ WARNS = {(TALL, what): TALL_WARNING for what in ("convert to png", "convert to b
 def bmpf_command(args):
     """bmpf with its address space capped (prlimit execs it: same process)."""
     cap = ["prlimit", f"--as={ARGS.memory_cap << 20}"] if ARGS.memory_cap else []
-    return cap + [ARGS.bmpf, *args]
+    return command(*args, under=cap)
 
 
 def run_in_fresh_folder(files, args, timeout=None):
@@ -293,19 +293,20 @@ class PixelLimitTest(unittest.TestCase):
                     self.assertEqual(read_size(new[name]), size)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
+def add_options(parser):
+    """The memory cap and the timeout of each run."""
     parser.add_argument("--memory-cap", type=int, default=256,
                         help="address space cap of each run in MB, 0 for none (a sanitizer build needs none)")
     parser.add_argument("--timeout", type=int, default=TIMEOUT,
                         help="seconds a run may take before it counts as hung (a sanitizer build is slower)")
-    ARGS, rest = parser.parse_known_args()
-    ARGS.bmpf = os.path.abspath(ARGS.bmpf)
+
+
+def main():
+    global ARGS
+    ARGS, argv = parse_args(add_options)
     if ARGS.memory_cap and not shutil.which("prlimit"):
         sys.exit("prlimit (util-linux) is needed for the memory cap")
-    unittest.main(argv=[sys.argv[0]] + rest)
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":

@@ -8,23 +8,16 @@ import subprocess
 import tempfile
 import unittest
 
-import tool_args
-
 from PIL import Image
 
+from bmpf_support import bmpf, icon_directory, icon_entry, parse_args
 from test_icons import directory, flat, logo, same_picture
-
-ARGS = None
 
 # The pages of the many-page icon: side and the picture's kind, sizes out of
 # order so that a page taken from the wrong place shows. They are written at
 # 4, 32, 4, 24, 32, 32, 1 and 32 bits (the last PNG-stored).
 PAGES = [(16, "flat", 12), (24, "logo", 0), (32, "flat", 16), (48, "flat", 300), (20, "logo", 0), (64, "logo", 0),
          (40, "flat", 2), (256, "logo", 0)]
-
-
-def bmpf(*args):
-    return subprocess.run([ARGS.bmpf, *map(str, args)], capture_output=True, text=True)
 
 
 def read(path):
@@ -169,7 +162,7 @@ class IconOutputTest(Fixture):
         self.assertEqual(sorted(os.listdir(self.dir)), ["in.png", "link.ico", "out.ico"])
 
     def test_streams_are_not_existing_files(self):
-        run = subprocess.run([ARGS.bmpf, "icon", "-", self.png], capture_output=True)
+        run = bmpf("icon", "-", self.png, text=False)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stdout[:4], b"\0\0\1\0")
         fifo = self.path("fifo")
@@ -247,9 +240,9 @@ class CompactTest(Fixture):
         dead, gap = b"\xAA" * 100, b"\0" * 7
         image1_at = 6 + 16 * 3 + len(dead)
         image2_at = image1_at + len(image1) + len(gap)
-        data = struct.pack("<HHH", 0, 1, 3)
-        for fields, at in ((f1, image1_at), (f2, image2_at), (f1, image1_at)):
-            data += struct.pack("<BBBBHHII", *fields, at)
+        data = icon_directory(3)
+        for (w, h, colours, reserved, planes, bits, size), at in ((f1, image1_at), (f2, image2_at), (f1, image1_at)):
+            data += icon_entry(w, h, size, at, bits, planes, colours, reserved)
         shared = self.path("shared.ico")
         with open(shared, "wb") as f:
             f.write(data + dead + image1 + gap + image2)
@@ -266,7 +259,7 @@ class CompactTest(Fixture):
             f.write("not an icon\n")
         broken = self.path("broken.ico")
         with open(broken, "wb") as f:
-            f.write(struct.pack("<HHHBBBBHHII", 0, 1, 1, 16, 16, 0, 0, 1, 32, 1000, 22) + b"\0" * 40)
+            f.write(icon_directory(1) + icon_entry(16, 16, 1000, 22, bits=32) + b"\0" * 40)
         cases = [(bmp, "a Windows bitmap"), (text, "not an icon or cursor"), (broken, "page 1 lies outside the file"),
                  (self.path("missing.ico"), "missing")]
         for path, words in cases:
@@ -283,8 +276,7 @@ class CompactTest(Fixture):
 
 
 def main():
-    global ARGS
-    ARGS, argv = tool_args.parse_args()
+    _, argv = parse_args()
     unittest.main(argv=argv)
 
 

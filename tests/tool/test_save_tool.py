@@ -7,16 +7,9 @@ import subprocess
 import tempfile
 import unittest
 
-import tool_args
-
 from PIL import Image
 
-ARGS = None
-
-
-def bmpf(*args):
-    return subprocess.run([ARGS.bmpf, *args], capture_output=True, text=True)
-
+from bmpf_support import bmpf, parse_args
 
 def picture(path, width, height, colours, holes=False):
     """A PNG with exactly `colours` colours; the top-left corner transparent when `holes`."""
@@ -269,8 +262,7 @@ class OwnFormTest(unittest.TestCase):
 
 
 def main():
-    global ARGS
-    ARGS, argv = tool_args.parse_args()
+    _, argv = parse_args()
     unittest.main(argv=argv)
 
 
