@@ -407,7 +407,7 @@ TEST(OpenInput, AFileCutShortAfterItWasOpenedFailsItsLoad) {
       ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size / 2)), 0);
       SourceImage cut;
       EXPECT_EQ(LoadInputSource(input, 1, &cut), "the file was cut short while it was read (" + std::to_string(size) +
-                                                      " bytes, now " + std::to_string(size / 2) + ")");
+                                                     " bytes, now " + std::to_string(size / 2) + ")");
       EXPECT_EQ(cut.Width(), 0u);
     }
   }

@@ -296,8 +296,9 @@ std::string PageJson(const FileReport& r, const Page& p) {
   } else if (p.entry && p.entry->png && p.readable) {
     // The format is the file's: the module describes no PNG-stored page.
     out += StoredImage("png", p.entry->pngWidth, p.entry->pngHeight, p.entry->pngBitsPerPixel) +
-           ", \"format\": " + std::to_string(r.format) + ", \"imageSize\": " + std::to_string(p.entry->end - p.entry->offset) +
-           ", \"compression\": \"PNG\"" + EntryMembers(p);
+           ", \"format\": " + std::to_string(r.format) +
+           ", \"imageSize\": " + std::to_string(p.entry->end - p.entry->offset) + ", \"compression\": \"PNG\"" +
+           EntryMembers(p);
   } else if (p.readable) {
     out += ", \"storedAs\": \"bitmap\", " + InfoMembers(r, p.info) + (p.entry ? EntryMembers(p) : "");
     if (!p.entry) out += std::string(", \"alpha\": \"") + AlphaName(r.alpha) + "\"";

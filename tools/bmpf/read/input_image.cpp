@@ -69,9 +69,8 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
   std::future<RowCheck> walk;
   if (quick.runLength) {
     try {
-      walk = std::async(std::launch::async, [&input, page] {
-        return CheckRows(input.Bytes(), input.Description(), page, true);
-      });
+      walk = std::async(std::launch::async,
+                        [&input, page] { return CheckRows(input.Bytes(), input.Description(), page, true); });
     } catch (const std::system_error&) {
     }
   }

@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "write/alpha_bitmap.h"
-#include "write/colour_count.h"
+#include "host_save.h"
 #include "read/describe.h"
 #include "read/info_header.h"
-#include "host_save.h"
+#include "write/alpha_bitmap.h"
+#include "write/colour_count.h"
 
 namespace bmpf_tool {
 namespace {
