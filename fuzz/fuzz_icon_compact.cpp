@@ -1,8 +1,9 @@
 // bmpf compact's layout on any bytes: a file it takes re-reads as the same
-// pages with the same image bytes, no larger, and compacting it again
-// changes nothing. Then the entries' depths, as compact sets them: an icon's
-// bitmap pages of 1 to 24 bits get planes 1 and their depth, nothing else
-// changes, and setting them again changes nothing.
+// pages with the same image bytes (as far as each image's own extent
+// reaches), each entry counting those bytes, no larger, and compacting it
+// again changes nothing. Then the entries' depths, as compact sets them: an
+// icon's bitmap pages get planes 1 and their depth, nothing else changes,
+// and setting them again changes nothing.
 #include <string.h>
 
 #include <vector>
@@ -30,9 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < before.entries.size(); ++i) {
     const IconEntry &b = before.entries[i], &a = after.entries[i];
     Require(a.width == b.width && a.height == b.height && a.colorCount == b.colorCount && a.planes == b.planes &&
-                a.bitCount == b.bitCount && a.bytes == b.bytes,
-            "the entry's fields but its offset kept");
-    Require(memcmp(compact.data() + a.offset, data + b.offset, b.bytes) == 0, "the page's image bytes kept");
+                a.bitCount == b.bitCount,
+            "the entry's fields but its offset and byte count kept");
+    const uint64_t bytes = b.end - b.offset;
+    Require(a.bytes == bytes && a.end - a.offset == bytes, "the entry counts the image's bytes");
+    Require(memcmp(compact.data() + a.offset, data + b.offset, bytes) == 0, "the page's image bytes kept");
   }
   std::vector<uint8_t> again;
   Require(CompactIcon(compact, &again).empty() && again == compact, "compacting again changes nothing");
@@ -43,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < after.entries.size(); ++i) {
     const IconEntry &a = after.entries[i], &d = stamped.entries[i];
     const uint32_t bits = a.bitsPerPixel;
-    const bool set = after.type == kIconTypeIcon && !a.png && (bits == 1 || bits == 4 || bits == 8 || bits == 24);
+    const bool set = after.type == kIconTypeIcon && !a.png &&
+                     (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
     Require(set ? d.planes == 1 && d.bitCount == bits : d.planes == a.planes && d.bitCount == a.bitCount,
             "planes 1 and the depth of an icon's bitmap page, else the fields as they were");
     const size_t at = 6 + 16 * i;

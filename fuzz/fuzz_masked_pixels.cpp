@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetPixelLimit(uint64_t{1} << 16);
   const MemoryBytes bytes(data, size);
   MaskedLayout layout;
-  const std::string fault = ReadMaskedLayout(bytes, &layout);
+  const std::string fault = ReadMaskedLayout(DescribeInput(bytes), &layout);
   Require(fault.empty() || !layout.present, "a refused layout is not used");
   if (!layout.present) return 0;
   Require(layout.bits == 16 || layout.bits == 32, "16 or 32 bits a pixel");

@@ -1,6 +1,7 @@
 // Files for the module over the host's file API, with a user-space buffer per
 // file so that the module's many small reads and writes cost little.
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -34,15 +35,24 @@ long long OsSeek(int fd, long long offset, int origin) { return _lseeki64(fd, of
 int OsRead(int fd, void* p, unsigned n) { return _read(fd, p, n); }
 int OsWrite(int fd, const void* p, unsigned n) { return _write(fd, p, n); }
 int OsTruncate(int fd, long long size) { return _chsize_s(fd, size) == 0 ? 0 : -1; }
+int OsDuplicate(int fd) { return _dup(fd); }
+// Seeks and reads: handles that share a lent descriptor read in turn.
+int OsReadAt(int fd, long long at, void* p, unsigned n) {
+  return OsSeek(fd, at, SEEK_SET) == at ? OsRead(fd, p, n) : -1;
+}
 constexpr int kOsBinary = _O_BINARY;
 constexpr int kOsCreateMode = _S_IREAD | _S_IWRITE;
 #else
 int OsOpen(const char* name, int flags, int mode) { return open(name, flags, mode); }
 int OsClose(int fd) { return close(fd); }
 long long OsSeek(int fd, long long offset, int origin) { return lseek(fd, static_cast<off_t>(offset), origin); }
-int OsRead(int fd, void* p, unsigned n) { return static_cast<int>(read(fd, p, n)); }
 int OsWrite(int fd, const void* p, unsigned n) { return static_cast<int>(write(fd, p, n)); }
 int OsTruncate(int fd, long long size) { return ftruncate(fd, static_cast<off_t>(size)); }
+int OsDuplicate(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+// Positional: handles that share a lent descriptor never move each other.
+int OsReadAt(int fd, long long at, void* p, unsigned n) {
+  return static_cast<int>(pread(fd, p, n, static_cast<off_t>(at)));
+}
 constexpr int kOsBinary = 0;
 constexpr int kOsCreateMode = 0666;  // narrowed by the umask, as any new file
 #endif
@@ -294,7 +304,7 @@ class BufferedFile {
 
   // Bytes read at `at`; -1, noted, when the OS refused the seek or the read.
   int ReadAt(long long at, uint8_t* out, uint32_t n) {
-    const int got = OsSeek(fd_.get(), at, SEEK_SET) == at ? OsRead(fd_.get(), out, n) : -1;
+    const int got = OsReadAt(fd_.get(), at, out, n);
     if (got < 0) t_read_error = -1;
     return got;
   }
@@ -396,6 +406,66 @@ class FileTable {
 // Constant-initialised, so that a lookup needs no guard of a local static.
 FileTable g_files;
 
+// Open descriptors lent to later read-only opens by name (HostLendFile).
+class FileLoans {
+ public:
+  static constexpr size_t kMaxLoans = 1024;  // as many inputs as a process usually may hold open
+
+  bool Lend(int fd, const char* name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Loan& loan : loans_) {
+      if (loan.fd < 0) {
+        loan.fd = fd;
+        snprintf(loan.name, sizeof loan.name, "%s", name);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void Forget(const char* name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Loan& loan : loans_) {
+      if (loan.fd >= 0 && strcmp(loan.name, name) == 0) loan.fd = -1;
+    }
+  }
+
+  // A duplicate of the descriptor lent under `name`; -1 when none is.
+  int Duplicate(const char* name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Loan& loan : loans_) {
+      if (loan.fd >= 0 && strcmp(loan.name, name) == 0) return OsDuplicate(loan.fd);
+    }
+    return -1;
+  }
+
+  bool Any() const { return any_.load(std::memory_order_relaxed); }
+  void MarkUsed() { any_.store(true, std::memory_order_relaxed); }
+
+ private:
+  struct Loan {
+    int fd = -1;
+    char name[32] = {};
+  };
+  std::mutex mutex_;
+  std::atomic<bool> any_{false};
+  Loan loans_[kMaxLoans];
+};
+
+FileLoans g_loans;
+
+constexpr int32_t kWritingFlags = KFILE_RDWR | KFILE_CREATE | KFILE_TRUNCATE;
+
+// The OS descriptor for an open: a lent one's duplicate for a read-only
+// open of its name, else the file the name finds.
+int OpenDescriptor(const char* name, int32_t flags) {
+  if ((flags & kWritingFlags) == 0 && g_loans.Any()) {
+    const int lent = g_loans.Duplicate(name);
+    if (lent >= 0) return lent;
+  }
+  return OsOpen(name, OsOpenFlags(flags), kOsCreateMode);
+}
+
 }  // namespace
 
 int32_t OpenFileWrites(bool reset) { return g_files.OpenWrites(reset); }
@@ -409,7 +479,7 @@ extern "C" {
 BMPF_KERNEL_API int32_t BMPF_CALL KernelFileOpen(const char* name, int32_t flags, int32_t /*mode*/) {
   Counters& c = GlobalCounters();
   ++c.opens;
-  Descriptor fd(OsOpen(name, OsOpenFlags(flags), kOsCreateMode));
+  Descriptor fd(OpenDescriptor(name, flags));
   if (fd.get() < 0) return -1;
   int32_t handle;
   try {
@@ -469,6 +539,18 @@ IMGK_API int32_t HostTakeFileError(void) {
   t_file_error = 0;
   return error;
 }
+
+IMGK_API int32_t HostLendFile(int32_t descriptor, char* name, uint32_t size) {
+  char made[32];
+  snprintf(made, sizeof made, "<open file %d>", static_cast<int>(descriptor));
+  if (descriptor < 0 || strlen(made) >= size) return 0;
+  g_loans.MarkUsed();
+  if (!g_loans.Lend(descriptor, made)) return 0;
+  memcpy(name, made, strlen(made) + 1);
+  return 1;
+}
+
+IMGK_API void HostForgetFile(const char* name) { g_loans.Forget(name); }
 
 IMGK_API int32_t HostTakeReadError(void) {
   const int32_t error = t_read_error;

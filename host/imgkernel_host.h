@@ -54,6 +54,17 @@ IMGK_API int32_t HostTakeFileError(void);
  * rows were all read asks this afterwards. */
 IMGK_API int32_t HostTakeReadError(void);
 
+/* Lends an open OS descriptor, opened for reading, to later opens by name:
+ * a KernelFileOpen without write, create or truncate flags of the name this
+ * writes to name (at most `size` bytes with its 0) reads a duplicate of the
+ * descriptor instead of a file found by name, so that every read of the
+ * module reads that one open file. 1, or 0 when the name does not fit or
+ * 1024 descriptors are lent already. The caller keeps the descriptor open until
+ * HostForgetFile(name), which ends the loan (handles open then keep their
+ * duplicate). */
+IMGK_API int32_t HostLendFile(int32_t descriptor, char* name, uint32_t size);
+IMGK_API void HostForgetFile(const char* name);
+
 /* Overrides one call-table slot (byte offset, multiple of 4) for every later
  * KernelGetCallTable; HostResetCallTable restores the stand-in's own. */
 IMGK_API void HostSetCallTableSlot(uint32_t byteOffset, void* operation);

@@ -1,4 +1,5 @@
 // The kernel stand-in: buffered files, bitmaps, palettes, fault injection.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -151,6 +152,38 @@ TEST(HostFiles, OpenFlagsAndCounters) {
   KernelFileClose(r);
   KernelFileClose(h);
   EXPECT_EQ(Counters().openFiles, before);
+}
+
+// A lent descriptor answers read-only opens of its name, two at a time
+// without moving each other; a file put at the original path is not read,
+// a writing open of the name is not taken by the loan, and forgetting the
+// name ends it.
+TEST(HostFiles, ALentDescriptorIsWhatItsNameOpens) {
+  TempDir dir;
+  const std::string path = dir.Write("lent.bin", Bytes{1, 2, 3, 4, 5, 6});
+  const std::string other = dir.Write("other.bin", Bytes{9, 9, 9, 9, 9, 9});
+  const int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char name[64];
+  ASSERT_EQ(HostLendFile(fd, name, sizeof name), 1);
+  ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+  const int32_t a = KernelFileOpen(name, KFILE_BINARY, KFILE_PERM_READ);
+  const int32_t b = KernelFileOpen(name, KFILE_BINARY, KFILE_PERM_READ);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  uint8_t got[3] = {};
+  ASSERT_EQ(KernelFileSeek(a, 3, KSEEK_SET), 3);
+  ASSERT_EQ(KernelFileRead(a, got, 3), 3);
+  EXPECT_EQ(std::vector<uint8_t>(got, got + 3), (std::vector<uint8_t>{4, 5, 6}));
+  ASSERT_EQ(KernelFileRead(b, got, 3), 3);
+  EXPECT_EQ(std::vector<uint8_t>(got, got + 3), (std::vector<uint8_t>{1, 2, 3})) << "b starts at its own 0";
+  KernelFileClose(a);
+  KernelFileClose(b);
+  EXPECT_LT(KernelFileOpen(name, kExisting, KFILE_PERM_WRITE), 0) << "a writing open looks for a file by name";
+  HostForgetFile(name);
+  EXPECT_LT(KernelFileOpen(name, KFILE_BINARY, KFILE_PERM_READ), 0) << "no loan, no file of that name";
+  EXPECT_EQ(HostLendFile(fd, name, 8), 0) << "a name that does not fit";
+  close(fd);
 }
 
 TEST(HostFaults, FailTheNthCall) {

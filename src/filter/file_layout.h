@@ -43,6 +43,8 @@ constexpr unsigned kIconEntrySize = 16;
 constexpr unsigned kIconEntryWidth = 0;
 constexpr unsigned kIconEntryHeight = 1;
 constexpr unsigned kIconEntryColorCount = 2;
+constexpr unsigned kIconEntryPlanes = 4;    // a cursor's hot spot x
+constexpr unsigned kIconEntryBitCount = 6;  // a cursor's hot spot y
 constexpr unsigned kIconEntryBytes = 8;
 constexpr unsigned kIconEntryImageOffset = 12;
 
@@ -79,10 +81,20 @@ constexpr unsigned kInfoColorsUsed = 32;
 constexpr unsigned kInfoRedMask = 40;
 constexpr unsigned kInfoGreenMask = 44;
 constexpr unsigned kInfoBlueMask = 48;
+// Headers of 56 bytes and more also keep the alpha mask; the 108- and
+// 124-byte ones then a colour space and (124) a rendering intent.
+constexpr unsigned kInfoAlphaMask = 52;
+constexpr unsigned kInfoColourSpace = 56;
+constexpr unsigned kInfoIntent = 108;
+constexpr uint32_t kV2HeaderSize = 52;
+constexpr uint32_t kV3HeaderSize = 56;
+constexpr uint32_t kV4HeaderSize = 108;
+constexpr uint32_t kV5HeaderSize = 124;
 constexpr uint32_t kOtherHeaderCompressionFrom = kInfoCompression + 4;
 constexpr uint32_t kOtherHeaderResolutionFrom = kInfoYPelsPerMeter + 4;
 constexpr uint32_t kInfoColorsUsedFrom = kInfoColorsUsed + 4;
 constexpr uint32_t kHeaderMasksFrom = kInfoBlueMask + 4;
+constexpr uint32_t kHeaderAlphaMaskFrom = kInfoAlphaMask + 4;
 
 // Fields of the 12-byte OS/2 1.x header: 16-bit sizes.
 constexpr unsigned kCoreWidth = 4;
@@ -94,8 +106,17 @@ constexpr unsigned kCoreBitCount = 10;
 constexpr uint32_t kPaletteEntryBytes = 4;
 constexpr uint32_t kCorePaletteEntryBytes = 3;
 
-// Red, green and blue bit-field masks, dwords after a 40-byte header.
+// Red, green and blue bit-field masks, dwords after a 40-byte header; alpha
+// bit fields (compression 6) add the alpha mask.
 constexpr uint32_t kBitFieldMasksBytes = 12;
+constexpr uint32_t kAlphaBitFieldMasksBytes = 16;
+
+// Compression codes of the information header.
+constexpr uint32_t kCompressionNone = 0;
+constexpr uint32_t kCompressionRle8 = 1;
+constexpr uint32_t kCompressionRle4 = 2;
+constexpr uint32_t kCompressionBitFields = 3;
+constexpr uint32_t kCompressionAlphaBitFields = 6;
 
 // File offset of the image-size field of a bitmap with a 40-byte header.
 constexpr uint32_t kBitmapImageSizeAt = kFileHeaderSize + kInfoImageSize;

@@ -2,6 +2,8 @@
 pixels and hot spot), its output rules (--force, the kind from the name), and
 bmpf compact (dead bytes dropped, every page's bytes and the file's identity
 kept). Run with Debian's python3 (it has Pillow)."""
+import io
+import json
 import os
 import struct
 import subprocess
@@ -34,6 +36,26 @@ def entry_fields(path):
         w, h, colours, reserved, planes, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
         fields.append(((w, h, colours, reserved, planes, bits, size), data[offset:offset + size]))
     return fields
+
+
+def bitmap_page(side, bits, seed):
+    """An icon page stored as a bitmap of `bits` (8 with a full palette, or
+    32): header, palette, colour rows, mask rows, every row different."""
+    header = struct.pack("<IiiHHIIiiII", 40, side, 2 * side, 1, bits, 0, 0, 0, 0, 0, 0)
+    palette = bytes((i * 3 + seed) & 255 for i in range(1024)) if bits == 8 else b""
+    row_bytes = (side * bits + 31) // 32 * 4
+    rows = bytes((seed + i * 7 + i // row_bytes) & 255 for i in range(row_bytes * side))
+    mask = b"".join((b"\x0f\xf0" if y % 3 == 0 else b"\x00\x00") + b"\0\0" for y in range(side))
+    return header + palette + rows + mask
+
+
+def png_stream():
+    """A 16 x 16 RGBA PNG stream of varied pixels, as an icon page holds one."""
+    image = Image.new("RGBA", (16, 16))
+    image.putdata([(x * 16, y * 16, (x * y) & 255, 128 + x * 8) for y in range(16) for x in range(16)])
+    out = io.BytesIO()
+    image.save(out, format="PNG")
+    return out.getvalue()
 
 
 def offsets(path):
@@ -250,6 +272,73 @@ class CompactTest(Fixture):
         self.assertEqual(entry_fields(shared), [(f1, image1), (f2, image2), (f1, image1)])
         self.assertEqual(offsets(shared), [54, 54 + len(image1), 54])
         self.assertEqual(os.path.getsize(shared), 54 + len(image1) + len(image2))
+
+    def page_pixels(self, icon, pages):
+        """Each page's pixels as bmpf converts it to PNG."""
+        pixels = []
+        for page in range(1, pages + 1):
+            out = self.path(f"page{page}.png")
+            self.ok("convert", icon, out, "--page", page)
+            with Image.open(out) as image:
+                pixels.append(image.convert("RGBA").tobytes())
+        return pixels
+
+    def test_compact_keeps_what_readers_read_whatever_the_entries_count(self):
+        # Two bitmap pages as other writers leave them: a 32-bit page whose
+        # entry says 0 bits, and an 8-bit page with its full palette.
+        big = bitmap_page(16, 32, 0x30)
+        small = bitmap_page(16, 8, 0x50)
+        lost_rows = os.path.join(os.path.dirname(__file__), "..", "regressions",
+                                 "bmpf-compact-entry-bytes-short-loses-page-rows.ico")
+        dead = b"\xAA" * 100  # bytes no page uses, between and after the images
+        cases = [
+            ("count too small", [(big, 100, 0), (small, len(small) // 2, 8)]),
+            ("count too large", [(big, len(big) + 150, 0), (small, len(small) + 100, 8)]),
+            ("count zero", [(big, 0, 0), (small, 0, 8)]),
+            ("a PNG stream's count too small", [(png_stream(), 40, 32), (small, len(small), 8)]),
+        ]
+        for what, pages in cases:
+            with self.subTest(what):
+                icon = self.path("counts.ico")
+                images, at = b"", 6 + 16 * len(pages)
+                entries = b""
+                for image, count, bits in pages:
+                    entries += struct.pack("<BBBBHHII", 16, 16, 0, 0, 0, bits, count, at + len(images))
+                    images += image + dead
+                with open(icon, "wb") as f:
+                    f.write(struct.pack("<HHH", 0, 1, len(pages)) + entries + images)
+                self.compacts_to_the_same_pixels(icon, [image for image, _, _ in pages], [32, 8],
+                                                 [image.startswith(b"\x89PNG") for image, _, _ in pages])
+        with self.subTest("two entries sharing one image"):
+            icon = self.path("shared.ico")
+            entries = b"".join(struct.pack("<BBBBHHII", 16, 16, 0, 0, 0, 0, count, 38) for count in (10, 5000))
+            with open(icon, "wb") as f:
+                f.write(struct.pack("<HHH", 0, 1, 2) + entries + big + dead)
+            self.compacts_to_the_same_pixels(icon, [big, big], [32, 32])
+            self.assertEqual(offsets(icon), [38, 38])
+        with self.subTest("a count of half the page"):
+            icon = self.path("lost.ico")
+            with open(lost_rows, "rb") as f, open(icon, "wb") as out:
+                data = f.read()
+                out.write(data)
+            self.compacts_to_the_same_pixels(icon, [data[22:]], [8])
+
+    def compacts_to_the_same_pixels(self, icon, images, depths, png=None):
+        """Compact gives every page the same pixels, its image byte for byte
+        with its true count, and a bitmap page planes 1 and its depth in its
+        entry (a PNG page keeps what its entry said)."""
+        before = self.page_pixels(icon, len(images))
+        stored = entry_fields(icon)
+        # info gives a PNG page's bytes as the readers and compact take them.
+        for page, want in zip(json.loads(self.ok("info", "--json", icon).stdout)[0]["pages"], images):
+            if page.get("compression") == "PNG":
+                self.assertEqual(page["imageSize"], len(want))
+        self.ok("compact", icon)
+        self.assertEqual(self.page_pixels(icon, len(images)), before)
+        for i, ((fields, image), want, bits) in enumerate(zip(entry_fields(icon), images, depths)):
+            self.assertEqual(image, want)
+            planes_bits = stored[i][0][4:6] if png and png[i] else (1, bits)
+            self.assertEqual((fields[4], fields[5], fields[6]), (*planes_bits, len(want)))
 
     def test_what_is_not_an_icon_is_refused_and_left_as_it_was(self):
         bmp = self.path("bitmap.ico")

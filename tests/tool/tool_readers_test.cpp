@@ -3,15 +3,21 @@
 // and the sheet's size; and the hot spot in a page's file name.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "pixels/contact_sheet.h"
 #include "pixels/pixel_limit.h"
 #include "read/icon_directory.h"
+#include "read/input_image.h"
 #include "read/masked_pixels.h"
 #include "read/missing_rows.h"
 #include "read/page_name.h"
+#include "report/messages.h"
 #include "support/byte_builder.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -55,7 +61,8 @@ Bytes Bitmap(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
 }
 
 RowCheck Rows(const Bytes& file, bool walk) {
-  return CheckRows(MemoryBytes(file.data(), file.size()), IconDirectory(), 1, walk);
+  const MemoryBytes bytes(file.data(), file.size());
+  return CheckRows(bytes, DescribeInput(bytes), 1, walk);
 }
 
 TEST(IconDirectoryReader, ReadsOnlyTheEntriesInsideTheFile) {
@@ -91,6 +98,7 @@ TEST(IconDirectoryReader, FindsAPngPagePaletteAndStopsOnAnyChunkChain) {
 }
 
 TEST(IconDirectoryReader, APageThatClaimsMoreThanTheFileIsAFault) {
+  // A stream without its end: the entry's count is all there is to go by.
   const Bytes file = IconDirectoryBytes(1, 1, 0xFFFFFFF0u, 22).Append(PngPage(Bytes()));
   const IconDirectory dir = ReadIconDirectory(MemoryBytes(file.data(), file.size()));
   ASSERT_EQ(dir.entries.size(), 1u);
@@ -131,7 +139,7 @@ TEST(RowCheck, AnIconPageWithoutItsMaskStillHasPixelData) {
   page.U32(40).I32(8).I32(8).U16(1).U16(1).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).Zeros(8).Zeros(16);
   const Bytes file = IconDirectoryBytes(1, 1, static_cast<uint32_t>(page.size()), 22).Append(page);
   const MemoryBytes bytes(file.data(), file.size());
-  const RowCheck rows = CheckRows(bytes, ReadIconDirectory(bytes), 1, false);
+  const RowCheck rows = CheckRows(bytes, DescribeInput(bytes), 1, false);
   EXPECT_EQ(rows.missing, 4u);
   EXPECT_TRUE(rows.mask);
   EXPECT_FALSE(rows.NoData());
@@ -170,7 +178,7 @@ struct Decoded {
 Decoded Decode(const Bytes& file) {
   Decoded d;
   const MemoryBytes bytes(file.data(), file.size());
-  d.fault = ReadMaskedLayout(bytes, &d.layout);
+  d.fault = ReadMaskedLayout(DescribeInput(bytes), &d.layout);
   if (d.fault.empty() && d.layout.present) d.error = DecodeMaskedPixels(bytes, d.layout, &d.image, &d.use);
   return d;
 }
@@ -377,6 +385,52 @@ TEST(PageName, ReadsTheHotSpotExtractWritesIntoAName) {
       EXPECT_EQ(h.x, 99u) << c.path << ": left as it was";
     }
   }
+}
+
+// An input is opened once and every read, the module's included, reads that
+// open file: a file cut short after it was opened fails the load, --strict
+// or not, and a file put in its place under its name is never read.
+TEST(OpenInput, AFileCutShortAfterItWasOpenedFailsItsLoad) {
+  // Bit-field bitmaps with alpha, which bmpf reads itself beside the module.
+  for (const char* name : {"bmpf-held-input-cut-short-32bit-alpha.bmp", "bmpf-held-input-cut-short-16bit-4444.bmp"}) {
+    for (const bool strict : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (strict ? " --strict" : ""));
+      SetStrict(strict);
+      bmpf_test::TempDir dir;
+      const std::string path = dir.Path("in.bmp");
+      std::filesystem::copy_file(std::string(BMPF_TESTS_DIR) + "/regressions/" + name, path);
+      const uint64_t size = std::filesystem::file_size(path);
+      Input input;
+      ASSERT_EQ(input.Open(path), "");
+      SourceImage whole;
+      ASSERT_EQ(LoadInputSource(input, 1, &whole), "");
+      ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size / 2)), 0);
+      SourceImage cut;
+      EXPECT_EQ(LoadInputSource(input, 1, &cut), "the file was cut short while it was read (" + std::to_string(size) +
+                                                     " bytes, now " + std::to_string(size / 2) + ")");
+      EXPECT_EQ(cut.Width(), 0u);
+    }
+  }
+  SetStrict(false);
+}
+
+TEST(OpenInput, TheModuleReadsTheFileOpenedNotTheOneNowAtItsName) {
+  bmpf_test::TempDir dir;
+  // Two 2 x 2 24-bit bitmaps, 8 bytes a row: all 0x11, and all 0x77.
+  const auto rows = [](uint8_t v) {
+    Bytes b;
+    for (int i = 0; i < 16; ++i) b.U8(v);
+    return b;
+  };
+  const std::string path = dir.Write("in.bmp", Bitmap(2, 2, 24, 0, rows(0x11)));
+  const std::string other = dir.Write("other.bmp", Bitmap(2, 2, 24, 0, rows(0x77)));
+  Input input;
+  ASSERT_EQ(input.Open(path), "");
+  ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+  RgbaImage image;
+  ASSERT_EQ(LoadInputPage(input, 1, &image), "");
+  ASSERT_EQ(image.pixels.size(), 16u);
+  for (size_t i = 0; i < image.pixels.size(); ++i) EXPECT_EQ(image.pixels[i], i % 4 == 3 ? 0xFF : 0x11) << i;
 }
 
 }  // namespace

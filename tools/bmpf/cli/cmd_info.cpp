@@ -66,7 +66,7 @@ struct FileReport {
   std::vector<Page> pages;
   IconDirectory directory;
   bool paged = false;
-  PngHead png;             // for a PNG file
+  PngHeader png;           // for a PNG file
   bool bitFields = false;  // a bitmap whose colours are bit fields
   AlphaUse alpha = AlphaUse::kNone;  // a bitmap's alpha channel
 };
@@ -77,7 +77,8 @@ std::string Compression(const FileReport& r, const FileInfoRecord& info) {
 
 // A PNG file: one page, as its header says.
 void ExaminePng(const Input& input, FileReport* report) {
-  if (!ReadPngHead(input.Bytes(), &report->png)) {
+  report->png = input.Description().png;
+  if (!report->png.present) {
     report->error = "a PNG file whose header is cut short or damaged";
     return;
   }
@@ -90,10 +91,9 @@ void ExaminePng(const Input& input, FileReport* report) {
 // Every page of an icon or cursor (by its directory, read once), or the one
 // image of a bitmap, as the module describes it.
 void ExamineModuleFile(const Input& input, FileReport* report) {
-  const std::string& file = input.Path();
-  const int32_t handle = KernelFileOpen(file.c_str(), KFILE_BINARY, KFILE_PERM_READ);
+  const int32_t handle = KernelFileOpen(input.ModuleName().c_str(), KFILE_BINARY, KFILE_PERM_READ);
   if (handle < 0) {
-    report->error = WhyUnreadable(file, BMPF_ERR_OPEN);
+    report->error = WhyUnreadable(input.Path(), BMPF_ERR_OPEN);
     return;
   }
   report->directory = input.Directory();
@@ -116,9 +116,9 @@ void ExamineModuleFile(const Input& input, FileReport* report) {
     page.cursor = report->directory.type == kIconTypeCursor;
     page.readable = page.result == BMPF_OK || (page.entry && page.entry->png);
     if (page.result == BMPF_OK && page.info.width != 0 && page.info.height != 0) {
-      page.rows = CheckRows(input.Bytes(), report->directory, number, true);
+      page.rows = CheckRows(input.Bytes(), input.Description(), number, true);
     }
-    if (page.entry && page.entry->png && !input.Bytes().Holds(page.entry->offset, page.entry->bytes)) {
+    if (page.entry && PngPageCutShort(*page.entry, input.Bytes().Size())) {
       page.readable = false;
       page.error = "the PNG-stored page lies outside the file";
     } else if (page.result == BMPF_OK && (page.info.width == 0 || page.info.height == 0)) {
@@ -135,6 +135,12 @@ void ExamineModuleFile(const Input& input, FileReport* report) {
     report->pages.push_back(page);
   }
   KernelFileClose(handle);
+  // What was read of a file cut short meanwhile describes no file.
+  const std::string changed = input.CheckUnchanged();
+  if (!changed.empty()) {
+    report->error = changed;
+    report->pages.clear();
+  }
 }
 
 FileReport Examine(const std::string& name) {
@@ -157,20 +163,20 @@ FileReport Examine(const std::string& name) {
     return report;
   }
   // The module takes some bitmaps of kinds it does not read for others.
-  report.error = !first.readable ? first.error : UnreadableBitmap(input.Bytes());
+  report.error = !first.readable ? first.error : UnreadableBitmap(input.Description());
   if (!report.error.empty()) {
     report.pages.clear();
     return report;
   }
   MaskedLayout masked;
-  report.error = ReadMaskedLayout(input.Bytes(), &masked);
+  report.error = ReadMaskedLayout(input.Description(), &masked);
   if (!report.error.empty()) {
     report.pages.clear();
     return report;
   }
   report.format = first.info.format;
-  report.formatName = BitmapFormatName(input.Bytes(), first.info.format);
-  report.bitFields = HasBitFields(input.Bytes());
+  report.formatName = BitmapFormatName(input.Description(), first.info.format);
+  report.bitFields = HasBitFields(input.Description());
   report.alpha = masked.present ? ScanAlpha(input.Bytes(), masked) : AlphaUse::kNone;
   return report;
 }
@@ -290,8 +296,9 @@ std::string PageJson(const FileReport& r, const Page& p) {
   } else if (p.entry && p.entry->png && p.readable) {
     // The format is the file's: the module describes no PNG-stored page.
     out += StoredImage("png", p.entry->pngWidth, p.entry->pngHeight, p.entry->pngBitsPerPixel) +
-           ", \"format\": " + std::to_string(r.format) + ", \"imageSize\": " + std::to_string(p.entry->bytes) +
-           ", \"compression\": \"PNG\"" + EntryMembers(p);
+           ", \"format\": " + std::to_string(r.format) +
+           ", \"imageSize\": " + std::to_string(p.entry->end - p.entry->offset) + ", \"compression\": \"PNG\"" +
+           EntryMembers(p);
   } else if (p.readable) {
     out += ", \"storedAs\": \"bitmap\", " + InfoMembers(r, p.info) + (p.entry ? EntryMembers(p) : "");
     if (!p.entry) out += std::string(", \"alpha\": \"") + AlphaName(r.alpha) + "\"";

@@ -61,14 +61,14 @@ struct EntryDepth {
 };
 
 // The entries of an icon (not a cursor) directory whose bitmap page of 1,
-// 4, 8 or 24 bits is not described as planes 1 and its own bit count.
+// 4, 8, 16, 24 or 32 bits is not described as planes 1 and its own bit count.
 std::vector<EntryDepth> EntriesToCorrect(const IconDirectory& dir) {
   std::vector<EntryDepth> wrong;
   if (dir.type != kIconTypeIcon) return wrong;
   for (size_t i = 0; i < dir.entries.size(); ++i) {
     const IconEntry& e = dir.entries[i];
     const uint32_t bits = e.bitsPerPixel;
-    if (e.png || !(bits == 1 || bits == 4 || bits == 8 || bits == 24)) continue;
+    if (e.png || !(bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) continue;
     if (e.planes != 1 || e.bitCount != bits) wrong.push_back(EntryDepth{EntryAt(static_cast<uint32_t>(i + 1)), bits});
   }
   return wrong;

@@ -1,17 +1,14 @@
 #include "icons/icon_pages.h"
 
-
+#include "filter/file_layout.h"
 #include "png/png_writer.h"
 #include "read/byte_order.h"
+#include "read/info_header.h"
 
 namespace bmpf_tool {
 namespace {
 
-constexpr uint32_t kInfoHeaderBytes = 40;
 constexpr uint8_t kPngRgba = 6;  // PNG colour type
-
-// Bytes of one AND mask row: a bit a pixel, rounded up to 4 bytes.
-uint32_t MaskRowBytes(uint32_t width) { return (width + 31) / 32 * 4; }
 
 }  // namespace
 
@@ -37,20 +34,20 @@ RgbaImage MaskedColours(const RgbaImage& image, uint32_t threshold) {
 
 IconPage EncodeBgraPage(const RgbaImage& image) {
   const uint32_t w = image.width, h = image.height;
-  const uint32_t colourBytes = w * 4 * h, maskRow = MaskRowBytes(w);
+  const uint32_t colourBytes = w * 4 * h, maskRow = static_cast<uint32_t>(PaddedRowBytes(w, 1));
   IconPage page;
   page.width = w;
   page.height = h;
   page.bitsPerPixel = 32;
-  page.image.assign(kInfoHeaderBytes + colourBytes + maskRow * h, 0);
+  page.image.assign(bmpf::kInfoHeaderSize + colourBytes + maskRow * h, 0);
   uint8_t* p = page.image.data();
-  PutLe32(p, kInfoHeaderBytes);
-  PutLe32(p + 4, w);
-  PutLe32(p + 8, h * 2);  // the colour rows and the mask rows
-  PutLe16(p + 12, 1);     // planes
-  PutLe16(p + 14, 32);
-  PutLe32(p + 20, colourBytes);
-  uint8_t* colour = p + kInfoHeaderBytes;
+  PutLe32(p + bmpf::kInfoSize, bmpf::kInfoHeaderSize);
+  PutLe32(p + bmpf::kInfoWidth, w);
+  PutLe32(p + bmpf::kInfoHeight, h * 2);  // the colour rows and the mask rows
+  PutLe16(p + bmpf::kInfoPlanes, 1);
+  PutLe16(p + bmpf::kInfoBitCount, 32);
+  PutLe32(p + bmpf::kInfoImageSize, colourBytes);
+  uint8_t* colour = p + bmpf::kInfoHeaderSize;
   uint8_t* mask = colour + colourBytes;
   // Both the colour and the mask rows are stored bottom row first.
   for (uint32_t row = 0; row < h; ++row) {

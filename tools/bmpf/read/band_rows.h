@@ -4,7 +4,6 @@
 #pragma once
 
 #include <stdint.h>
-#include <sys/types.h>
 
 #include <string>
 
@@ -36,7 +35,8 @@ class BandRows {
 
   // Starts reading page `page` of the input, which ReadsByBands took (with
   // `info`, what it said): loads the first row to learn the image. "" or why
-  // it cannot be read.
+  // it cannot be read. The input outlives the rows: every band is read from
+  // its open file, and checked against it after the read.
   std::string Open(const Input& input, int32_t page, const FileInfoRecord& info);
 
   // The image as the module describes it: size, depth, row order, palette,
@@ -53,10 +53,9 @@ class BandRows {
 
  private:
   std::string LoadBand(uint32_t first, uint32_t count);
-  std::string CheckFileUnchanged() const;
   void FreeBand();
 
-  std::string path_;
+  const Input* input_ = nullptr;  // read through its open file
   int32_t page_ = 1;
   FileInfoRecord info_;
   BitmapRecord image_;
@@ -64,9 +63,6 @@ class BandRows {
   bool hasBand_ = false;
   const uint32_t bandBytes_;
   uint32_t bandFirst_ = 0, bandCount_ = 0, bandRows_ = 1;
-  uint64_t fileSize_ = 0;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
   std::string error_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "read/info_header.h"
+
 namespace bmpf_tool {
 namespace {
 
@@ -21,7 +23,7 @@ void BlankMissingRows(const RowCheck& check, BitmapRecord* bitmap) {
   if (pixels && !check.mask) ZeroLastRows(pixels, static_cast<uint64_t>(bitmap->bytesPerRow), rows, check.missing);
   // The mask lies after the colour rows: a colour row missing takes it all.
   uint8_t* const mask = HostBitmapMask(bitmap);
-  const uint64_t maskBytes = (static_cast<uint64_t>(bitmap->width) + 31) / 32 * 4;
+  const uint64_t maskBytes = PaddedRowBytes(static_cast<uint32_t>(bitmap->width), 1);
   if (mask) ZeroLastRows(mask, maskBytes, rows, check.mask ? check.missing : rows);
 }
 

@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,22 @@ class FileBytes : public ByteSource {
   uint64_t Size() const override { return size_; }
   bool ReadAt(uint64_t offset, void* out, size_t n) const override;
 
+  // The name under which the module's opens read this open file (through
+  // the stand-in's loan of its descriptor), lent on the first call; "" when
+  // it cannot be lent.
+  const std::string& ModuleName();
+  // A duplicate of the descriptor, for a reader that takes its own (the
+  // caller closes it); -1 when none can be made.
+  int Duplicate() const;
+  // "" while the open file still holds the bytes it had when opened and
+  // no read of it failed; else what happened to it, in words.
+  std::string CheckUnchanged() const;
+
  private:
   int fd_ = -1;
   uint64_t size_ = 0;
+  std::string moduleName_;
+  mutable std::atomic<bool> readFailed_{false};
 };
 
 }  // namespace bmpf_tool

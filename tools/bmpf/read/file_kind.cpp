@@ -7,15 +7,16 @@
 
 #include <vector>
 
-#include "read/byte_order.h"
+#include "filter/file_layout.h"
 #include "read/describe.h"
+#include "read/file_header.h"
 #include "read/icon_directory.h"
+#include "read/info_header.h"
 
 namespace bmpf_tool {
 namespace {
 
 constexpr size_t kHeadBytes = 512;
-constexpr size_t kFileHeader = 14;
 
 const char kReadableInputs[] = "bmpf reads PNG, BMP/DIB, ICO and CUR files";
 
@@ -35,36 +36,38 @@ const char* OtherImageFormat(const std::vector<uint8_t>& head) {
   return nullptr;
 }
 
-// The size of a Windows bitmap's information header, 0 when it is not one.
-uint32_t InfoHeaderSize(const std::vector<uint8_t>& head) {
-  if (!Begins(head, "BM", 2) || head.size() < kFileHeader + 4) return 0;
-  return Le32(head.data() + kFileHeader);
+// The information header of a Windows bitmap ("BM", not an array) whose
+// first bytes are `head`; false when it is not one.
+bool BitmapHeader(const std::vector<uint8_t>& head, InfoHeader* header) {
+  const MemoryBytes file(head.data(), head.size());
+  FileHeader fileHeader;
+  return ReadFileHeader(file, &fileHeader) && !fileHeader.array &&
+         ReadInfoHeader(file, fileHeader.infoAt, fileHeader.pixelOffset, header);
 }
 
 // "Windows bitmap, bit fields" or "..., alpha bit fields" for a Windows
 // bitmap of a 40-byte header and compression 3 or 6, else null.
-const char* BitFieldsName(const std::vector<uint8_t>& head) {
-  if (InfoHeaderSize(head) != 40 || head.size() < kFileHeader + 20) return nullptr;
-  const uint32_t compression = Le32(head.data() + kFileHeader + 16);
-  if (compression == 3) return "Windows bitmap, bit fields";
-  if (compression == 6) return "Windows bitmap, alpha bit fields";
+const char* BitFieldsName(const InfoHeader& h) {
+  if (h.size != bmpf::kInfoHeaderSize) return nullptr;
+  if (h.compression == bmpf::kCompressionBitFields) return "Windows bitmap, bit fields";
+  if (h.compression == bmpf::kCompressionAlphaBitFields) return "Windows bitmap, alpha bit fields";
   return nullptr;
 }
 
 // For a bitmap whose depth or compression neither the module nor bmpf
 // reads, which they are; "" otherwise.
-std::string UnreadableBitmapKind(const std::vector<uint8_t>& head) {
+std::string UnreadableBitmapKind(const InfoHeader& h) {
+  if (h.size < bmpf::kOtherHeaderCompressionFrom) return "";
   // Names only for Windows headers: OS/2 2.x headers give compressions 3
   // and 4 other meanings (Huffman, RLE24).
-  const uint32_t infoSize = InfoHeaderSize(head);
-  const bool windows = infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 || infoSize == 124;
-  if (infoSize < 20 || head.size() < kFileHeader + 20) return "";
-  const uint32_t bits = Le16(head.data() + kFileHeader + 14);
-  const uint32_t compression = Le32(head.data() + kFileHeader + 16);
+  const bool windows = h.variant == HeaderVariant::kInfo || h.variant == HeaderVariant::kV2 ||
+                       h.variant == HeaderVariant::kV3 || h.variant == HeaderVariant::kV4 ||
+                       h.variant == HeaderVariant::kV5;
+  const uint32_t bits = h.bits, compression = h.compression;
   if (windows) {
     if (compression == 4) return "JPEG-compressed";
     if (compression == 5) return "PNG-compressed";
-    if (compression > 6) return "unknown compression " + std::to_string(compression);
+    if (compression > bmpf::kCompressionAlphaBitFields) return "unknown compression " + std::to_string(compression);
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
       return std::to_string(bits) + " bits per pixel";
     }
@@ -72,8 +75,8 @@ std::string UnreadableBitmapKind(const std::vector<uint8_t>& head) {
   // At 4 and 8 bits the module takes every code for run-length data; at
   // the other depths it decodes none, RLE8, RLE4 and bit fields, and bmpf
   // the alpha bit fields of 16- and 32-bit Windows bitmaps.
-  const bool alphaBitFields = windows && compression == 6 && (bits == 16 || bits == 32);
-  if (bits != 4 && bits != 8 && compression > 3 && !alphaBitFields) {
+  const bool alphaBitFields = windows && compression == bmpf::kCompressionAlphaBitFields && (bits == 16 || bits == 32);
+  if (bits != 4 && bits != 8 && compression > bmpf::kCompressionBitFields && !alphaBitFields) {
     return "compression " + std::to_string(compression) + " at " + DepthText(bits);
   }
   return "";
@@ -108,42 +111,40 @@ std::string NotAFile(const std::string& path) {
   return "";
 }
 
+// The information header of a described Windows bitmap ("BM", not an
+// array); null when the input is not one.
+const InfoHeader* DescribedBitmapHeader(const InputDescription& input) {
+  const bool bitmap = input.kind == InputKind::kBitmap && !input.fileHeader.array && input.bitmap.present;
+  return bitmap ? &input.bitmap.header : nullptr;
+}
+
 }  // namespace
 
-std::string BitmapFormatName(const ByteSource& file, int32_t format) {
-  const std::vector<uint8_t> head = HeadOf(file);
-  if (Begins(head, "BA", 2)) return std::string("OS/2 bitmap array, first image ") + FormatName(format);
-  const uint32_t infoSize = InfoHeaderSize(head);
-  const char* version = infoSize == 52    ? "V2"
-                        : infoSize == 56  ? "V3"
-                        : infoSize == 108 ? "V4"
-                        : infoSize == 124 ? "V5"
-                                          : nullptr;
+std::string BitmapFormatName(const InputDescription& input, int32_t format) {
+  if (input.kind == InputKind::kBitmap && input.fileHeader.array) {
+    return std::string("OS/2 bitmap array, first image ") + FormatName(format);
+  }
+  const InfoHeader* described = DescribedBitmapHeader(input);
+  if (!described) return FormatName(format);
+  const InfoHeader& h = *described;
+  const char* version = h.variant == HeaderVariant::kV2   ? "V2"
+                        : h.variant == HeaderVariant::kV3 ? "V3"
+                        : h.variant == HeaderVariant::kV4 ? "V4"
+                        : h.variant == HeaderVariant::kV5 ? "V5"
+                                                          : nullptr;
   if (!version) {
     // The module answers format 84 (RLE) for alpha bit fields: bit fields
     // are named by the compression the header gives.
-    const char* fields = BitFieldsName(head);
+    const char* fields = BitFieldsName(h);
     return fields ? fields : FormatName(format);
   }
-  return std::string("Windows bitmap, ") + version + " header (" + std::to_string(infoSize) + " bytes)";
+  return std::string("Windows bitmap, ") + version + " header (" + std::to_string(h.size) + " bytes)";
 }
 
-bool HasBitFields(const ByteSource& file) {
-  const std::vector<uint8_t> head = HeadOf(file);
-  if (InfoHeaderSize(head) < 40 || head.size() < kFileHeader + 20) return false;
-  const uint32_t compression = Le32(head.data() + kFileHeader + 16);
-  return compression == 3 || compression == 6;
-}
-
-bool ReadPngHead(const ByteSource& file, PngHead* png) {
-  // Signature, IHDR length and type, width, height, bit depth, colour type.
-  static const uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
-  const std::vector<uint8_t> head = HeadOf(file);
-  if (head.size() < 26 || !Begins(head, "\x89PNG\r\n\x1a\n", 8)) return false;
-  png->width = Be32(head.data() + 16);
-  png->height = Be32(head.data() + 20);
-  png->bitsPerPixel = head[24] * (head[25] < 7 ? kChannels[head[25]] : 0);
-  return true;
+bool HasBitFields(const InputDescription& input) {
+  const InfoHeader* h = DescribedBitmapHeader(input);
+  return h && h->size >= bmpf::kInfoHeaderSize &&
+         (h->compression == bmpf::kCompressionBitFields || h->compression == bmpf::kCompressionAlphaBitFields);
 }
 
 std::string WhyRefused(const std::vector<uint8_t>& head, int32_t result) {
@@ -151,14 +152,14 @@ std::string WhyRefused(const std::vector<uint8_t>& head, int32_t result) {
   if (const char* other = OtherImageFormat(head)) return std::string(other) + "; " + kReadableInputs;
   // The module's answer goes with the words, as in every message about one.
   const std::string code = " (code " + std::to_string(result) + ")";
-  const std::string kind = UnreadableBitmapKind(head);
+  InfoHeader header;
+  const std::string kind = BitmapHeader(head, &header) ? UnreadableBitmapKind(header) : "";
   if (!kind.empty()) return "a bitmap of a kind bmpf cannot read: " + kind + code;
-  if (result == BMPF_NOT_MINE && head.size() >= 6 && Le16(head.data()) == 0 && Le16(head.data() + 4) != 0) {
+  bmpf::IconDirectory icon;
+  if (result == BMPF_NOT_MINE && head.size() >= bmpf::kIconDirSize && bmpf::ParseIconDirectory(head.data(), &icon)) {
     // A well-formed icon or cursor whose page the module does not take.
-    const uint32_t type = Le16(head.data() + 2);
-    if (type == kIconTypeIcon || type == kIconTypeCursor) {
-      return std::string(type == kIconTypeCursor ? "a cursor" : "an icon") + " page of a kind bmpf cannot read" + code;
-    }
+    return std::string(icon.type == kIconTypeCursor ? "a cursor" : "an icon") + " page of a kind bmpf cannot read" +
+           code;
   }
   if (result == BMPF_NOT_MINE) return "not a bitmap, icon or cursor file; " + std::string(kReadableInputs) + code;
   if (result == BMPF_ERR_BAD_LAYOUT) {
@@ -175,8 +176,9 @@ std::string WhyUnreadable(const std::string& path, int32_t result) {
   return WhyRefused(HeadOf(file), result);
 }
 
-std::string UnreadableBitmap(const ByteSource& file) {
-  const std::string kind = UnreadableBitmapKind(HeadOf(file));
+std::string UnreadableBitmap(const InputDescription& input) {
+  const InfoHeader* header = DescribedBitmapHeader(input);
+  const std::string kind = header ? UnreadableBitmapKind(*header) : "";
   return kind.empty() ? "" : "a bitmap of a kind bmpf cannot read: " + kind;
 }
 

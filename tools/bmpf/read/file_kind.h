@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "read/byte_source.h"
+#include "read/input_description.h"
 
 namespace bmpf_tool {
 
@@ -25,7 +26,7 @@ std::string WhyRefused(const std::vector<uint8_t>& head, int32_t result);
 // "a bitmap of a kind bmpf cannot read: ..." when the file is a Windows
 // bitmap whose depth or compression bmpf does not read (the module takes
 // some of them for another kind), else "".
-std::string UnreadableBitmap(const ByteSource& file);
+std::string UnreadableBitmap(const InputDescription& input);
 
 // Checks that an edit may change `path`: a well-formed icon or cursor file,
 // or (when `missingAllowed`) no file at all. Returns "" when it may, with
@@ -37,18 +38,9 @@ std::string CheckEditTarget(const std::string& path, bool missingAllowed, int32_
 // identified as `format`: Windows bitmaps with a V2 to V5 header say so (and
 // its size), those of a 40-byte header and bit fields (compression 3 or 6)
 // say which, an OS/2 bitmap array says so.
-std::string BitmapFormatName(const ByteSource& file, int32_t format);
+std::string BitmapFormatName(const InputDescription& input, int32_t format);
 
 // True when the file is a bitmap whose colours are given by bit fields.
-bool HasBitFields(const ByteSource& file);
-
-// What the header of a PNG file says.
-struct PngHead {
-  uint32_t width = 0, height = 0;
-  uint32_t bitsPerPixel = 0;  // bit depth times channels
-};
-
-// Reads the header of a PNG file; false when it has none.
-bool ReadPngHead(const ByteSource& file, PngHead* head);
+bool HasBitFields(const InputDescription& input);
 
 }  // namespace bmpf_tool

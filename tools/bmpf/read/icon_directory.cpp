@@ -1,66 +1,57 @@
 #include "read/icon_directory.h"
 
-#include <string.h>
+#include <algorithm>
 
+#include "filter/file_layout.h"
+
+#include "read/bitmap_layout.h"
 #include "read/byte_order.h"
 #include "read/icon_layout.h"
-#include "read/png_read.h"
+#include "read/png_header.h"
 
 namespace bmpf_tool {
 namespace {
 
 using namespace icon_layout;
-// Of a bitmap page's information header: bit count and colours used.
-constexpr size_t kInfoBitCountAt = 14, kInfoColorsUsedAt = 32, kInfoHeaderBytes = 40;
-// Signature, IHDR length and type, width, height, bit depth, colour type.
-constexpr size_t kPngHeadBytes = 8 + 8 + 4 + 4 + 1 + 1;
-constexpr uint64_t kPngFirstChunkAt = 8 + 8 + 13 + 4;  // after the signature and IHDR
-constexpr uint8_t kPngIndexed = 3;
-// Chunks looked at for a PNG page's palette, over the whole directory: the
-// palette comes before the image data, after a few chunks at most, and
-// entries that point into one long chain of chunks must not cost the square
-// of their count.
+// Chunks looked at for PNG pages' palettes and ends, over the whole
+// directory: entries that point into one long chain of chunks must not cost
+// the square of their count.
 constexpr uint32_t kChunkBudget = 1u << 20;
+constexpr uint8_t kPngIndexed = 3;
 
-// Channels of a PNG colour type: grey, -, RGB, palette, grey+alpha, -, RGBA.
-uint32_t PngChannels(uint8_t colourType) {
-  static const uint8_t channels[7] = {1, 0, 3, 1, 2, 0, 4};
-  return colourType < 7 ? channels[colourType] : 0;
-}
-
-// Palette entries of an indexed PNG stream: its PLTE chunk's length / 3.
-// Every step moves forward by at least a chunk's 12 bytes of framing.
-uint32_t PngPaletteSize(const ByteSource& file, const IconEntry& entry, uint32_t* budget) {
-  const uint64_t end = file.Holds(entry.offset, entry.bytes) ? entry.bytes : file.Size() - entry.offset;
-  uint64_t at = kPngFirstChunkAt;
-  uint8_t chunk[8];
-  while (*budget > 0 && at + sizeof chunk <= end && file.ReadAt(entry.offset + at, chunk, sizeof chunk)) {
-    --*budget;
-    const uint32_t length = Be32(chunk);
-    if (memcmp(chunk + 4, "PLTE", 4) == 0) return length / 3 > 256 ? 256 : length / 3;
-    if (memcmp(chunk + 4, "IDAT", 4) == 0) break;
-    at += 12 + uint64_t{length};  // length, type, data, CRC
-  }
-  return 0;
-}
-
-// What the image of one entry says about itself: PNG or bitmap, its depth
-// and palette.
+// What the image of one entry says about itself: PNG or bitmap, its depth,
+// palette and extent.
 void DescribeImage(const ByteSource& file, IconEntry* entry, uint32_t* budget) {
-  uint8_t head[kInfoHeaderBytes];
-  const size_t got = file.ReadSome(entry->offset, head, sizeof head);
-  if (got >= kPngHeadBytes && HasPngSignature(head, got)) {
+  const uint64_t left = entry->offset < file.Size() ? file.Size() - entry->offset : 0;
+  // The image's head, read once: a PNG header or an information header.
+  uint8_t headBytes[bmpf::kV5HeaderSize];
+  const MemoryBytes head(headBytes, file.ReadSome(entry->offset, headBytes, sizeof headBytes));
+  PngHeader png;
+  InfoHeader header;
+  if (ReadPngHeader(head, 0, &png)) {
     entry->png = true;
-    entry->pngWidth = Be32(head + 16);
-    entry->pngHeight = Be32(head + 20);
-    entry->pngBitsPerPixel = head[24] * PngChannels(head[25]);
-    entry->bitsPerPixel = entry->pngBitsPerPixel;
-    if (head[25] == kPngIndexed) entry->paletteSize = PngPaletteSize(file, *entry, budget);
-  } else if (got == kInfoHeaderBytes) {
-    entry->bitsPerPixel = Le16(head + kInfoBitCountAt);
-    const uint32_t used = Le32(head + kInfoColorsUsedAt);
-    entry->paletteSize = used ? used : entry->bitsPerPixel <= 8 ? 1u << entry->bitsPerPixel : 0;
+    entry->pngWidth = png.width;
+    entry->pngHeight = png.height;
+    entry->pngBitsPerPixel = png.bitsPerPixel;
+    entry->bitsPerPixel = png.bitsPerPixel;
+    WalkPngChunks(file, entry->offset, left, budget, &png);
+    if (png.colourType == kPngIndexed) entry->paletteSize = png.paletteEntries;
+    if (png.bytes) entry->end = entry->offset + png.bytes;
+  } else if (left >= bmpf::kInfoHeaderSize && ReadInfoHeader(head, 0, 0, &header)) {
+    entry->bitsPerPixel = header.bits;
+    const uint32_t used = header.coloursUsed;
+    entry->paletteSize = used ? used : header.bits <= 8 ? 1u << header.bits : 0;
+    const BitmapLayout layout = LayOutIconPage(file.Size(), entry->offset, header);
+    if (layout.present) {
+      entry->end = std::min<uint64_t>(layout.end, file.Size());
+      entry->cutShort = layout.end > file.Size();
+      entry->rowsCounted = layout.maskRowBytes != 0;
+      entry->rows = layout.rows;
+      entry->rowsHeld = layout.rowsHeld;
+      entry->maskRowsHeld = layout.maskRowsHeld;
+    }
   }
+  if (entry->end == 0) entry->end = uint64_t{entry->offset} + entry->bytes;
 }
 
 IconEntry ParseEntry(const uint8_t* e) {
@@ -79,11 +70,11 @@ IconEntry ParseEntry(const uint8_t* e) {
 
 IconDirectory ReadIconDirectory(const ByteSource& file) {
   IconDirectory dir;
-  uint8_t head[kDirectoryHeader];
-  if (!file.ReadAt(0, head, sizeof head)) return dir;
-  const uint32_t type = Le16(head + kTypeAt), count = Le16(head + kCountAt);
-  if (Le16(head) != 0 || (type != kIconTypeIcon && type != kIconTypeCursor) || count == 0) return dir;
-  dir.type = type;
+  uint8_t head[bmpf::kIconDirSize];
+  bmpf::IconDirectory header;
+  if (!file.ReadAt(0, head, sizeof head) || !bmpf::ParseIconDirectory(head, &header)) return dir;
+  const uint32_t count = header.count;
+  dir.type = header.type;
   dir.listed = count;
   // The entries inside the file, in one read.
   const uint64_t present = (file.Size() - kDirectoryHeader) / kEntrySize;
@@ -112,11 +103,15 @@ std::string DirectoryFault(const IconDirectory& dir, uint64_t size) {
   if (end > size || dir.entries.size() != dir.listed) return "its page list is cut short";
   for (size_t i = 0; i < dir.entries.size(); ++i) {
     const IconEntry& e = dir.entries[i];
-    if (e.bytes == 0 || e.offset < end || uint64_t{e.offset} + e.bytes > size) {
+    if (e.offset < end || e.end > size || e.end <= e.offset || PngPageCutShort(e, size)) {
       return "page " + std::to_string(i + 1) + " lies outside the file";
     }
   }
   return "";
+}
+
+bool PngPageCutShort(const IconEntry& entry, uint64_t size) {
+  return entry.png && (entry.end > size || uint64_t{entry.offset} + entry.bytes > size);
 }
 
 const IconEntry& EntryForPage(const IconDirectory& dir, int32_t page) {

@@ -26,6 +26,17 @@ struct IconEntry {
   // information header), or of a PNG page (palette entries of an indexed PNG).
   uint32_t bitsPerPixel = 0;
   uint32_t paletteSize = 0;
+  // Of a bitmap page of a 40-byte header and uncompressed rows (rowsCounted),
+  // the colour rows it promises, and the colour and mask rows the file
+  // holds whole, as its layout (read/bitmap_layout.h) gives them. Kept this
+  // small because a directory may list 65,535 pages.
+  bool rowsCounted = false;
+  uint32_t rows = 0, rowsHeld = 0, maskRowsHeld = 0;
+  // Where the page's bytes end as the image itself gives them: a bitmap
+  // page's mask (no further than the file's end, cutShort when it reaches
+  // past it), a PNG stream's IEND; else as the entry's byte count says.
+  uint64_t end = 0;
+  bool cutShort = false;
 };
 
 struct IconDirectory {
@@ -51,8 +62,13 @@ IconDirectory ReadIconDirectory(const std::string& path);
 std::string CutShortWords(const IconDirectory& dir);
 
 // "" when the directory and every page it lists lie inside a file of `size`
-// bytes, each image behind the directory; else what is wrong, in words.
+// bytes, each image behind the directory and holding some bytes as the
+// image itself gives its extent; else what is wrong, in words.
 std::string DirectoryFault(const IconDirectory& dir, uint64_t size);
+
+// True when a PNG-stored page runs past the end of the file: its entry
+// claims bytes the file lacks, or no end of its stream was found inside it.
+bool PngPageCutShort(const IconEntry& entry, uint64_t size);
 
 // The entry of page `page` (from 1) of a directory that has entries: a page
 // below 1 is the first, one past the end the last.

@@ -1,19 +1,23 @@
-// The layout of an icon or cursor directory, for its one reader and the
-// tool's writer of icon pages.
+// The layout of an icon or cursor directory in the short names the tool's
+// directory reader and icon writers use, each the module's own field.
 #pragma once
 
 #include <stddef.h>
+
+#include "filter/file_layout.h"
 
 namespace bmpf_tool {
 namespace icon_layout {
 
 // The header: reserved 0, type, count.
-constexpr size_t kDirectoryHeader = 6, kEntrySize = 16;
-constexpr size_t kTypeAt = 2, kCountAt = 4;
+constexpr size_t kDirectoryHeader = bmpf::kIconDirSize, kEntrySize = bmpf::kIconEntrySize;
+constexpr size_t kTypeAt = bmpf::kIconDirType, kCountAt = bmpf::kIconDirCount;
 // Entry fields: width, height, colour count, reserved, planes (hot spot x),
 // bit count (hot spot y), bytes of the image, offset of the image.
-constexpr size_t kWidthAt = 0, kHeightAt = 1, kColorCountAt = 2, kPlanesAt = 4, kBitCountAt = 6, kBytesAt = 8,
-                 kOffsetAt = 12;
+constexpr size_t kWidthAt = bmpf::kIconEntryWidth, kHeightAt = bmpf::kIconEntryHeight,
+                 kColorCountAt = bmpf::kIconEntryColorCount, kPlanesAt = bmpf::kIconEntryPlanes,
+                 kBitCountAt = bmpf::kIconEntryBitCount, kBytesAt = bmpf::kIconEntryBytes,
+                 kOffsetAt = bmpf::kIconEntryImageOffset;
 
 }  // namespace icon_layout
 }  // namespace bmpf_tool

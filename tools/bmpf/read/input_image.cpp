@@ -52,40 +52,39 @@ std::string AdoptModuleBitmap(const Input& input, const MaskedLayout& masked, co
 // masks the module refuses.
 std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
   FileInfoRecord described;
-  int32_t result = DescribeFilePage(input.Path(), page, &described);
+  int32_t result = input.ModulePage(page, &described);
   if (info) *info = described;
-  if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
+  if (result != BMPF_OK) return input.WhyRefused(result);
   // An image of no pixels may still claim a billion rows, each a call.
   if (described.width == 0 || described.height == 0) return "the image has no pixels";
   std::string error = CheckPixels(Side(described.width), Side(described.height));
   if (!error.empty()) return error;
   MaskedLayout masked;
-  const std::string maskFault = input.Directory().entries.empty() ? ReadMaskedLayout(input.Bytes(), &masked) : "";
+  const std::string maskFault = input.Directory().entries.empty() ? ReadMaskedLayout(input.Description(), &masked) : "";
   if (!maskFault.empty()) return maskFault;
-  const RowCheck quick = CheckRows(input.Bytes(), input.Directory(), page, false);
+  const RowCheck quick = CheckRows(input.Bytes(), input.Description(), page, false);
   if (quick.NoData()) return "the file has no pixel data";
   // Run-length data is walked beside the load (after it, when no thread
   // can be started): it may be long.
   std::future<RowCheck> walk;
   if (quick.runLength) {
     try {
-      walk = std::async(std::launch::async, [&input, page] {
-        return CheckRows(input.Bytes(), input.Directory(), page, true);
-      });
+      walk = std::async(std::launch::async,
+                        [&input, page] { return CheckRows(input.Bytes(), input.Description(), page, true); });
     } catch (const std::system_error&) {
     }
   }
   BitmapRecord bitmap;
   // Described above: the load need not ask the module again.
-  result = HostLoadDescribedFile(input.Path().c_str(), page, &described, nullptr, &bitmap);
+  result = HostLoadDescribedFile(input.ModuleName().c_str(), page, &described, nullptr, &bitmap);
   if (info) *info = described;
   RowCheck rows = quick;
   if (walk.valid()) rows = walk.get();
   if (result == BMPF_ERR_BAD_LAYOUT && masked.present && masked.compression != 0) {
     error = DecodeOwnPixels(input, masked, described, image);
   } else {
-    if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
-    if (quick.runLength && !walk.valid()) rows = CheckRows(input.Bytes(), input.Directory(), page, true);
+    if (result != BMPF_OK) return input.WhyRefused(result);
+    if (quick.runLength && !walk.valid()) rows = CheckRows(input.Bytes(), input.Description(), page, true);
     error = bitmap.width <= 0 || bitmap.height <= 0 ? "the image has no pixels"
             : !HostBitmapPixels(&bitmap)            ? "the image has no pixel rows"
             : rows.NoData()                         ? "the file has no pixel data"
@@ -118,9 +117,9 @@ int32_t CountModulePages(const Input& input, std::string* why) {
     return why->empty() ? static_cast<int32_t>(input.Directory().entries.size()) : 0;
   }
   FileInfoRecord info;
-  const int32_t known = DescribeFilePage(input.Path(), 1, &info);
+  const int32_t known = input.ModulePage(1, &info);
   if (known != BMPF_OK) {
-    *why = WhyUnreadable(input.Path(), known);
+    *why = input.WhyRefused(known);
     return 0;
   }
   return 1;
@@ -135,7 +134,7 @@ std::string LoadPage(const Input& input, int32_t page, SourceImage* image, FileI
   if (!error.empty()) return error;
   if (input.IsPng()) {
     if (info) memset(info, 0, sizeof *info);
-    return ReadPng(input.Path(), image);
+    return ReadPng(input.Duplicate(), image);
   }
   const IconDirectory& dir = input.Directory();
   if (!dir.entries.empty() && dir.entries[static_cast<size_t>(page - 1)].png) {
@@ -166,25 +165,53 @@ std::string Input::Open(const std::string& name) {
     if (path_.empty()) return error;
     bytes_ = std::make_unique<FileBytes>(path_);
     if (!bytes_->IsOpen()) return WhyUnreadable(path_, BMPF_ERR_OPEN);
-    const std::vector<uint8_t> head = bytes_->Head(0, 8);
-    png_ = HasPngSignature(head.data(), head.size());
-    if (!png_) directory_ = ReadIconDirectory(*bytes_);
+    // The module reads the same open file; by name only if it cannot be lent.
+    moduleName_ = bytes_->ModuleName().empty() ? path_ : bytes_->ModuleName();
+    description_ = DescribeInput(*bytes_);
+    png_ = description_.kind == InputKind::kPng;
     return std::string();
   });
 }
 
 std::string Input::MessageName() const { return InputName(name_); }
 
+int32_t Input::ModulePage(int32_t page, FileInfoRecord* info) const {
+  std::lock_guard<std::mutex> lock(*answerLock_);
+  if (answer_.page != page) {
+    answer_.result = DescribeFilePage(moduleName_, page, &answer_.info);
+    answer_.page = page;
+  }
+  *info = answer_.info;
+  return answer_.result;
+}
+
+std::string Input::WhyRefused(int32_t result) const {
+  // No bytes: what stands at the path (a folder, an empty file) says why.
+  if (bytes_->Size() == 0) return WhyUnreadable(path_, result);
+  return ::bmpf_tool::WhyRefused(bytes_->Head(0, 512), result);
+}
+
 int32_t CountInputPages(const Input& input, std::string* why) {
   if (input.IsPng()) return 1;
   const int32_t pages = CountModulePages(input, why);
   // The module takes some bitmaps of kinds it does not read for others.
-  if (pages != 0 && input.Directory().entries.empty()) *why = UnreadableBitmap(input.Bytes());
+  if (pages != 0 && input.Directory().entries.empty()) *why = UnreadableBitmap(input.Description());
   return why->empty() ? pages : 0;
 }
 
 std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
-  const std::string error = Guarded([&] { return LoadPage(input, page, image, info); });
+  HostTakeReadError();
+  std::string error = Guarded([&] { return LoadPage(input, page, image, info); });
+  // The module reads a file cut short, or whose read failed, as if it ended
+  // there: what was read is checked after the load, and the reason for a
+  // refusal then is what happened to the file.
+  const bool readFailed = HostTakeReadError() != 0;
+  const std::string changed = input.CheckUnchanged();
+  if (!changed.empty()) {
+    error = changed;
+  } else if (error.empty() && readFailed) {
+    error = "a read of the file failed (input/output error)";
+  }
   if (!error.empty()) image->Release();
   return error;
 }
@@ -192,8 +219,8 @@ std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image
 std::string DescribeInputPage(const Input& input, int32_t page, uint32_t* width, uint32_t* height, int32_t* bits) {
   *bits = 0;
   if (input.IsPng()) {
-    PngHead head;
-    if (!ReadPngHead(input.Bytes(), &head)) return "a PNG file whose header is cut short or damaged";
+    const PngHeader& head = input.Description().png;
+    if (!head.present) return "a PNG file whose header is cut short or damaged";
     *width = head.width;
     *height = head.height;
     return "";
@@ -205,10 +232,10 @@ std::string DescribeInputPage(const Input& input, int32_t page, uint32_t* width,
     return "";
   }
   FileInfoRecord info;
-  const int32_t result = DescribeFilePage(input.Path(), page, &info);
-  if (result != BMPF_OK) return WhyUnreadable(input.Path(), result);
+  const int32_t result = input.ModulePage(page, &info);
+  if (result != BMPF_OK) return input.WhyRefused(result);
   if (info.width == 0 || info.height == 0) return "the image has no pixels";
-  if (CheckRows(input.Bytes(), dir, page, false).NoData()) return "the file has no pixel data";
+  if (CheckRows(input.Bytes(), input.Description(), page, false).NoData()) return "the file has no pixel data";
   *width = static_cast<uint32_t>(Side(info.width));
   *height = static_cast<uint32_t>(Side(info.height));
   *bits = info.bitsPerPixel;

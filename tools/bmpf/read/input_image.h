@@ -7,11 +7,13 @@
 #include <stdint.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "pixels/rgba_image.h"
 #include "read/byte_source.h"
 #include "read/icon_directory.h"
+#include "read/input_description.h"
 #include "read/source_image.h"
 
 namespace bmpf_tool {
@@ -23,17 +25,38 @@ class Input {
 
   const std::string& Name() const { return name_; }  // as given
   std::string MessageName() const;                   // as messages name it
-  const std::string& Path() const { return path_; }  // the file to read
+  const std::string& Path() const { return path_; }  // the file opened
+  // The name the module opens to read that same open file.
+  const std::string& ModuleName() const { return moduleName_; }
   const ByteSource& Bytes() const { return *bytes_; }
+  // "" while the file opened still holds every byte it had then and no read
+  // of it failed; else the words saying what happened.
+  std::string CheckUnchanged() const { return bytes_->CheckUnchanged(); }
+  // A duplicate of the open file's descriptor (the caller closes it), -1 when none.
+  int Duplicate() const { return bytes_->Duplicate(); }
+  // Why the module refused the file (its answer `result`), in words.
+  std::string WhyRefused(int32_t result) const;
+  // What the module says of page `page` (fltInfo), asked once per page in
+  // a row: BMPF_OK or the module's code.
+  int32_t ModulePage(int32_t page, FileInfoRecord* info) const;
   bool IsPng() const { return png_; }
+  // What the input is and holds, described once when it was opened.
+  const InputDescription& Description() const { return description_; }
   // The icon or cursor directory; no entries for any other file.
-  const IconDirectory& Directory() const { return directory_; }
+  const IconDirectory& Directory() const { return description_.directory; }
 
  private:
-  std::string name_, path_;
+  std::string name_, path_, moduleName_;
   std::unique_ptr<FileBytes> bytes_;
   bool png_ = false;
-  IconDirectory directory_;
+  InputDescription description_;
+  // The module's last answer, and the page it was about (0: none yet).
+  struct ModuleAnswer {
+    int32_t page = 0, result = 0;
+    FileInfoRecord info;
+  };
+  std::unique_ptr<std::mutex> answerLock_ = std::make_unique<std::mutex>();
+  mutable ModuleAnswer answer_;
 };
 
 // What the module says of page `page` of the file at `path`, without
@@ -50,7 +73,9 @@ int32_t CountInputPages(const Input& input, std::string* why);
 // allocated for it. Returns "" on success, else the reason in words. *info,
 // when given, receives what the module said about the file (all 0 for a
 // PNG). Rows the file lacks are a warning on standard error, with --strict
-// an error; a file that holds none of them is an error.
+// an error; a file that holds none of them is an error. After the load the
+// open file is checked: one cut short or whose read failed meanwhile is an
+// error, whatever was loaded.
 std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info = nullptr);
 
 // The size page `page` says it has, without loading it: from the PNG's

@@ -4,21 +4,13 @@
 
 #include <vector>
 
+#include "filter/file_layout.h"
 #include "pixels/pixel_limit.h"
 #include "read/byte_order.h"
 
 namespace bmpf_tool {
 namespace {
 
-constexpr uint64_t kFileHeader = 14;
-constexpr uint32_t kPixelOffsetAt = 10;
-// Fields of the information header, from its start.
-constexpr uint32_t kWidthAt = 4, kHeightAt = 8, kBitsAt = 14, kCompressionAt = 16, kMasksAt = 40;
-constexpr uint32_t kWindowsHeader = 40;
-// Headers that hold the red, green and blue masks, and those that also
-// hold the alpha mask; the 64-byte OS/2 2.x header holds neither.
-constexpr uint32_t kColourMasksInHeader = 52, kAlphaMaskInHeader = 56, kOs2Header = 64;
-constexpr uint32_t kNone = 0, kBitFields = 3, kAlphaBitFields = 6;
 // Pixel bytes read at a time.
 constexpr size_t kChunk = size_t{1} << 16;
 
@@ -68,20 +60,6 @@ std::string MaskFault(const uint32_t masks[4], uint32_t bits) {
     }
   }
   return "";
-}
-
-// The masks of compression 3 or 6: in the header from 52 bytes on (alpha
-// from 56), else in the 12 (compression 3) or 16 (compression 6) bytes
-// after it. *end is where the masks end. False when they are cut short.
-bool ReadMasks(const ByteSource& file, uint32_t headerSize, uint32_t compression, uint32_t masks[4], uint64_t* end) {
-  uint8_t raw[16] = {};
-  const bool inHeader = headerSize >= kColourMasksInHeader;
-  const uint64_t at = kFileHeader + (inHeader ? kMasksAt : headerSize);
-  const size_t count = inHeader ? (headerSize >= kAlphaMaskInHeader ? 4 : 3) : (compression == kAlphaBitFields ? 4 : 3);
-  if (!file.ReadAt(at, raw, 4 * count)) return false;
-  for (size_t i = 0; i < count; ++i) masks[i] = Le32(raw + 4 * i);
-  *end = inHeader ? kFileHeader + headerSize : at + 4 * count;
-  return true;
 }
 
 // Scales a channel of `bits` bits to 8 over the full range, rounding.
@@ -186,42 +164,31 @@ void MakeOpaque(RgbaImage* image) {
 
 }  // namespace
 
-std::string ReadMaskedLayout(const ByteSource& file, MaskedLayout* layout) {
+std::string ReadMaskedLayout(const InputDescription& input, MaskedLayout* layout) {
   *layout = MaskedLayout();
-  uint8_t h[kFileHeader + 20];
-  if (!file.ReadAt(0, h, sizeof h) || h[0] != 'B' || h[1] != 'M') return "";
-  const uint8_t* info = h + kFileHeader;
-  const uint32_t size = Le32(info);
-  const int32_t width = static_cast<int32_t>(Le32(info + kWidthAt));
-  const int32_t height = static_cast<int32_t>(Le32(info + kHeightAt));
-  const uint32_t bits = Le16(info + kBitsAt), compression = Le32(info + kCompressionAt);
-  const bool windows = size == kWindowsHeader || (size >= kColourMasksInHeader && size != kOs2Header);
-  if (!windows || (bits != 16 && bits != 32) || width <= 0 || height == 0 || height == INT32_MIN) return "";
-  if (compression != kNone && compression != kBitFields && compression != kAlphaBitFields) return "";
+  const BitmapLayout& b = input.bitmap;
+  const InfoHeader& h = b.header;
+  if (input.kind != InputKind::kBitmap || input.fileHeader.array || !b.present || !h.Windows()) return "";
+  if ((h.bits != 16 && h.bits != 32) || h.width <= 0 || h.height == 0 || h.height == INT32_MIN) return "";
+  if (h.compression != bmpf::kCompressionNone && !h.BitFields()) return "";
   MaskedLayout l;
   l.present = true;
-  l.width = static_cast<uint32_t>(width);
-  l.height = static_cast<uint32_t>(height < 0 ? -height : height);
-  l.topDown = height < 0;
-  l.bits = bits;
-  l.compression = compression;
-  l.stride = (uint64_t{l.width} * bits + 31) / 32 * 4;
-  uint64_t headersEnd = kFileHeader + size;
-  if (compression == kNone) {
-    const uint32_t defaults16[4] = {0x7C00, 0x03E0, 0x001F, 0}, defaults32[4] = {0xFF0000, 0xFF00, 0xFF, 0};
-    for (int i = 0; i < 4; ++i) l.masks[i] = bits == 16 ? defaults16[i] : defaults32[i];
-    if (bits == 32) l.alpha = AlphaSource::kFourthByte;
-  } else {
-    if (!ReadMasks(file, size, compression, l.masks, &headersEnd)) return "the bit-field masks are cut short";
-    const std::string fault = MaskFault(l.masks, bits);
-    const bool withAlpha = size >= kAlphaMaskInHeader || compression == kAlphaBitFields;
-    if (!fault.empty()) return "bit-field masks bmpf cannot read (" + MaskWords(l.masks, withAlpha, bits) + "): " + fault;
-    if (l.masks[3] != 0) l.alpha = AlphaSource::kMask;
+  l.width = h.Width();
+  l.height = h.Height();
+  l.topDown = h.TopDown();
+  l.bits = h.bits;
+  l.compression = h.compression;
+  l.stride = b.rowBytes;
+  l.pixelStart = b.rowsAt;
+  for (int i = 0; i < 4; ++i) l.masks[i] = h.masks[i];
+  l.alpha = h.alpha;
+  if (h.BitFields()) {
+    if (h.masksCutShort) return "the bit-field masks are cut short";
+    const std::string fault = MaskFault(l.masks, h.bits);
+    const bool withAlpha = h.size >= bmpf::kHeaderAlphaMaskFrom || h.compression == bmpf::kCompressionAlphaBitFields;
+    if (!fault.empty())
+      return "bit-field masks bmpf cannot read (" + MaskWords(l.masks, withAlpha, h.bits) + "): " + fault;
   }
-  // As the module does: the pixels begin at their offset, or where the
-  // headers and masks end when the offset points inside them.
-  const uint64_t offset = Le32(h + kPixelOffsetAt);
-  l.pixelStart = offset > headersEnd ? offset : headersEnd;
   *layout = l;
   return "";
 }

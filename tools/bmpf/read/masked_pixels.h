@@ -24,15 +24,10 @@
 
 #include "pixels/rgba_image.h"
 #include "read/byte_source.h"
+#include "read/info_header.h"
+#include "read/input_description.h"
 
 namespace bmpf_tool {
-
-// Where a bitmap's alpha would come from.
-enum class AlphaSource {
-  kNone,        // no alpha channel
-  kMask,        // an alpha mask
-  kFourthByte,  // the fourth byte of an uncompressed 32-bit pixel
-};
 
 // What the alpha of the pixels the file holds turned out to be.
 enum class AlphaUse {
@@ -54,13 +49,13 @@ struct MaskedLayout {
   AlphaSource alpha = AlphaSource::kNone;
 };
 
-// Reads the headers. "" with layout->present false for a file this reader
+// Takes the layout from the input's description. "" with layout->present false for a file this reader
 // has nothing to do with (no "BM" bitmap, another depth or compression, an
 // OS/2 header); "" with the layout; or, for a bitmap whose masks it cannot
 // read (bits shared by two masks, a mask that is not one run of bits or
 // reaches past the pixel, no colour mask, masks cut short), the one line
 // saying so, naming the masks in hex.
-std::string ReadMaskedLayout(const ByteSource& file, MaskedLayout* layout);
+std::string ReadMaskedLayout(const InputDescription& input, MaskedLayout* layout);
 
 // Decodes every pixel into *image (top row first) with the alpha rule
 // above; *use says what the alpha was. Rows the file lacks, or holds only

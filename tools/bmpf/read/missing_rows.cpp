@@ -4,50 +4,14 @@
 
 #include <vector>
 
+#include "filter/file_layout.h"
 #include "read/byte_order.h"
 
 namespace bmpf_tool {
 namespace {
 
-constexpr size_t kFileHeader = 14;
-constexpr uint32_t kCoreHeader = 12;
-constexpr uint32_t kNoCompression = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
 // Run-length escapes: a zero count, then one of these (else an absolute run).
 constexpr uint8_t kEndOfLine = 0, kEndOfBitmap = 1, kDelta = 2;
-
-// The header fields that say where rows lie.
-struct RowLayout {
-  uint32_t infoSize = 0, width = 0, height = 0, bits = 0, compression = 0, colours = 0;
-};
-
-bool ReadLayout(const ByteSource& file, uint64_t at, RowLayout* out) {
-  uint8_t h[40] = {};
-  if (file.ReadSome(at, h, sizeof h) < kCoreHeader) return false;
-  out->infoSize = Le32(h);
-  if (out->infoSize == kCoreHeader) {
-    out->width = Le16(h + 4);
-    out->height = Le16(h + 6);
-    out->bits = Le16(h + 10);
-    return true;
-  }
-  if (out->infoSize < 40) return false;
-  out->width = Le32(h + 4);
-  const int32_t height = static_cast<int32_t>(Le32(h + 8));
-  out->height = static_cast<uint32_t>(height < 0 ? -static_cast<int64_t>(height) : height);
-  out->bits = Le16(h + 14);
-  out->compression = Le32(h + 16);
-  out->colours = Le32(h + 32);
-  return true;
-}
-
-uint64_t Stride(uint32_t width, uint32_t bits) { return (static_cast<uint64_t>(width) * bits + 31) / 32 * 4; }
-
-// Rows of `stride` bytes from `start` that end past `size`.
-uint64_t RowsPast(uint64_t start, uint64_t stride, uint64_t rows, uint64_t size) {
-  if (stride == 0 || start + stride * rows <= size) return 0;
-  const uint64_t whole = size > start ? (size - start) / stride : 0;
-  return rows - (whole < rows ? whole : rows);
-}
 
 // Run-length data read from a file position on, a large chunk at a time,
 // so that a walk over it holds neither the file nor its rows in memory.
@@ -121,7 +85,7 @@ uint64_t RunLengthRowsMissing(const ByteSource& file, uint64_t at, uint32_t comp
       y += data.Here()[1];
       data.Skip(2);
     } else {
-      const size_t bytes = compression == kRle8 ? code : (code + 1u) / 2;
+      const size_t bytes = compression == bmpf::kCompressionRle8 ? code : (code + 1u) / 2;
       // Absolute runs keep 16-bit alignment; data that ends before the
       // padding byte ends the walk as data that ends inside the run does.
       const size_t padded = (bytes + 1) & ~static_cast<size_t>(1);
@@ -132,49 +96,34 @@ uint64_t RunLengthRowsMissing(const ByteSource& file, uint64_t at, uint32_t comp
   return y < rows ? rows - y : 0;
 }
 
-bool IsRunLength(const RowLayout& l) {
-  return (l.compression == kRle8 && l.bits == 8) || (l.compression == kRle4 && l.bits == 4);
-}
-
-RowCheck BitmapRows(const ByteSource& file, bool walk) {
+RowCheck BitmapRows(const ByteSource& file, const InputDescription& d, bool walk) {
   RowCheck check;
-  uint8_t head[kFileHeader];
-  RowLayout l;
-  if (!file.ReadAt(0, head, sizeof head) || head[0] != 'B' || head[1] != 'M' || !ReadLayout(file, kFileHeader, &l)) {
-    return check;
-  }
-  const uint64_t pixelsAt = Le32(head + 10);
-  if (IsRunLength(l)) {
-    check.rows = l.height;
+  const BitmapLayout& l = d.bitmap;
+  if (d.kind != InputKind::kBitmap || d.fileHeader.array || !l.present) return check;
+  if (l.header.RunLength()) {
+    check.rows = l.rows;
     check.runLength = true;
     check.what = "the run-length pixel data";
-    if (pixelsAt >= file.Size()) {
-      check.missing = l.height;
+    if (l.rowsAt >= file.Size()) {
+      check.missing = l.rows;
     } else if (walk) {
-      check.missing = RunLengthRowsMissing(file, pixelsAt, l.compression, l.height);
+      check.missing = RunLengthRowsMissing(file, l.rowsAt, l.header.compression, l.rows);
     }
     return check;
   }
-  if (l.compression != kNoCompression && l.compression != kBitFields && l.compression != kAlphaBitFields) return check;
-  check.rows = l.height;
-  check.missing = RowsPast(pixelsAt, Stride(l.width, l.bits), l.height, file.Size());
+  if (l.rowBytes == 0) return check;
+  check.rows = l.rows;
+  check.missing = l.rows - l.rowsHeld;
   return check;
 }
 
-RowCheck IconRows(const ByteSource& file, const IconEntry& entry) {
+RowCheck IconRows(const IconEntry& entry) {
   RowCheck check;
-  RowLayout l;
-  if (entry.png || !ReadLayout(file, entry.offset, &l) || l.infoSize == kCoreHeader || l.compression != kNoCompression) {
-    return check;
-  }
-  const uint32_t rows = l.height / 2;  // colour rows, then as many mask rows
-  const uint64_t paletteEntries = l.bits > 8 ? 0 : l.colours ? l.colours : 1u << l.bits;
-  const uint64_t colourStart = uint64_t{entry.offset} + l.infoSize + 4 * paletteEntries;
-  const uint64_t colourStride = Stride(l.width, l.bits);
-  check.rows = rows;
-  check.missing = RowsPast(colourStart, colourStride, rows, file.Size());
+  if (entry.png || !entry.rowsCounted) return check;
+  check.rows = entry.rows;
+  check.missing = entry.rows - entry.rowsHeld;
   if (check.missing) return check;
-  check.missing = RowsPast(colourStart + colourStride * rows, Stride(l.width, 1), rows, file.Size());
+  check.missing = entry.rows - entry.maskRowsHeld;
   check.what = "the icon mask";
   check.mask = true;
   return check;
@@ -190,10 +139,11 @@ std::string RowCheck::Shortfall() const {
 
 std::string RowCheck::Words() const { return missing == 0 ? "" : Shortfall() + " (loaded blank)"; }
 
-RowCheck CheckRows(const ByteSource& file, const IconDirectory& dir, int32_t page, bool walkRunLength) {
-  if (dir.entries.empty()) return BitmapRows(file, walkRunLength);
+RowCheck CheckRows(const ByteSource& file, const InputDescription& input, int32_t page, bool walkRunLength) {
+  const IconDirectory& dir = input.directory;
+  if (dir.entries.empty()) return BitmapRows(file, input, walkRunLength);
   if (page < 1 || static_cast<size_t>(page) > dir.entries.size()) return RowCheck();
-  return IconRows(file, dir.entries[static_cast<size_t>(page - 1)]);
+  return IconRows(dir.entries[static_cast<size_t>(page - 1)]);
 }
 
 }  // namespace bmpf_tool

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "read/byte_source.h"
-#include "read/icon_directory.h"
+#include "read/input_description.h"
 
 namespace bmpf_tool {
 
@@ -29,12 +29,11 @@ struct RowCheck {
   std::string Words() const;
 };
 
-// The rows of page `page` (from 1) of the bitmap, icon or cursor file (`dir`
-// its directory, no entries for a bitmap). Stored rows are counted from the
-// file's size at once. Run-length data is walked escape by escape (runs are
+// The rows of page `page` (from 1) of the bitmap, icon or cursor file that
+// `input` describes. Stored rows are those its description counts. Run-length data is walked escape by escape (runs are
 // not expanded) when `walkRunLength` is set, and counts as ending early when
 // the file ends before its end-of-bitmap mark and before the last row;
 // without it, only data that starts past the file's end counts as missing.
-RowCheck CheckRows(const ByteSource& file, const IconDirectory& dir, int32_t page, bool walkRunLength);
+RowCheck CheckRows(const ByteSource& file, const InputDescription& input, int32_t page, bool walkRunLength);
 
 }  // namespace bmpf_tool

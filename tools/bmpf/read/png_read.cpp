@@ -3,6 +3,7 @@
 #include <spng.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -143,14 +144,16 @@ std::string DecodeSource(spng_ctx* ctx, SourceImage* image) {
 
 }  // namespace
 
-bool HasPngSignature(const uint8_t* bytes, size_t size) {
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  return size >= sizeof kSignature && memcmp(bytes, kSignature, sizeof kSignature) == 0;
-}
-
-std::string ReadPng(const std::string& path, SourceImage* image) {
-  FILE* in = fopen(path.c_str(), "rb");
-  if (!in) return "cannot open the file";
+std::string ReadPng(int descriptor, SourceImage* image) {
+  FILE* in = descriptor >= 0 ? fdopen(descriptor, "rb") : nullptr;
+  if (!in) {
+    if (descriptor >= 0) close(descriptor);
+    return "cannot open the file";
+  }
+  if (fseek(in, 0, SEEK_SET) != 0) {
+    fclose(in);
+    return "cannot read the file";
+  }
   spng_ctx* ctx = spng_ctx_new(0);
   std::string error = "out of memory";
   if (ctx) {
@@ -171,14 +174,15 @@ std::string DecodePngRgba(const uint8_t* bytes, size_t size, RgbaImage* image) {
 }
 
 std::string ReadPngPage(const ByteSource& file, const IconEntry& entry, RgbaImage* image) {
-  if (!file.Holds(entry.offset, entry.bytes)) {
+  if (PngPageCutShort(entry, file.Size())) {
     return "the PNG-stored page is cut short: its entry claims " + std::to_string(entry.bytes) + " bytes at " +
            std::to_string(entry.offset) + ", the file holds " + std::to_string(file.Size());
   }
   // The stream's header is checked before its bytes are read.
   const std::string refused = CheckPixels(entry.pngWidth, entry.pngHeight);
   if (!refused.empty()) return refused;
-  std::vector<uint8_t> bytes(entry.bytes);
+  // The stream to its end, whatever the entry's byte count says.
+  std::vector<uint8_t> bytes(static_cast<size_t>(entry.end - entry.offset));
   if (!file.ReadAt(entry.offset, bytes.data(), bytes.size())) return "the PNG-stored page cannot be read";
   return DecodePngRgba(bytes.data(), bytes.size(), image);
 }

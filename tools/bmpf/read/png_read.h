@@ -10,17 +10,16 @@
 #include "pixels/rgba_image.h"
 #include "read/byte_source.h"
 #include "read/icon_directory.h"
+#include "read/png_header.h"
 #include "read/source_image.h"
 
 namespace bmpf_tool {
 
-// True when the bytes begin with the 8-byte PNG signature.
-bool HasPngSignature(const uint8_t* bytes, size_t size);
-
 // Reads a PNG file in the form conversions read best: an opaque PNG of 8-bit
 // samples as a 24-bit bitmap, any other as 8-bit RGBA (transparency chunks
-// become alpha). Returns "" on success, else what is wrong.
-std::string ReadPng(const std::string& path, SourceImage* image);
+// become alpha), from `descriptor` (its own, closed here), read from the
+// start. Returns "" on success, else what is wrong.
+std::string ReadPng(int descriptor, SourceImage* image);
 
 // Reads the PNG-stored icon page that `entry` describes, as 8-bit RGBA; its
 // byte count is checked against the file before it is read.

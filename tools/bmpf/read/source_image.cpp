@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "pixels/pixel_limit.h"
-
+#include "read/info_header.h"
 
 namespace bmpf_tool {
 
@@ -69,7 +69,8 @@ bool SourceImage::HasTransparency() const {
   }
   const uint8_t* mask = HostBitmapMask(&bitmap_);
   if (!mask) return false;
-  const uint32_t w = static_cast<uint32_t>(bitmap_.width), rowBytes = (w + 31) / 32 * 4;
+  const uint32_t w = static_cast<uint32_t>(bitmap_.width);
+  const uint64_t rowBytes = PaddedRowBytes(w, 1);
   for (uint32_t y = 0; y < static_cast<uint32_t>(bitmap_.height); ++y) {
     const uint8_t* row = mask + size_t{y} * rowBytes;
     for (uint32_t x = 0; x < w; ++x) {

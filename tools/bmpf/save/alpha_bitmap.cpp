@@ -5,29 +5,23 @@
 
 #include <vector>
 
+#include "filter/file_layout.h"
 #include "read/byte_order.h"
 
 namespace bmpf_tool {
 namespace {
 
-constexpr uint32_t kFileHeaderBytes = 14;
-constexpr uint32_t kV5HeaderBytes = 124;
-constexpr uint32_t kPixelsAt = kFileHeaderBytes + kV5HeaderBytes;
+using namespace bmpf;
 
-// Where the fields lie in the 124-byte header.
-constexpr uint32_t kWidthAt = 4, kHeightAt = 8, kPlanesAt = 12, kBitCountAt = 14, kCompressionAt = 16;
-constexpr uint32_t kImageSizeAt = 20, kXPelsAt = 24, kYPelsAt = 28;
-constexpr uint32_t kRedMaskAt = 40, kGreenMaskAt = 44, kBlueMaskAt = 48, kAlphaMaskAt = 52;
-constexpr uint32_t kColourSpaceAt = 56, kIntentAt = 108;
+constexpr uint32_t kPixelsAt = kFileHeaderSize + kV5HeaderSize;
 
-constexpr uint32_t kBitFields = 3;             // compression: pixels by the masks
 constexpr uint32_t kSrgb = 0x73524742;         // colour space 'sRGB', stored as "BGRs"
 constexpr uint32_t kIntentPictures = 4;        // rendering intent for photographs and pictures
 constexpr uint64_t kMostFieldValue = 0x7FFFFFFF;  // the header's signed 32-bit fields
 
 // Pixels per metre from dots per inch, rounded; 0 (unknown) for no
 // resolution or one the field cannot hold.
-uint32_t PixelsPerMetre(int32_t dpi) {
+uint32_t StoredPixelsPerMetre(int32_t dpi) {
   if (dpi <= 0) return 0;
   const uint64_t ppm = (static_cast<uint64_t>(dpi) * 10000 + 127) / 254;
   return ppm <= kMostFieldValue ? static_cast<uint32_t>(ppm) : 0;
@@ -38,26 +32,25 @@ uint32_t PixelsPerMetre(int32_t dpi) {
 std::vector<uint8_t> EncodeHeaders(const RgbaImage& image, uint32_t imageBytes) {
   std::vector<uint8_t> head(kPixelsAt, 0);
   uint8_t* p = head.data();
-  p[0] = 'B';
-  p[1] = 'M';
-  PutLe32(p + 2, kPixelsAt + imageBytes);
-  PutLe32(p + 10, kPixelsAt);
-  uint8_t* h = p + kFileHeaderBytes;
-  PutLe32(h, kV5HeaderBytes);
-  PutLe32(h + kWidthAt, image.width);
-  PutLe32(h + kHeightAt, image.height);  // positive: bottom row first
-  PutLe16(h + kPlanesAt, 1);
-  PutLe16(h + kBitCountAt, 32);
-  PutLe32(h + kCompressionAt, kBitFields);
-  PutLe32(h + kImageSizeAt, imageBytes);
-  PutLe32(h + kXPelsAt, PixelsPerMetre(image.xDpi));
-  PutLe32(h + kYPelsAt, PixelsPerMetre(image.yDpi));
-  PutLe32(h + kRedMaskAt, 0x00FF0000);
-  PutLe32(h + kGreenMaskAt, 0x0000FF00);
-  PutLe32(h + kBlueMaskAt, 0x000000FF);
-  PutLe32(h + kAlphaMaskAt, 0xFF000000);
-  PutLe32(h + kColourSpaceAt, kSrgb);
-  PutLe32(h + kIntentAt, kIntentPictures);
+  PutLe16(p, kSignatureBM);
+  PutLe32(p + kFileHeaderTotalSize, kPixelsAt + imageBytes);
+  PutLe32(p + kFileHeaderPixelOffset, kPixelsAt);
+  uint8_t* h = p + kFileHeaderSize;
+  PutLe32(h + kInfoSize, kV5HeaderSize);
+  PutLe32(h + kInfoWidth, image.width);
+  PutLe32(h + kInfoHeight, image.height);  // positive: bottom row first
+  PutLe16(h + kInfoPlanes, 1);
+  PutLe16(h + kInfoBitCount, 32);
+  PutLe32(h + kInfoCompression, kCompressionBitFields);
+  PutLe32(h + kInfoImageSize, imageBytes);
+  PutLe32(h + kInfoXPelsPerMeter, StoredPixelsPerMetre(image.xDpi));
+  PutLe32(h + kInfoYPelsPerMeter, StoredPixelsPerMetre(image.yDpi));
+  PutLe32(h + kInfoRedMask, 0x00FF0000);
+  PutLe32(h + kInfoGreenMask, 0x0000FF00);
+  PutLe32(h + kInfoBlueMask, 0x000000FF);
+  PutLe32(h + kInfoAlphaMask, 0xFF000000);
+  PutLe32(h + kInfoColourSpace, kSrgb);
+  PutLe32(h + kInfoIntent, kIntentPictures);
   return head;
 }
 

@@ -5,10 +5,11 @@
 
 #include <vector>
 
+#include "host_save.h"
+#include "read/describe.h"
+#include "read/info_header.h"
 #include "save/alpha_bitmap.h"
 #include "save/colour_count.h"
-#include "read/describe.h"
-#include "host_save.h"
 
 namespace bmpf_tool {
 namespace {
@@ -103,7 +104,7 @@ std::string CheckBitmapFileSize(uint32_t width, uint32_t height, int32_t format,
   // Run-length data has no size known ahead, and icon pages are small.
   const bool runLength = format == FMT_BMP_RLE && (bits == 4 || bits == 8);
   if (runLength || format == FMT_ICO || format == FMT_CUR) return "";
-  const uint64_t rowBytes = (uint64_t{width} * static_cast<uint32_t>(bits) + 31) / 32 * 4;
+  const uint64_t rowBytes = PaddedRowBytes(width, static_cast<uint32_t>(bits));
   const uint64_t bytes = rowBytes * height + kMostHeaderBytes;
   if (bytes <= kMostModuleFileBytes) return "";
   return "a bitmap of " + std::to_string(width) + " x " + std::to_string(height) + " at " + std::to_string(bits) +
