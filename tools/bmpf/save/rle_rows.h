@@ -1,0 +1,50 @@
+// Run-length packets of one row at the fewest bytes: a dynamic programme over
+// the row picks, for every prefix, the cheapest last packet. No I/O.
+//
+// The packets it chooses from, costs in bytes:
+//   encoded run   n (1-255) pixels, 2 bytes: at 8 bits n equal indices; at
+//                 4 bits two indices taking turns (a b a b ...).
+//   absolute run  n (3-254) pixels, 2 bytes of header and the indices (one
+//                 a byte at 8 bits, two at 4 bits) padded to an even count.
+//                 At 4 bits n is even (4-254): Pillow (9.4, as Debian 12 has
+//                 it) reads an odd count a pixel short and loses its place.
+// Every row ends with the end-of-line code; rows are written whole (no
+// deltas, no row left short), so any reader gets the same pixels.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+namespace bmpf_tool {
+
+class RleRowEncoder {
+ public:
+  // bitsPerPixel 8 (RLE8) or 4 (RLE4).
+  explicit RleRowEncoder(int32_t bitsPerPixel);
+
+  // Appends the packets of a row of `width` palette indices, one a byte (at
+  // 4 bits each below 16), and the end-of-line code to *out.
+  void Encode(const uint8_t* indices, uint32_t width, std::vector<uint8_t>* out);
+
+ private:
+  // One packet of the parse: its first pixel and whether it is an encoded run.
+  struct Step {
+    uint32_t start;
+    bool run;
+  };
+
+  void Parse(const uint8_t* p, uint32_t width);
+  void EmitRun(const uint8_t* p, uint32_t start, uint32_t end, std::vector<uint8_t>* out) const;
+  void EmitAbsolute(const uint8_t* p, uint32_t start, uint32_t end, std::vector<uint8_t>* out) const;
+
+  const int32_t bits_;
+  const uint32_t lag_;     // an encoded run repeats every lag_ pixels: 1 at 8 bits, 2 at 4
+  const uint32_t period_;  // pixels an absolute run's bytes grow by 2 for: 2 at 8 bits, 4 at 4
+  const bool evenAbsolute_;  // absolute runs of even counts only: at 4 bits
+  std::vector<uint32_t> cost_;  // cost_[i]: fewest bytes of the first i pixels
+  std::vector<Step> last_;      // last_[i]: the last packet of that cheapest parse
+  std::vector<uint32_t> packets_;  // packet ends, last first, while emitting
+};
+
+}  // namespace bmpf_tool
