@@ -12,10 +12,10 @@ constexpr uint32_t kMostAbsolute = 254;
 constexpr uint8_t kEscape = 0x00;
 constexpr uint8_t kEndOfLine = 0x00;
 
-// Starts of absolute runs still in reach, one queue per start position
-// modulo the period, each kept in rising order of key (the cheapest at the
-// front). A class holds at most kMostAbsolute / 2 + 1 starts.
-constexpr uint32_t kQueueSize = 128;
+// Starts of packets still in reach, kept in rising order of key (the
+// cheapest at the front): a sliding-window minimum. A queue holds at most
+// kMostRun starts.
+constexpr uint32_t kQueueSize = 256;
 constexpr uint32_t kQueueMask = kQueueSize - 1;
 struct StartQueue {
   uint32_t head = 0, tail = 0;
@@ -34,6 +34,12 @@ struct StartQueue {
   void Drop(uint32_t j) {
     if (!Empty() && start[head & kQueueMask] == j) ++head;
   }
+  // Drops the starts before `first`.
+  void DropBefore(uint32_t first) {
+    while (!Empty() && start[head & kQueueMask] < first) ++head;
+  }
+  uint32_t FrontStart() const { return start[head & kQueueMask]; }
+  int32_t FrontKey() const { return key[head & kQueueMask]; }
 };
 
 }  // namespace
@@ -44,45 +50,46 @@ RleRowEncoder::RleRowEncoder(int32_t bitsPerPixel)
       period_(bitsPerPixel == 4 ? 4 : 2),
       evenAbsolute_(bitsPerPixel == 4) {}
 
-// cost_[i] = the fewest bytes for pixels [0, i). The cost of a prefix never
-// falls as it grows (cutting a packet's last pixel never costs more), so of
-// the encoded runs that end at i the longest is the cheapest, and one start
-// r of the longest is all that has to be known. An absolute run [j, i) costs
-// cost_[j] + 2 + 2 * ceil((i - j) / period); for j = period * J + c that is
-// (cost_[j] - 2J) + 2 + 2 * ceil((i - c) / period), so for each class c the
-// start of the smallest key cost_[j] - 2J in reach is the best, kept by a
-// sliding-window minimum queue. Even counts only take the classes of i's
-// parity.
+// cost_[i] = the fewest bytes for pixels [0, i). An encoded run [j, i) costs
+// cost_[j] + 2, for every j from the earliest start that keeps the run's
+// pattern (runStart) and is at most 255 back: the cheapest of them is kept
+// by a sliding-window minimum queue. (With even absolute counts only, a
+// prefix may cost less than a shorter one, so the longest run is not always
+// the cheapest.) An absolute run [j, i) costs cost_[j] + 2 + 2 * ceil((i - j)
+// / period); for j = period * J + c that is (cost_[j] - 2J) + 2 + 2 *
+// ceil((i - c) / period), so for each class c the start of the smallest key
+// cost_[j] - 2J in reach is the best, kept by a queue of its own. Even
+// counts only take the classes of i's parity.
 void RleRowEncoder::Parse(const uint8_t* p, uint32_t n) {
   cost_.resize(size_t{n} + 1);
   last_.resize(size_t{n} + 1);
   cost_[0] = 0;
-  StartQueue queues[4];
+  StartQueue runs, absolutes[4];
   const uint32_t periodShift = period_ == 4 ? 2 : 1, classMask = period_ - 1;
   uint32_t runStart = 0;  // the earliest start of an encoded run ending at i
   for (uint32_t i = 1; i <= n; ++i) {
     const uint32_t x = i - 1;
     if (x >= runStart + lag_ && p[x] != p[x - lag_]) runStart = x - lag_ + 1;
-    uint32_t j = i > kMostRun && i - kMostRun > runStart ? i - kMostRun : runStart;
-    uint32_t best = cost_[j] + kPacketBytes;
-    Step step = {j, true};
+    runs.Push(x, static_cast<int32_t>(cost_[x]));
+    runs.DropBefore(i > kMostRun && i - kMostRun > runStart ? i - kMostRun : runStart);
+    uint32_t best = static_cast<uint32_t>(runs.FrontKey()) + kPacketBytes;
+    Step step = {runs.FrontStart(), true};
     if (i >= kFewestAbsolute) {
       const uint32_t s = i - kFewestAbsolute;
-      queues[s & classMask].Push(s, static_cast<int32_t>(cost_[s]) - static_cast<int32_t>(2 * (s >> periodShift)));
+      absolutes[s & classMask].Push(s, static_cast<int32_t>(cost_[s]) - static_cast<int32_t>(2 * (s >> periodShift)));
     }
     if (i > kMostAbsolute) {
       const uint32_t gone = i - kMostAbsolute - 1;
-      queues[gone & classMask].Drop(gone);
+      absolutes[gone & classMask].Drop(gone);
     }
     for (uint32_t c = 0; c < period_; ++c) {
-      const StartQueue& q = queues[c];
+      const StartQueue& q = absolutes[c];
       if (q.Empty() || (evenAbsolute_ && ((c ^ i) & 1))) continue;
-      const int32_t k = q.key[q.head & kQueueMask];
-      const uint32_t cost =
-          static_cast<uint32_t>(k + static_cast<int32_t>(kPacketBytes + 2 * ((i - c + classMask) >> periodShift)));
+      const uint32_t cost = static_cast<uint32_t>(
+          q.FrontKey() + static_cast<int32_t>(kPacketBytes + 2 * ((i - c + classMask) >> periodShift)));
       if (cost < best) {
         best = cost;
-        step = {q.start[q.head & kQueueMask], false};
+        step = {q.FrontStart(), false};
       }
     }
     cost_[i] = best;
