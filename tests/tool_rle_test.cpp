@@ -175,7 +175,8 @@ TEST(RleRows, RandomRunsAtTheFewestBytes) {
       SCOPED_TRACE(std::to_string(width) + " pixels, " + std::to_string(bits) + " bits");
       std::vector<Row> rows;
       for (uint32_t r = 0; r < 12; ++r) {
-        const uint32_t values = 2 + r % 4, longest = 1 + (r * 5) % 9;
+        // Every third row has runs long enough to be crossed in one step.
+        const uint32_t values = 2 + r % 4, longest = r % 3 == 2 ? 200 : 1 + (r * 5) % 9;
         Row row;
         while (row.size() < width) row.insert(row.end(), 1 + next() % longest, static_cast<uint8_t>(next() % values));
         row.resize(width);

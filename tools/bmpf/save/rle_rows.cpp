@@ -5,104 +5,171 @@
 namespace bmpf_tool {
 namespace {
 
-constexpr uint32_t kPacketBytes = 2;   // an encoded run, or an absolute run's header
-constexpr uint32_t kMostRun = 255;     // pixels of one encoded run
+constexpr uint32_t kPacketBytes = 2;     // an encoded run, or an absolute run's header
+constexpr uint32_t kMostRun = 255;       // pixels of one encoded run
 constexpr uint32_t kFewestAbsolute = 3;  // 0 1 and 0 2 are end of bitmap and delta
 constexpr uint32_t kMostAbsolute = 254;
+constexpr uint32_t kReach = kMostAbsolute - kFewestAbsolute + 1;  // absolute starts in reach of a pixel
 constexpr uint8_t kEscape = 0x00;
 constexpr uint8_t kEndOfLine = 0x00;
+constexpr uint32_t kRunBit = 0x80000000u;  // in last_: the packet is an encoded run
+// A run of at least kLongRun pixels is crossed in one step (SkipRun): only
+// kRunEdge pixels at either end can belong to other packets of a cheapest
+// parse.
+constexpr uint32_t kLongRun = 64;
+constexpr uint32_t kRunEdge = 8;
+// Pixels parsed at once: keys then fit the 24 bits Pack gives them. A wider
+// row is parsed a piece at a time, a few bytes over the fewest per piece.
+constexpr uint32_t kMostParsed = 1u << 22;
 
-// Starts of packets still in reach, kept in rising order of key (the
-// cheapest at the front): a sliding-window minimum. A queue holds at most
-// kMostRun starts.
-constexpr uint32_t kQueueSize = 256;
-constexpr uint32_t kQueueMask = kQueueSize - 1;
-struct StartQueue {
-  uint32_t head = 0, tail = 0;
-  uint32_t start[kQueueSize];
-  int32_t key[kQueueSize];
-
-  bool Empty() const { return head == tail; }
-  // Adds a start; those behind it that cost as much or more can no longer win.
-  void Push(uint32_t j, int32_t k) {
-    while (tail != head && key[(tail - 1) & kQueueMask] >= k) --tail;
-    start[tail & kQueueMask] = j;
-    key[tail & kQueueMask] = k;
-    ++tail;
-  }
-  // Drops start j, when it is at the front, as it passes out of reach.
-  void Drop(uint32_t j) {
-    if (!Empty() && start[head & kQueueMask] == j) ++head;
-  }
-  // Drops the starts before `first`.
-  void DropBefore(uint32_t first) {
-    while (!Empty() && start[head & kQueueMask] < first) ++head;
-  }
-  uint32_t FrontStart() const { return start[head & kQueueMask]; }
-  int32_t FrontKey() const { return key[head & kQueueMask]; }
+// What the packets are at a depth. An encoded run repeats every kLag
+// pixels; an absolute run's bytes grow by 2 every kPeriod pixels.
+template <int Bits>
+struct Depth {
+  static constexpr uint32_t kLag = Bits == 4 ? 2 : 1;
+  static constexpr uint32_t kPeriod = Bits == 4 ? 4 : 2;
+  static constexpr uint32_t kPeriodShift = Bits == 4 ? 2 : 1;
+  static constexpr bool kEvenAbsolute = Bits == 4;
 };
+
+// A value (below 2^24) and the low byte of its start, so that one compare
+// finds the smallest value and where it starts.
+inline uint32_t Pack(uint32_t value, uint32_t start) { return value << 8 | (start & 0xFF); }
+// The start of a packed number, known to lie in [first, first + 255].
+inline uint32_t StartOf(uint32_t packed, uint32_t first) { return first + ((packed - first) & 0xFF); }
+inline uint32_t Min(uint32_t a, uint32_t b) { return b < a ? b : a; }
+
+// The end of the run that starts at r: the first pixel from which its
+// pattern (each pixel equal to the one kLag before) breaks, or n.
+template <int Bits>
+uint32_t RunEnd(const uint8_t* p, uint32_t r, uint32_t n) {
+  constexpr uint32_t lag = Depth<Bits>::kLag;
+  uint32_t e = r + lag < n ? r + lag : n;
+  while (e < n && p[e] == p[e - lag]) ++e;
+  return e;
+}
 
 }  // namespace
 
-RleRowEncoder::RleRowEncoder(int32_t bitsPerPixel)
-    : bits_(bitsPerPixel),
-      lag_(bitsPerPixel == 4 ? 2 : 1),
-      period_(bitsPerPixel == 4 ? 4 : 2),
-      evenAbsolute_(bitsPerPixel == 4) {}
+RleRowEncoder::RleRowEncoder(int32_t bitsPerPixel) : bits_(bitsPerPixel) {}
 
-// cost_[i] = the fewest bytes for pixels [0, i). An encoded run [j, i) costs
-// cost_[j] + 2, for every j from the earliest start that keeps the run's
-// pattern (runStart) and is at most 255 back: the cheapest of them is kept
-// by a sliding-window minimum queue. (With even absolute counts only, a
-// prefix may cost less than a shorter one, so the longest run is not always
-// the cheapest.) An absolute run [j, i) costs cost_[j] + 2 + 2 * ceil((i - j)
-// / period); for j = period * J + c that is (cost_[j] - 2J) + 2 + 2 *
-// ceil((i - c) / period), so for each class c the start of the smallest key
-// cost_[j] - 2J in reach is the best, kept by a queue of its own. Even
-// counts only take the classes of i's parity.
+// cost_[i] = the fewest bytes for pixels [0, i).
+//
+// Encoded runs [j, i) take every j from runStart, the earliest start that
+// keeps the run's pattern: the cheapest, runMin, is kept as i grows. (With
+// even absolute counts only, a prefix may cost less than a shorter one, so
+// the longest run is not always the cheapest.)
+//
+// An absolute run [j, i) costs cost_[j] + 2 + 2 * ceil((i - j) / period);
+// for j = period * J + c that is key_j - bias + 2 + 2 * ceil((i - c) /
+// period) with key_j = cost_[j] + bias - 2J, so for each residue c the
+// smallest key of the starts in reach, [i - 254, i - 3], is the best. The
+// reach is 252 starts, a multiple of the period: cut into blocks of 252
+// from `origin`, it is a tail of one block and a head of the next, whose
+// minima (toBlockEnd_, fromBlockStart_, per residue) give it in two loads.
+// Even counts only take the residues of i's parity.
+template <int Bits>
 void RleRowEncoder::Parse(const uint8_t* p, uint32_t n) {
+  using D = Depth<Bits>;
+  constexpr uint32_t period = D::kPeriod, lag = D::kLag;
   cost_.resize(size_t{n} + 1);
   last_.resize(size_t{n} + 1);
+  start_.resize(size_t{n} + 1);
+  fromBlockStart_.resize(size_t{n} + 1);
+  toBlockEnd_.resize(size_t{n} + 1);
   cost_[0] = 0;
-  StartQueue runs, absolutes[4];
-  const uint32_t periodShift = period_ == 4 ? 2 : 1, classMask = period_ - 1;
-  uint32_t runStart = 0;  // the earliest start of an encoded run ending at i
+  const uint32_t bias = n;
+  uint32_t origin = 0;
+  // Adds absolute start s to the blocks; a block's last start completes it.
+  const auto addStart = [&](uint32_t s) {
+    const uint32_t packed = Pack(cost_[s] + bias - 2 * (s >> D::kPeriodShift), s);
+    const uint32_t at = (s - origin) % kReach;
+    start_[s] = packed;
+    fromBlockStart_[s] = at >= period ? Min(fromBlockStart_[s - period], packed) : packed;
+    if (at != kReach - 1) return;
+    for (uint32_t t = s + 1; t-- > s + 1 - kReach;) {
+      toBlockEnd_[t] = t + period <= s ? Min(start_[t], toBlockEnd_[t + period]) : start_[t];
+    }
+  };
+  uint32_t runStart = 0, runEnd = RunEnd<Bits>(p, 0, n), runMin = UINT32_MAX;
   for (uint32_t i = 1; i <= n; ++i) {
     const uint32_t x = i - 1;
-    if (x >= runStart + lag_ && p[x] != p[x - lag_]) runStart = x - lag_ + 1;
-    runs.Push(x, static_cast<int32_t>(cost_[x]));
-    runs.DropBefore(i > kMostRun && i - kMostRun > runStart ? i - kMostRun : runStart);
-    uint32_t best = static_cast<uint32_t>(runs.FrontKey()) + kPacketBytes;
-    Step step = {runs.FrontStart(), true};
+    if (x >= runStart + lag && p[x] != p[x - lag]) {
+      runStart = x - lag + 1;
+      runEnd = RunEnd<Bits>(p, runStart, n);
+      runMin = UINT32_MAX;
+      for (uint32_t j = runStart; j <= x; ++j) runMin = Min(runMin, Pack(cost_[j], j));
+    } else {
+      runMin = Min(runMin, Pack(cost_[x], x));
+    }
+    uint32_t best = (runMin >> 8) + kPacketBytes;
+    uint32_t from = StartOf(runMin, runStart) | kRunBit;
     if (i >= kFewestAbsolute) {
-      const uint32_t s = i - kFewestAbsolute;
-      absolutes[s & classMask].Push(s, static_cast<int32_t>(cost_[s]) - static_cast<int32_t>(2 * (s >> periodShift)));
-    }
-    if (i > kMostAbsolute) {
-      const uint32_t gone = i - kMostAbsolute - 1;
-      absolutes[gone & classMask].Drop(gone);
-    }
-    for (uint32_t c = 0; c < period_; ++c) {
-      const StartQueue& q = absolutes[c];
-      if (q.Empty() || (evenAbsolute_ && ((c ^ i) & 1))) continue;
-      const uint32_t cost = static_cast<uint32_t>(
-          q.FrontKey() + static_cast<int32_t>(kPacketBytes + 2 * ((i - c + classMask) >> periodShift)));
-      if (cost < best) {
-        best = cost;
-        step = {q.FrontStart(), false};
+      addStart(i - kFewestAbsolute);
+      const uint32_t newest = i - kFewestAbsolute;
+      for (uint32_t c = 0; c < period; ++c) {
+        if ((D::kEvenAbsolute && ((c ^ i) & 1)) || newest < c) continue;
+        const uint32_t b = newest - ((newest - c) & (period - 1));  // the newest start of residue c
+        if (b < origin) continue;
+        const uint32_t at = (b - origin) % kReach;
+        // The oldest start of residue c in reach is b - (kReach - period):
+        // in b's block, or before the origin, b's block minimum is all.
+        uint32_t m = fromBlockStart_[b];
+        if (b - origin >= kReach - period && at < kReach - period) m = Min(m, toBlockEnd_[b - (kReach - period)]);
+        const uint32_t cost = (m >> 8) - bias + kPacketBytes + 2 * ((i - c + period - 1) >> D::kPeriodShift);
+        if (cost < best) {
+          best = cost;
+          from = StartOf(m, i - kMostAbsolute);
+        }
       }
     }
     cost_[i] = best;
-    last_[i] = step;
+    last_[i] = from;
+    if (runEnd - runStart >= kLongRun && i == runStart + kRunEdge) {
+      // Past the run's first edge: its last edge from encoded runs alone,
+      // and the absolute starts begin again there. The loop goes on after
+      // the run, where the pattern breaks and runStart moves.
+      SkipRun<Bits>(runStart, runEnd);
+      origin = runEnd - kRunEdge;
+      for (uint32_t s = origin; s + kFewestAbsolute <= runEnd; ++s) addStart(s);
+      i = runEnd;
+    }
   }
 }
 
+// Costs at the last edge of a long run [r, e) from those at its first edge.
+// In a cheapest parse the run's middle is covered by encoded runs alone: an
+// absolute run that holds the whole run, or more than kRunEdge pixels of
+// its ends, can be cut back (at most 2 bytes of encoded runs for every 2
+// bytes the absolute run loses, 4 pixels at 4 bits and 2 at 8), and one
+// inside the run is no cheaper than an encoded run. So the cost at k is the
+// cheapest cost at a start j of the first edge plus the 2-byte runs of 255
+// that cover [j, k).
+template <int Bits>
+void RleRowEncoder::SkipRun(uint32_t r, uint32_t e) {
+  for (uint32_t k = e - kRunEdge; k <= e; ++k) {
+    uint32_t best = UINT32_MAX, from = r;
+    for (uint32_t j = r; j <= r + kRunEdge; ++j) {
+      const uint32_t cost = cost_[j] + kPacketBytes * ((k - j + kMostRun - 1) / kMostRun);
+      if (cost < best) {
+        best = cost;
+        from = j;
+      }
+    }
+    cost_[k] = best;
+    last_[k] = from | kRunBit;
+  }
+}
+
+// Encoded runs of at most 255 pixels over [start, end).
 void RleRowEncoder::EmitRun(const uint8_t* p, uint32_t start, uint32_t end, std::vector<uint8_t>* out) const {
-  const uint32_t n = end - start;
-  uint8_t value = p[start];
-  if (bits_ == 4) value = static_cast<uint8_t>((p[start] & 0x0F) << 4 | (p[n > 1 ? start + 1 : start] & 0x0F));
-  out->push_back(static_cast<uint8_t>(n));
-  out->push_back(value);
+  for (uint32_t s = start; s < end; s += kMostRun) {
+    const uint32_t n = end - s < kMostRun ? end - s : kMostRun;
+    uint8_t value = p[s];
+    if (bits_ == 4) value = static_cast<uint8_t>((p[s] & 0x0F) << 4 | (p[n > 1 ? s + 1 : s] & 0x0F));
+    out->push_back(static_cast<uint8_t>(n));
+    out->push_back(value);
+  }
 }
 
 void RleRowEncoder::EmitAbsolute(const uint8_t* p, uint32_t start, uint32_t end, std::vector<uint8_t>* out) const {
@@ -120,21 +187,35 @@ void RleRowEncoder::EmitAbsolute(const uint8_t* p, uint32_t start, uint32_t end,
   for (uint32_t k = 0; k < n; ++k) q[k / 2] = static_cast<uint8_t>(q[k / 2] | (p[start + k] & 0x0F) << (k & 1 ? 0 : 4));
 }
 
-void RleRowEncoder::Encode(const uint8_t* indices, uint32_t width, std::vector<uint8_t>* out) {
-  Parse(indices, width);
-  out->reserve(out->size() + cost_[width] + kPacketBytes);
+// The packets of the parse, found back from the row's end.
+void RleRowEncoder::Emit(const uint8_t* p, uint32_t width, std::vector<uint8_t>* out) {
   packets_.clear();
-  for (uint32_t i = width; i > 0; i = last_[i].start) packets_.push_back(i);
+  for (uint32_t i = width; i > 0; i = last_[i] & ~kRunBit) packets_.push_back(i);
   uint32_t start = 0;
   for (size_t k = packets_.size(); k-- > 0;) {
     const uint32_t end = packets_[k];
-    if (last_[end].run) {
-      EmitRun(indices, start, end, out);
+    if (last_[end] & kRunBit) {
+      EmitRun(p, start, end, out);
     } else {
-      EmitAbsolute(indices, start, end, out);
+      EmitAbsolute(p, start, end, out);
     }
     start = end;
   }
+}
+
+void RleRowEncoder::Encode(const uint8_t* indices, uint32_t width, std::vector<uint8_t>* out) {
+  uint32_t done = 0;
+  do {
+    const uint32_t n = width - done < kMostParsed ? width - done : kMostParsed;
+    if (bits_ == 4) {
+      Parse<4>(indices + done, n);
+    } else {
+      Parse<8>(indices + done, n);
+    }
+    out->reserve(out->size() + cost_[n] + kPacketBytes);
+    Emit(indices + done, n, out);
+    done += n;
+  } while (done < width);
   out->push_back(kEscape);
   out->push_back(kEndOfLine);
 }

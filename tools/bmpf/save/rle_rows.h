@@ -28,22 +28,21 @@ class RleRowEncoder {
   void Encode(const uint8_t* indices, uint32_t width, std::vector<uint8_t>* out);
 
  private:
-  // One packet of the parse: its first pixel and whether it is an encoded run.
-  struct Step {
-    uint32_t start;
-    bool run;
-  };
-
+  template <int Bits>
   void Parse(const uint8_t* p, uint32_t width);
+  template <int Bits>
+  void SkipRun(uint32_t runStart, uint32_t runEnd);
+  void Emit(const uint8_t* p, uint32_t width, std::vector<uint8_t>* out);
   void EmitRun(const uint8_t* p, uint32_t start, uint32_t end, std::vector<uint8_t>* out) const;
   void EmitAbsolute(const uint8_t* p, uint32_t start, uint32_t end, std::vector<uint8_t>* out) const;
 
   const int32_t bits_;
-  const uint32_t lag_;     // an encoded run repeats every lag_ pixels: 1 at 8 bits, 2 at 4
-  const uint32_t period_;  // pixels an absolute run's bytes grow by 2 for: 2 at 8 bits, 4 at 4
-  const bool evenAbsolute_;  // absolute runs of even counts only: at 4 bits
   std::vector<uint32_t> cost_;  // cost_[i]: fewest bytes of the first i pixels
-  std::vector<Step> last_;      // last_[i]: the last packet of that cheapest parse
+  std::vector<uint32_t> last_;  // last_[i]: where the last packet of that parse starts, and its kind
+  // Absolute-run starts j, each as its key (see Parse) and j's low byte in
+  // one number; and the minimum of each block of them from its start to j
+  // and from j to its end, for the same residue of j.
+  std::vector<uint32_t> start_, fromBlockStart_, toBlockEnd_;
   std::vector<uint32_t> packets_;  // packet ends, last first, while emitting
 };
 
