@@ -12,7 +12,7 @@ constexpr uint32_t kMostAbsolute = 254;
 constexpr uint32_t kReach = kMostAbsolute - kFewestAbsolute + 1;  // absolute starts in reach of a pixel
 constexpr uint8_t kEscape = 0x00;
 constexpr uint8_t kEndOfLine = 0x00;
-constexpr uint32_t kRunBit = 0x80000000u;  // in last_: the packet is an encoded run
+constexpr uint32_t kRunBit = 0x80000000u;  // in Node::last: the packet is an encoded run
 // A run of at least kLongRun pixels is crossed in one step (SkipRun): only
 // kRunEdge pixels at either end can belong to other packets of a cheapest
 // parse.
@@ -53,87 +53,100 @@ uint32_t RunEnd(const uint8_t* p, uint32_t r, uint32_t n) {
 
 RleRowEncoder::RleRowEncoder(int32_t bitsPerPixel) : bits_(bitsPerPixel) {}
 
-// cost_[i] = the fewest bytes for pixels [0, i).
+// cost[i] = the fewest bytes for pixels [0, i).
 //
 // Encoded runs [j, i) take every j from runStart, the earliest start that
-// keeps the run's pattern: the cheapest, runMin, is kept as i grows. (With
+// keeps the run's pattern: the cheapest, runMin, is kept as i grows (runs
+// are crossed before they pass 255 pixels). (With
 // even absolute counts only, a prefix may cost less than a shorter one, so
 // the longest run is not always the cheapest.)
 //
-// An absolute run [j, i) costs cost_[j] + 2 + 2 * ceil((i - j) / period);
+// An absolute run [j, i) costs cost[j] + 2 + 2 * ceil((i - j) / period);
 // for j = period * J + c that is key_j - bias + 2 + 2 * ceil((i - c) /
-// period) with key_j = cost_[j] + bias - 2J, so for each residue c the
+// period) with key_j = cost[j] + bias - 2J, so for each residue c the
 // smallest key of the starts in reach, [i - 254, i - 3], is the best. The
 // reach is 252 starts, a multiple of the period: cut into blocks of 252
 // from `origin`, it is a tail of one block and a head of the next, whose
-// minima (toBlockEnd_, fromBlockStart_, per residue) give it in two loads.
+// minima (tail and head, per residue) give it in two loads.
 // Even counts only take the residues of i's parity.
 template <int Bits>
 void RleRowEncoder::Parse(const uint8_t* p, uint32_t n) {
   using D = Depth<Bits>;
   constexpr uint32_t period = D::kPeriod, lag = D::kLag;
-  cost_.resize(size_t{n} + 1);
-  last_.resize(size_t{n} + 1);
-  start_.resize(size_t{n} + 1);
-  fromBlockStart_.resize(size_t{n} + 1);
-  toBlockEnd_.resize(size_t{n} + 1);
-  cost_[0] = 0;
+  // The two residues an absolute run ending at i may start in, as steps
+  // back from the newest start i - 3: both at 8 bits; at 4 bits those of
+  // i's parity, one and three back.
+  constexpr uint32_t kBack[2] = {D::kEvenAbsolute ? 1u : 0u, D::kEvenAbsolute ? 3u : 1u};
+  nodes_.resize(size_t{n} + 1);
+  starts_.resize(size_t{n} + 1);
+  Node* const node = nodes_.data();
+  Starts* const starts = starts_.data();
+  node[0].cost = 0;
   const uint32_t bias = n;
-  uint32_t origin = 0;
-  // Adds absolute start s to the blocks; a block's last start completes it.
+  uint32_t origin = 0, newestAt = kReach - 1;  // the newest start's place in its block
+  // Adds absolute start s (the one after the newest) to the blocks; a
+  // block's last start completes it.
   const auto addStart = [&](uint32_t s) {
-    const uint32_t packed = Pack(cost_[s] + bias - 2 * (s >> D::kPeriodShift), s);
-    const uint32_t at = (s - origin) % kReach;
-    start_[s] = packed;
-    fromBlockStart_[s] = at >= period ? Min(fromBlockStart_[s - period], packed) : packed;
-    if (at != kReach - 1) return;
+    const uint32_t packed = Pack(node[s].cost + bias - 2 * (s >> D::kPeriodShift), s);
+    newestAt = newestAt == kReach - 1 ? 0 : newestAt + 1;
+    starts[s].key = packed;
+    starts[s].head = newestAt >= period ? Min(starts[s - period].head, packed) : packed;
+    if (newestAt != kReach - 1) return;
     for (uint32_t t = s + 1; t-- > s + 1 - kReach;) {
-      toBlockEnd_[t] = t + period <= s ? Min(start_[t], toBlockEnd_[t + period]) : start_[t];
+      starts[t].tail = t + period <= s ? Min(starts[t].key, starts[t + period].tail) : starts[t].key;
     }
   };
-  uint32_t runStart = 0, runEnd = RunEnd<Bits>(p, 0, n), runMin = UINT32_MAX;
+  uint32_t runStart = 0, runMin = UINT32_MAX, costBefore = 0, costAt = 0;  // costs at x - 1 and x
   for (uint32_t i = 1; i <= n; ++i) {
     const uint32_t x = i - 1;
-    if (x >= runStart + lag && p[x] != p[x - lag]) {
-      runStart = x - lag + 1;
-      runEnd = RunEnd<Bits>(p, runStart, n);
-      runMin = UINT32_MAX;
-      for (uint32_t j = runStart; j <= x; ++j) runMin = Min(runMin, Pack(cost_[j], j));
-    } else {
-      runMin = Min(runMin, Pack(cost_[x], x));
-    }
+    // Where the pattern breaks at x, the run starts again lag - 1 pixels
+    // before it. No branch: in dithered rows this is a coin toss.
+    const bool breaks = (x >= runStart + lag) & (p[x] != p[x - (x >= lag ? lag : 0)]);
+    runStart = breaks ? x - lag + 1 : runStart;
+    const uint32_t kept = lag == 2 ? Pack(costBefore, x - 1) : UINT32_MAX;
+    runMin = Min(breaks ? kept : runMin, Pack(costAt, x));
     uint32_t best = (runMin >> 8) + kPacketBytes;
     uint32_t from = StartOf(runMin, runStart) | kRunBit;
     if (i >= kFewestAbsolute) {
-      addStart(i - kFewestAbsolute);
       const uint32_t newest = i - kFewestAbsolute;
-      for (uint32_t c = 0; c < period; ++c) {
-        if ((D::kEvenAbsolute && ((c ^ i) & 1)) || newest < c) continue;
-        const uint32_t b = newest - ((newest - c) & (period - 1));  // the newest start of residue c
-        if (b < origin) continue;
-        const uint32_t at = (b - origin) % kReach;
-        // The oldest start of residue c in reach is b - (kReach - period):
+      addStart(newest);
+      // The cheapest absolute run from the starts of one residue.
+      const auto tryResidue = [&](uint32_t back) {
+        if (newest < back || newest - back < origin) return;
+        const uint32_t b = newest - back;  // the newest start of its residue
+        const uint32_t at = newestAt >= back ? newestAt - back : newestAt + kReach - back;
+        // The oldest start of b's residue in reach is b - (kReach - period):
         // in b's block, or before the origin, b's block minimum is all.
-        uint32_t m = fromBlockStart_[b];
-        if (b - origin >= kReach - period && at < kReach - period) m = Min(m, toBlockEnd_[b - (kReach - period)]);
+        const bool twoBlocks = (b - origin >= kReach - period) & (at < kReach - period);
+        const uint32_t m = Min(starts[b].head, twoBlocks ? starts[b - (kReach - period)].tail : UINT32_MAX);
+        const uint32_t c = b & (period - 1);
         const uint32_t cost = (m >> 8) - bias + kPacketBytes + 2 * ((i - c + period - 1) >> D::kPeriodShift);
-        if (cost < best) {
-          best = cost;
-          from = StartOf(m, i - kMostAbsolute);
-        }
-      }
+        const uint32_t start = StartOf(m, i - kMostAbsolute);
+        const bool better = cost < best;
+        best = better ? cost : best;
+        from = better ? start : from;
+      };
+      tryResidue(kBack[0]);
+      tryResidue(kBack[1]);
     }
-    cost_[i] = best;
-    last_[i] = from;
-    if (runEnd - runStart >= kLongRun && i == runStart + kRunEdge) {
-      // Past the run's first edge: its last edge from encoded runs alone,
-      // and the absolute starts begin again there. The loop goes on after
-      // the run, where the pattern breaks and runStart moves.
-      SkipRun<Bits>(runStart, runEnd);
-      origin = runEnd - kRunEdge;
-      for (uint32_t s = origin; s + kFewestAbsolute <= runEnd; ++s) addStart(s);
-      i = runEnd;
-    }
+    node[i].cost = best;
+    node[i].last = from;
+    costBefore = costAt;
+    costAt = best;
+    // A run that reaches its first edge's end is crossed in one step when
+    // it is long: its last edge from encoded runs alone, and the absolute
+    // starts begin again there. The loop goes on after the run, where the
+    // pattern breaks and runStart moves.
+    if (i != runStart + kRunEdge) continue;
+    const uint32_t runEnd = RunEnd<Bits>(p, runStart, n);
+    if (runEnd - runStart < kLongRun) continue;
+    SkipRun<Bits>(runStart, runEnd);
+    origin = runEnd - kRunEdge;
+    newestAt = kReach - 1;
+    for (uint32_t s = origin; s + kFewestAbsolute <= runEnd; ++s) addStart(s);
+    i = runEnd;
+    costBefore = node[i - 1].cost;
+    costAt = node[i].cost;
   }
 }
 
@@ -150,14 +163,13 @@ void RleRowEncoder::SkipRun(uint32_t r, uint32_t e) {
   for (uint32_t k = e - kRunEdge; k <= e; ++k) {
     uint32_t best = UINT32_MAX, from = r;
     for (uint32_t j = r; j <= r + kRunEdge; ++j) {
-      const uint32_t cost = cost_[j] + kPacketBytes * ((k - j + kMostRun - 1) / kMostRun);
+      const uint32_t cost = nodes_[j].cost + kPacketBytes * ((k - j + kMostRun - 1) / kMostRun);
       if (cost < best) {
         best = cost;
         from = j;
       }
     }
-    cost_[k] = best;
-    last_[k] = from | kRunBit;
+    nodes_[k] = {best, from | kRunBit};
   }
 }
 
@@ -190,11 +202,11 @@ void RleRowEncoder::EmitAbsolute(const uint8_t* p, uint32_t start, uint32_t end,
 // The packets of the parse, found back from the row's end.
 void RleRowEncoder::Emit(const uint8_t* p, uint32_t width, std::vector<uint8_t>* out) {
   packets_.clear();
-  for (uint32_t i = width; i > 0; i = last_[i] & ~kRunBit) packets_.push_back(i);
+  for (uint32_t i = width; i > 0; i = nodes_[i].last & ~kRunBit) packets_.push_back(i);
   uint32_t start = 0;
   for (size_t k = packets_.size(); k-- > 0;) {
     const uint32_t end = packets_[k];
-    if (last_[end] & kRunBit) {
+    if (nodes_[end].last & kRunBit) {
       EmitRun(p, start, end, out);
     } else {
       EmitAbsolute(p, start, end, out);
@@ -212,7 +224,6 @@ void RleRowEncoder::Encode(const uint8_t* indices, uint32_t width, std::vector<u
     } else {
       Parse<8>(indices + done, n);
     }
-    out->reserve(out->size() + cost_[n] + kPacketBytes);
     Emit(indices + done, n, out);
     done += n;
   } while (done < width);

@@ -36,13 +36,21 @@ class RleRowEncoder {
   void EmitRun(const uint8_t* p, uint32_t start, uint32_t end, std::vector<uint8_t>* out) const;
   void EmitAbsolute(const uint8_t* p, uint32_t start, uint32_t end, std::vector<uint8_t>* out) const;
 
+  // Of each prefix [0, i): its fewest bytes, and where the last packet of
+  // that parse starts and its kind.
+  struct Node {
+    uint32_t cost, last;
+  };
+  // Of each absolute-run start s: its key (see Parse) with s's low byte in
+  // one number, and the smallest of those of s's residue from its block's
+  // start to s (head) and from s to its block's end (tail).
+  struct Starts {
+    uint32_t key, head, tail;
+  };
+
   const int32_t bits_;
-  std::vector<uint32_t> cost_;  // cost_[i]: fewest bytes of the first i pixels
-  std::vector<uint32_t> last_;  // last_[i]: where the last packet of that parse starts, and its kind
-  // Absolute-run starts j, each as its key (see Parse) and j's low byte in
-  // one number; and the minimum of each block of them from its start to j
-  // and from j to its end, for the same residue of j.
-  std::vector<uint32_t> start_, fromBlockStart_, toBlockEnd_;
+  std::vector<Node> nodes_;
+  std::vector<Starts> starts_;
   std::vector<uint32_t> packets_;  // packet ends, last first, while emitting
 };
 
