@@ -7,8 +7,9 @@
 
 #include "filter/file_layout.h"
 #include "kernel/kernel.h"
+#include "png/cpus_given.h"
 #include "read/describe.h"
-#include "save/rle_rows.h"
+#include "save/rle_batch.h"
 
 namespace bmpf_tool {
 namespace {
@@ -19,6 +20,8 @@ using bmpf::StoreLe32;
 constexpr uint8_t kEndOfBitmap[2] = {0x00, 0x01};
 // Encoded rows gather up to this many bytes before they go to the file.
 constexpr size_t kFlushBytes = 256 * 1024;
+// Pixels of the rows fetched before they are packed together.
+constexpr uint32_t kBatchPixels = 512 * 1024;
 // A file past this length has file positions that signed 32-bit fields, as
 // most readers take them, cannot hold.
 constexpr uint64_t kMostFileBytes = 0x7FFFFFFF;
@@ -95,29 +98,46 @@ bool WriteSizes(FILE* file, uint32_t length, uint32_t pixelsAt) {
   return fseeko(file, bmpf::kBitmapImageSizeAt, SEEK_SET) == 0 && fwrite(field, 1, 4, file) == 4;
 }
 
+// Appends a batch's packets to `bytes`, writing them out past kFlushBytes;
+// false when a write failed. *length counts what went to the file.
+bool WriteBatch(FILE* file, const RleBatch& batch, std::vector<uint8_t>* bytes, uint64_t* length) {
+  for (size_t k = 0; k < batch.Parts(); ++k) {
+    const std::vector<uint8_t>& part = batch.Part(k);
+    bytes->insert(bytes->end(), part.begin(), part.end());
+    if (bytes->size() < kFlushBytes) continue;
+    *length += bytes->size();
+    if (*length > kMostFileBytes) return true;  // refused by the caller, nothing more written
+    if (!WriteBytes(file, *bytes)) return false;
+    bytes->clear();
+  }
+  return true;
+}
+
 // The headers, every row bottom row first, end of bitmap and the sizes.
+// Rows are fetched in order a batch at a time and packed on the CPUs given.
 std::string WriteFile(FILE* file, SaveRows& rows, BitmapRecord* source, int32_t bits) {
   const BitmapRecord& out = rows.Out();
   const uint32_t width = static_cast<uint32_t>(out.width);
   std::vector<uint8_t> bytes = Headers(out, bits, rows.Palette());
   const uint32_t pixelsAt = static_cast<uint32_t>(bytes.size());
   uint64_t length = 0;
-  RleRowEncoder encoder(bits);
-  std::vector<uint8_t> indices(bits == 4 ? width : 0);
+  RleBatch batch(bits, width, png_codec::CpusGiven());
+  const uint32_t batchRows = width < kBatchPixels ? kBatchPixels / (width ? width : 1) : 1;
   // The module asks for stored rows so that the bottom row comes first.
   const bool bottomFirst = source->rowOrder == BMPF_ROWS_BOTTOM_FIRST;
   const int32_t h = source->height;
-  for (int32_t k = 0; k < h; ++k) {
+  for (int32_t k = 0; k < h && length <= kMostFileBytes; ++k) {
     const uint8_t* row = rows.Row(bottomFirst ? k : h - 1 - k);
     if (!row) return Failure(0);
-    if (bits == 4) UnpackNibbles(row, width, indices.data());
-    encoder.Encode(bits == 4 ? indices.data() : row, width, &bytes);
-    if (bytes.size() >= kFlushBytes) {
-      length += bytes.size();
-      if (length > kMostFileBytes) break;
-      if (!WriteBytes(file, bytes)) return Failure(BMPF_ERR_WRITE);
-      bytes.clear();
+    uint8_t* indices = batch.AddRow();
+    if (bits == 4) {
+      UnpackNibbles(row, width, indices);
+    } else {
+      memcpy(indices, row, width);
     }
+    if (batch.Rows() < batchRows && k + 1 < h) continue;
+    batch.Encode();
+    if (!WriteBatch(file, batch, &bytes, &length)) return Failure(BMPF_ERR_WRITE);
   }
   bytes.insert(bytes.end(), kEndOfBitmap, kEndOfBitmap + sizeof kEndOfBitmap);
   length += bytes.size();

@@ -73,10 +73,11 @@ template <int Bits>
 void RleRowEncoder::Parse(const uint8_t* p, uint32_t n) {
   using D = Depth<Bits>;
   constexpr uint32_t period = D::kPeriod, lag = D::kLag;
-  // The two residues an absolute run ending at i may start in, as steps
-  // back from the newest start i - 3: both at 8 bits; at 4 bits those of
-  // i's parity, one and three back.
-  constexpr uint32_t kBack[2] = {D::kEvenAbsolute ? 1u : 0u, D::kEvenAbsolute ? 3u : 1u};
+  // The residues an absolute run ending at i may start in, as steps back
+  // from the newest start i - 3: those of i's parity, one (and at 4 bits
+  // three) back. At 8 bits an odd count n costs as much as n - 1 and a run
+  // of one (n = 3: three runs of one), so even counts are enough there too.
+  constexpr uint32_t kBack[2] = {1, 3};
   nodes_.resize(size_t{n} + 1);
   starts_.resize(size_t{n} + 1);
   Node* const node = nodes_.data();
@@ -127,7 +128,7 @@ void RleRowEncoder::Parse(const uint8_t* p, uint32_t n) {
         from = better ? start : from;
       };
       tryResidue(kBack[0]);
-      tryResidue(kBack[1]);
+      if (Bits == 4) tryResidue(kBack[1]);
     }
     node[i].cost = best;
     node[i].last = from;

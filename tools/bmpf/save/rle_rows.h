@@ -8,6 +8,9 @@
 //                 a byte at 8 bits, two at 4 bits) padded to an even count.
 //                 At 4 bits n is even (4-254): Pillow (9.4, as Debian 12 has
 //                 it) reads an odd count a pixel short and loses its place.
+//                 At 8 bits an odd count costs as much as one pixel fewer
+//                 and a run of one, so the parse writes even counts there
+//                 too.
 // Every row ends with the end-of-line code; rows are written whole (no
 // deltas, no row left short), so any reader gets the same pixels.
 #pragma once
