@@ -4,12 +4,6 @@
 #include <thread>
 
 namespace bmpf_tool {
-namespace {
-
-// A thread gets at least this many pixels: fewer are not worth its start.
-constexpr uint64_t kPixelsPerThread = 64 * 1024;
-
-}  // namespace
 
 RleBatch::RleBatch(int32_t bits, uint32_t width, int threads)
     : bits_(bits), width_(width), threads_(threads > 1 ? threads : 1), encoders_(threads_, RleRowEncoder(bits)) {}

@@ -14,6 +14,9 @@ namespace bmpf_tool {
 
 class RleBatch {
  public:
+  // A thread gets at least this many pixels: fewer are not worth its start.
+  static constexpr uint64_t kPixelsPerThread = 64 * 1024;
+
   // Rows of `width` pixels at bitsPerPixel 4 or 8, at most `threads` at once.
   RleBatch(int32_t bitsPerPixel, uint32_t width, int threads);
 

@@ -121,7 +121,9 @@ std::string WriteFile(FILE* file, SaveRows& rows, BitmapRecord* source, int32_t 
   std::vector<uint8_t> bytes = Headers(out, bits, rows.Palette());
   const uint32_t pixelsAt = static_cast<uint32_t>(bytes.size());
   uint64_t length = 0;
-  RleBatch batch(bits, width, png_codec::CpusGiven());
+  // Asking for the CPUs given reads the cgroup's files: not for small images.
+  const bool threaded = uint64_t{width} * static_cast<uint32_t>(source->height) >= 2 * RleBatch::kPixelsPerThread;
+  RleBatch batch(bits, width, threaded ? png_codec::CpusGiven() : 1);
   const uint32_t batchRows = width < kBatchPixels ? kBatchPixels / (width ? width : 1) : 1;
   // The module asks for stored rows so that the bottom row comes first.
   const bool bottomFirst = source->rowOrder == BMPF_ROWS_BOTTOM_FIRST;
