@@ -6,10 +6,11 @@
 namespace bmpf_tool {
 
 RleBatch::RleBatch(int32_t bits, uint32_t width, int threads)
-    : bits_(bits), width_(width), threads_(threads > 1 ? threads : 1), encoders_(threads_, RleRowEncoder(bits)) {}
+    : width_(width), threads_(threads > 1 ? threads : 1), encoders_(threads_, RleRowEncoder(bits)) {}
 
 uint8_t* RleBatch::AddRow() {
-  const size_t needed = size_t{rows_ + 1} * width_;
+  // At least a byte, so that a row of width 0 has an address too.
+  const size_t needed = size_t{rows_ + 1} * width_ + 1;
   if (indices_.size() < needed) indices_.resize(needed);
   return indices_.data() + size_t{rows_++} * width_;
 }

@@ -32,7 +32,6 @@ class RleBatch {
  private:
   void EncodeRows(size_t part, uint32_t first, uint32_t end);
 
-  const int32_t bits_;
   const uint32_t width_;
   const int threads_;
   uint32_t rows_ = 0;
