@@ -35,9 +35,16 @@ for bits in 8 4; do
 done
 mkdir "$dir/out"
 
-echo "Whole saves from the same loaded bitmap (bytes; ms, best of 5; speed-ratio = greedy-ms / ours-ms):"
+echo "Whole saves from the same loaded bitmap (bytes; ms, best of 5; speed-ratio = greedy-ms / ours-ms),"
+echo "bmpf packing rows on the CPUs this process may use:"
 # shellcheck disable=SC2086
 "$build/bench/bench_rle_packets" "$dir/out" $files
+# The first CPU this process may use, for the same saves on one CPU.
+cpu=$(awk '/^Cpus_allowed_list/ { split($2, a, /[-,]/); print a[1] }' /proc/self/status)
+echo
+echo "The same on one CPU (taskset -c $cpu):"
+# shellcheck disable=SC2086
+taskset -c "$cpu" "$build/bench/bench_rle_packets" "$dir/out" $files
 
 echo
 echo "bmpf convert against ImageMagick's -compress RLE on the same files (ImageMagick writes RLE8 only):"

@@ -15,8 +15,8 @@ constexpr uint8_t kEndOfLine = 0x00;
 constexpr uint32_t kRunBit = 0x80000000u;  // in Node::last: the packet is an encoded run
 // A run of at least kLongRun pixels is crossed in one step (SkipRun): only
 // kRunEdge pixels at either end can belong to other packets of a cheapest
-// parse.
-constexpr uint32_t kLongRun = 64;
+// parse (the cut-backs there hold for runs of 24 pixels and more).
+constexpr uint32_t kLongRun = 32;
 constexpr uint32_t kRunEdge = 8;
 // Pixels parsed at once: keys then fit the 24 bits Pack gives them. A wider
 // row is parsed a piece at a time, a few bytes over the fewest per piece.
@@ -155,8 +155,9 @@ void RleRowEncoder::Parse(const uint8_t* p, uint32_t n) {
 // In a cheapest parse the run's middle is covered by encoded runs alone: an
 // absolute run that holds the whole run, or more than kRunEdge pixels of
 // its ends, can be cut back (at most 2 bytes of encoded runs for every 2
-// bytes the absolute run loses, 4 pixels at 4 bits and 2 at 8), and one
-// inside the run is no cheaper than an encoded run. So the cost at k is the
+// bytes the absolute run loses, 4 pixels at 4 bits and 2 at 8; one split
+// around the whole run costs at most 14 bytes and saves half a byte a
+// pixel or more), and one inside the run is no cheaper than an encoded run. So the cost at k is the
 // cheapest cost at a start j of the first edge plus the 2-byte runs of 255
 // that cover [j, k).
 template <int Bits>
