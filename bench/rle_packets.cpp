@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
       continue;
     }
     const int32_t bits = b.bitsPerPixel;
-    const double greedy = BestSeconds(
-        [&] { return HostSaveFile(greedyPath.c_str(), &b, FMT_BMP_RLE, bits, 0, -1) == 1; });
+    const double greedy =
+        BestSeconds([&] { return HostSaveFile(greedyPath.c_str(), &b, FMT_BMP_RLE, bits, 0, -1) == 1; });
     const double ours = BestSeconds([&] { return bmpf_tool::WriteRleBitmap(oursPath, &b, bits).empty(); });
     if (greedy < 0 || ours < 0) {
       fprintf(stderr, "%s: a save failed\n", argv[i]);
@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
       const uint64_t g = FileSize(greedyPath), o = FileSize(oursPath), bound = LowerBound(b);
       std::string name = argv[i];
       name = name.substr(name.find_last_of('/') + 1);
-      printf("%-22s %4d %6d %6d %10llu %10llu %10llu %10.4f %12.4f %10.2f %10.2f %12.2f\n", name.c_str(), bits,
-             b.width, b.height, static_cast<unsigned long long>(g), static_cast<unsigned long long>(o),
+      printf("%-22s %4d %6d %6d %10llu %10llu %10llu %10.4f %12.4f %10.2f %10.2f %12.2f\n", name.c_str(), bits, b.width,
+             b.height, static_cast<unsigned long long>(g), static_cast<unsigned long long>(o),
              static_cast<unsigned long long>(bound), static_cast<double>(o) / static_cast<double>(bound),
              static_cast<double>(g) / static_cast<double>(bound), 1e3 * greedy, 1e3 * ours, greedy / ours);
     }

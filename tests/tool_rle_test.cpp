@@ -218,7 +218,8 @@ TEST(RleBitmap, HeadersAndPixelsAsTheModuleWrites) {
     for (const size_t field : {kFileSizeAt, kImageSizeAt}) {
       for (size_t k = 0; k < 4; ++k) a[field + k] = b[field + k] = 0;
     }
-    EXPECT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + pixelsAt), std::vector<uint8_t>(b.begin(), b.begin() + pixelsAt));
+    EXPECT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + pixelsAt),
+              std::vector<uint8_t>(b.begin(), b.begin() + pixelsAt));
     EXPECT_EQ(LoadIndices(ours, w), LoadIndices(module, w));
   }
   KernelBitmapFree(&source);

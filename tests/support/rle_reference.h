@@ -11,7 +11,7 @@
 namespace bmpf_test {
 
 struct RlePackets {
-  int32_t bits = 8;          // 8: one index a byte; 4: two, and encoded runs of two alternating indices
+  int32_t bits = 8;           // 8: one index a byte; 4: two, and encoded runs of two alternating indices
   bool evenAbsolute = false;  // absolute runs of even pixel counts only
   uint32_t mostAbsolute = 254;
 };

@@ -29,7 +29,6 @@ struct Depth {
   static constexpr uint32_t kLag = Bits == 4 ? 2 : 1;
   static constexpr uint32_t kPeriod = Bits == 4 ? 4 : 2;
   static constexpr uint32_t kPeriodShift = Bits == 4 ? 2 : 1;
-  static constexpr bool kEvenAbsolute = Bits == 4;
 };
 
 // A value (below 2^24) and the low byte of its start, so that one compare
@@ -56,10 +55,10 @@ RleRowEncoder::RleRowEncoder(int32_t bitsPerPixel) : bits_(bitsPerPixel) {}
 // cost[i] = the fewest bytes for pixels [0, i).
 //
 // Encoded runs [j, i) take every j from runStart, the earliest start that
-// keeps the run's pattern: the cheapest, runMin, is kept as i grows (runs
-// are crossed before they pass 255 pixels). (With
-// even absolute counts only, a prefix may cost less than a shorter one, so
-// the longest run is not always the cheapest.)
+// keeps the run's pattern: the cheapest, runMin, is kept as i grows (a run
+// is crossed in one step long before it passes 255 pixels). At 4 bits a
+// prefix may cost less than a shorter one, so the longest run is not
+// always the cheapest.
 //
 // An absolute run [j, i) costs cost[j] + 2 + 2 * ceil((i - j) / period);
 // for j = period * J + c that is key_j - bias + 2 + 2 * ceil((i - c) /
@@ -157,9 +156,9 @@ void RleRowEncoder::Parse(const uint8_t* p, uint32_t n) {
 // its ends, can be cut back (at most 2 bytes of encoded runs for every 2
 // bytes the absolute run loses, 4 pixels at 4 bits and 2 at 8; one split
 // around the whole run costs at most 14 bytes and saves half a byte a
-// pixel or more), and one inside the run is no cheaper than an encoded run. So the cost at k is the
-// cheapest cost at a start j of the first edge plus the 2-byte runs of 255
-// that cover [j, k).
+// pixel or more), and one inside the run is no cheaper than an encoded
+// run. So the cost at k is the cheapest cost at a start j of the first
+// edge plus the 2-byte runs of 255 that cover [j, k).
 template <int Bits>
 void RleRowEncoder::SkipRun(uint32_t r, uint32_t e) {
   for (uint32_t k = e - kRunEdge; k <= e; ++k) {
