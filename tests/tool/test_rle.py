@@ -1,7 +1,8 @@
 """bmpf's RLE8 and RLE4 files read back by Pillow, ImageMagick and bmpf
 itself (the module) to the pixels converted: dithered pictures with flat
 parts, at odd and even widths, from a PNG (the image held whole) and from a
-stored bitmap (read by bands). Run with Debian's python3."""
+stored bitmap (read by bands); the same file whatever the threads. Run
+with Debian's python3."""
 import io
 import os
 import struct
@@ -97,6 +98,24 @@ class RleReadBack(unittest.TestCase):
                         self.assertEqual(struct.unpack_from("<HI", head, 28), (bits, 1 if bits == 8 else 2))
                         for reader, got in self.readers(out).items():
                             self.assertTrue(got == want, f"{reader} reads other pixels")
+
+    def test_threads_write_the_same_file(self):
+        # 280,000 pixels: rows packed on up to four threads, in parts.
+        for bits in (8, 4):
+            picture = dithered(701, 400, 1 << bits)
+            png = self.path("in.png")
+            picture.save(png)
+            files = {}
+            for threads in ("1", "4"):
+                out = self.path(f"out-{threads}.rle")
+                run = bmpf("convert", png, out, "--depth", str(bits), "-j", threads)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                with open(out, "rb") as f:
+                    files[threads] = f.read()
+            with self.subTest(bits=bits):
+                self.assertTrue(files["1"] == files["4"], "-j 4 writes other bytes than -j 1")
+                with Image.open(self.path("out-4.rle")) as im:
+                    self.assertTrue(im.convert("RGB").tobytes() == picture.convert("RGB").tobytes())
 
 
 if __name__ == "__main__":

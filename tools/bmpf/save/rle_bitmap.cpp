@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <vector>
 
 #include "filter/file_layout.h"
@@ -25,6 +26,8 @@ constexpr uint32_t kBatchPixels = 512 * 1024;
 // A file past this length has file positions that signed 32-bit fields, as
 // most readers take them, cannot hold.
 constexpr uint64_t kMostFileBytes = 0x7FFFFFFF;
+
+std::atomic<int> g_threads{0};
 
 std::string Failure(int32_t result) { return ResultText(result) + " (code " + std::to_string(result) + ")"; }
 
@@ -123,7 +126,8 @@ std::string WriteFile(FILE* file, SaveRows& rows, BitmapRecord* source, int32_t 
   uint64_t length = 0;
   // Asking for the CPUs given reads the cgroup's files: not for small images.
   const bool threaded = uint64_t{width} * static_cast<uint32_t>(source->height) >= 2 * RleBatch::kPixelsPerThread;
-  RleBatch batch(bits, width, threaded ? png_codec::CpusGiven() : 1);
+  const int asked = g_threads.load();
+  RleBatch batch(bits, width, !threaded ? 1 : asked > 0 ? asked : png_codec::CpusGiven());
   const uint32_t batchRows = width < kBatchPixels ? kBatchPixels / (width ? width : 1) : 1;
   // The module asks for stored rows so that the bottom row comes first.
   const bool bottomFirst = source->rowOrder == BMPF_ROWS_BOTTOM_FIRST;
@@ -154,6 +158,8 @@ std::string WriteFile(FILE* file, SaveRows& rows, BitmapRecord* source, int32_t 
 }
 
 }  // namespace
+
+void SetRleThreads(int threads) { g_threads.store(threads); }
 
 std::string WriteRleBitmap(const std::string& path, BitmapRecord* source, int32_t bits) {
   SaveRows rows(source, bits);

@@ -20,4 +20,9 @@ namespace bmpf_tool {
 // Returns "" on success, else what went wrong.
 std::string WriteRleBitmap(const std::string& path, BitmapRecord* source, int32_t bitsPerPixel);
 
+// The threads RLE saves pack rows on, as a PNG's are given: 0 (the
+// default) for every CPU the process may use, 1 for a file of a batch
+// that already runs a file a CPU, else that many.
+void SetRleThreads(int threads);
+
 }  // namespace bmpf_tool
