@@ -1,6 +1,6 @@
 """bmpf's RLE8 and RLE4 files read back by Pillow, ImageMagick and bmpf
 itself (the module) to the pixels converted: dithered pictures with flat
-parts, at odd and even widths, from a PNG (the image held whole) and from a
+areas, at odd and even widths, from a PNG (the image held whole) and from a
 stored bitmap (read by bands); the same file whatever the threads. Run
 with Debian's python3."""
 import io
@@ -100,7 +100,7 @@ class RleReadBack(unittest.TestCase):
                             self.assertTrue(got == want, f"{reader} reads other pixels")
 
     def test_threads_write_the_same_file(self):
-        # 280,000 pixels: rows packed on up to four threads, in parts.
+        # 280,000 pixels: rows packed on up to four threads, in pieces.
         for bits in (8, 4):
             picture = dithered(701, 400, 1 << bits)
             png = self.path("in.png")

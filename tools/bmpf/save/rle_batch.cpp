@@ -15,10 +15,10 @@ uint8_t* RleBatch::AddRow() {
   return indices_.data() + size_t{rows_++} * width_;
 }
 
-void RleBatch::EncodeRows(size_t part, uint32_t first, uint32_t end) {
-  std::vector<uint8_t>& out = parts_[part];
+void RleBatch::EncodeRows(size_t piece, uint32_t first, uint32_t end) {
+  std::vector<uint8_t>& out = pieces_[piece];
   out.clear();
-  for (uint32_t r = first; r < end; ++r) encoders_[part].Encode(indices_.data() + size_t{r} * width_, width_, &out);
+  for (uint32_t r = first; r < end; ++r) encoders_[piece].Encode(indices_.data() + size_t{r} * width_, width_, &out);
 }
 
 void RleBatch::Encode() {
@@ -27,7 +27,7 @@ void RleBatch::Encode() {
   if (n > static_cast<uint64_t>(threads_)) n = static_cast<uint64_t>(threads_);
   if (n > rows_) n = rows_;
   const size_t count = n > 1 ? static_cast<size_t>(n) : 1;
-  parts_.resize(count);
+  pieces_.resize(count);
   std::vector<std::thread> helpers;
   size_t started = 1;
   for (size_t k = 1; k < count; ++k) {
@@ -38,7 +38,7 @@ void RleBatch::Encode() {
       break;  // no more threads: this one packs the rest
     }
   }
-  // This thread packs the first part, and the parts no thread was started for.
+  // This thread packs the first piece, and the pieces no thread was started for.
   EncodeRows(0, 0, static_cast<uint32_t>(rows_ * 1 / count));
   for (size_t k = started; k < count; ++k) EncodeRows(k, rows_ * k / count, rows_ * (k + 1) / count);
   for (std::thread& t : helpers) t.join();

@@ -25,19 +25,19 @@ class RleBatch {
   uint32_t Rows() const { return rows_; }
   // Packs the rows held (with their end-of-line codes) and forgets them.
   void Encode();
-  // The packets of Encode, in row order: Part(0), Part(1), ...
-  size_t Parts() const { return parts_.size(); }
-  const std::vector<uint8_t>& Part(size_t k) const { return parts_[k]; }
+  // The packets of Encode, in row order: Piece(0), Piece(1), ...
+  size_t Pieces() const { return pieces_.size(); }
+  const std::vector<uint8_t>& Piece(size_t k) const { return pieces_[k]; }
 
  private:
-  void EncodeRows(size_t part, uint32_t first, uint32_t end);
+  void EncodeRows(size_t piece, uint32_t first, uint32_t end);
 
   const uint32_t width_;
   const int threads_;
   uint32_t rows_ = 0;
   std::vector<uint8_t> indices_;
   std::vector<RleRowEncoder> encoders_;
-  std::vector<std::vector<uint8_t>> parts_;
+  std::vector<std::vector<uint8_t>> pieces_;
 };
 
 }  // namespace bmpf_tool

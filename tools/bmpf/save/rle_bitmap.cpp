@@ -104,9 +104,9 @@ bool WriteSizes(FILE* file, uint32_t length, uint32_t pixelsAt) {
 // Appends a batch's packets to `bytes`, writing them out past kFlushBytes;
 // false when a write failed. *length counts what went to the file.
 bool WriteBatch(FILE* file, const RleBatch& batch, std::vector<uint8_t>* bytes, uint64_t* length) {
-  for (size_t k = 0; k < batch.Parts(); ++k) {
-    const std::vector<uint8_t>& part = batch.Part(k);
-    bytes->insert(bytes->end(), part.begin(), part.end());
+  for (size_t k = 0; k < batch.Pieces(); ++k) {
+    const std::vector<uint8_t>& piece = batch.Piece(k);
+    bytes->insert(bytes->end(), piece.begin(), piece.end());
     if (bytes->size() < kFlushBytes) continue;
     *length += bytes->size();
     if (*length > kMostFileBytes) return true;  // refused by the caller, nothing more written
