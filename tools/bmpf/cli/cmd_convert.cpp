@@ -25,6 +25,7 @@
 #include "save/png_from_image.h"
 #include "save/bitmap_save.h"
 #include "save/band_saves.h"
+#include "save/rle_bitmap.h"
 #include "outputs/terminal_output.h"
 
 namespace bmpf_tool {
@@ -71,11 +72,12 @@ const char kConvertHelp[] =
     "name must not say another format than the one written (--format png\n"
     "writes PNG).\n"
     "IN may be - for standard input, OUT - for standard output.\n"
-    "A PNG is compressed in strips on -j N threads (default: every core) at\n"
-    "zlib level --png-level N, 0 (stored) to 9 (smallest, slowest); default 6.\n"
+    "A PNG is compressed in strips, and an RLE bitmap's rows are packed, on\n"
+    "-j N threads (default: every core); a PNG at zlib level --png-level N,\n"
+    "0 (stored) to 9 (smallest, slowest); default 6.\n"
     "With -o DIR every IN is converted into DIR (as NAME.png, or NAME.bmp,\n"
     "NAME.ico, NAME.cur for --format), N files at once on -j N threads\n"
-    "(default: every core; each file's PNG then takes one thread),\n"
+    "(default: every core; each file's PNG or RLE then takes one thread),\n"
     "with a progress bar on a terminal and a summary at the end; a file that\n"
     "fails does not stop the others. DIR and missing folders above it are\n"
     "made. Two inputs of the same NAME would share an output: such a batch is\n"
@@ -391,6 +393,7 @@ int RunConvert(const Args& args) {
   ConvertArgs parsed;
   const std::string usage = ParseConvertArgs(args, &parsed);
   if (!usage.empty()) return UsageError("convert", usage);
+  SetRleThreads(parsed.png.threads);  // RLE rows are packed on the threads a PNG gets
   if (!parsed.outDir.empty()) {
     parsed.naming.dir = parsed.outDir;
     parsed.naming.extension = parsed.format == FMT_ICO   ? ".ico"

@@ -36,7 +36,8 @@ int32_t StreamDefaultDepth(int32_t format, BandRows& rows, std::string* error);
 bool StreamsAt(const BitmapRecord& image, int32_t bits);
 
 // Saves the image through the module in `format` at `bits` (StreamsAt took
-// it): the save's row callback takes each row from the bands. "" or what
+// it), RLE at 4 and 8 bits through the tool's packets (save/rle_bitmap.h):
+// the save's row callback takes each row from the bands. "" or what
 // went wrong.
 std::string StreamBitmap(const std::string& path, BandRows& rows, int32_t format, int32_t bits);
 

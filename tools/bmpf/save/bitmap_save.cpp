@@ -10,6 +10,7 @@
 #include "read/info_header.h"
 #include "save/alpha_bitmap.h"
 #include "save/colour_count.h"
+#include "save/rle_bitmap.h"
 
 namespace bmpf_tool {
 namespace {
@@ -20,7 +21,8 @@ constexpr uint64_t kMostModuleFileBytes = 0x7FFFFFFF;
 // More than any bitmap's headers and palette take (14 + 64 + 256 x 4).
 constexpr uint64_t kMostHeaderBytes = 14 + 64 + 1024;
 
-// Saves a bitmap the stand-in holds through the module.
+// Saves a bitmap the stand-in holds through the module, or at RLE through
+// the tool's own packets.
 std::string SaveBitmap(const std::string& path, BitmapRecord* source, int32_t format, int32_t bits,
                        uint32_t pageOptions, int32_t page) {
   const std::string tooLarge = CheckBitmapFileSize(static_cast<uint32_t>(source->width),
@@ -33,6 +35,8 @@ std::string SaveBitmap(const std::string& path, BitmapRecord* source, int32_t fo
   // Windows bitmap; it takes no RLE save at 16 or 32, so those are saved as
   // the same uncompressed bitmap.
   if (format == FMT_BMP_RLE && (bits == 16 || bits == 32)) format = FMT_BMP;
+  // RLE at 4 and 8 bits is packed by the tool, at the fewest bytes.
+  if (format == FMT_BMP_RLE && (bits == 4 || bits == 8)) return WriteRleBitmap(path, source, bits);
   const int32_t result = HostSaveFile(path.c_str(), source, format, bits, pageOptions, page);
   if (result == BMPF_OK) return "";
   return ResultText(result) + " (code " + std::to_string(result) + ")";

@@ -34,7 +34,9 @@ std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t fo
 // keeps its palette; an RGBA copy is made only where the depth goes down or
 // the output needs it. May turn the image into RGBA on the way. A bmp or rle
 // output at 32 bits of an image with transparency is written by the tool,
-// with the alpha named in its header (write/alpha_bitmap.h).
+// with the alpha named in its header (write/alpha_bitmap.h); rle at 4 and 8
+// bits is packed by the tool (save/rle_bitmap.h) from the rows and palette
+// the module's save would take.
 std::string SaveImage(const std::string& path, SourceImage& image, int32_t format, int32_t bitsPerPixel,
                       uint32_t pageOptions, int32_t page);
 
