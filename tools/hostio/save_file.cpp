@@ -23,3 +23,11 @@ int32_t HostSaveFile(const char* path, BitmapRecord* source, int32_t format, int
   HostInitSaveRequest(&request, path, source, format, bitsPerPixel, pageOptions, pageNumber);
   return fltSave(&request);
 }
+
+int32_t HostSaveFileReduced(const char* path, BitmapRecord* source, int32_t format, int32_t bitsPerPixel,
+                            uint32_t pageOptions, int32_t pageNumber, const HostReduction* how) {
+  SaveRequest request;
+  HostInitSaveRequest(&request, path, source, format, bitsPerPixel, pageOptions, pageNumber);
+  request.callbackData1 = const_cast<HostReduction*>(how);
+  return fltSave(&request);
+}

@@ -36,11 +36,12 @@ int32_t StreamDefaultDepth(int32_t format, BandRows& rows, std::string* error) {
   return DepthForColours(format, colours.Count());
 }
 
-bool StreamsAt(const BitmapRecord& image, int32_t bits) {
+bool StreamsAt(const BitmapRecord& image, int32_t bits, bool fixedPalette) {
   // A palette image without its palette goes through RGBA, where its
   // pixels are black.
   const int32_t own = image.bitsPerPixel;
   if (own <= 8 && !HasPalette(image)) return false;
+  if (fixedPalette && bits <= 8) return false;
   return bits == own || bits > 8 || (own <= 8 && bits > own);
 }
 
