@@ -317,7 +317,8 @@ bool OnlyEntryColours(const RgbaRows& rows, const uint8_t* entries, uint32_t cou
 
 // Maps onto the fixed palette `how` gives, its entries in their order; with
 // `keepHidden`, hidden pixels take its black entry, added after the others
-// when it has none. Colours that are all entries map exactly, undithered.
+// when it has none (and then for them alone: shown pixels take only the
+// palette's own entries). Colours that are all entries map exactly, undithered.
 // False when the palette does not fit `colors` entries, or when pixels are
 // hidden and it has neither black nor room for it.
 bool MapOntoFixed(const RgbaRows& rows, uint32_t colors, bool keepHidden, const HostReduction& how, uint8_t* indices,
@@ -328,6 +329,7 @@ bool MapOntoFixed(const RgbaRows& rows, uint32_t colors, bool keepHidden, const 
     PutEntry(entries, e, uint32_t{how.entries[4 * e + 2]} << 16 | uint32_t{how.entries[4 * e + 1]} << 8 |
                              how.entries[4 * e]);
   int32_t hidden = kNoHiddenEntry;
+  const uint32_t given = count;  // shown pixels take only these
   if (keepHidden) {
     for (uint32_t e = 0; e < count && hidden == kNoHiddenEntry; ++e) {
       if (entries[4 * e] == 0 && entries[4 * e + 1] == 0 && entries[4 * e + 2] == 0) hidden = static_cast<int32_t>(e);
@@ -339,8 +341,8 @@ bool MapOntoFixed(const RgbaRows& rows, uint32_t colors, bool keepHidden, const 
     }
   }
   HostReduction mapping = how;
-  if (OnlyEntryColours(rows, entries, count, keepHidden)) mapping.dither = HOST_DITHER_NONE;
-  MapOntoEntries(rows, entries, count, mapping, hidden, indices);
+  if (OnlyEntryColours(rows, entries, given, keepHidden)) mapping.dither = HOST_DITHER_NONE;
+  MapOntoEntries(rows, entries, given, mapping, hidden, indices);
   return true;
 }
 
