@@ -51,7 +51,10 @@ std::string ReadPaletteFile(const std::string& name, std::vector<uint8_t>* entri
   }
   error = image.ToRgba();
   if (!error.empty()) return error;
-  if (!DistinctColours(image.Rgba(), entries)) return "it has no palette and more than 256 colours";
+  if (!DistinctColours(image.Rgba(), entries)) {
+    entries->clear();
+    return "it has no palette and more than 256 colours";
+  }
   if (entries->empty()) return "it has no palette and no pixel that is not transparent";
   return "";
 }
