@@ -189,6 +189,14 @@ class FixedPalettes(Case):
                 run = bmpf("convert", src, self.path("x.bmp") if "png" not in args else self.path("x.png"), *args)
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertFalse(os.path.exists(self.path("x.bmp")))
+        # Standard input cannot be both the palette and an image.
+        for command in (("convert", "-", self.path("x.bmp")), ("icon", self.path("x.ico"), "-")):
+            with self.subTest(command=command[0]):
+                with open(src, "rb") as f:
+                    run = subprocess.run([ARGS.bmpf, *command, "--palette", "-"], stdin=f, capture_output=True,
+                                         text=True)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn("standard input is the palette", run.stderr)
 
 
 class OrderedDither(Case):

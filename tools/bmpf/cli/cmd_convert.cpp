@@ -258,6 +258,10 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
   if (out->filesFrom == "-" && std::find(files.begin(), files.end(), "-") != files.end()) {
     return "standard input is the list (--files-from -); it cannot also be an input";
   }
+  const bool stdinPalette = out->reduction.palette.kind == PaletteKind::kFile && out->reduction.palette.file == "-";
+  if (stdinPalette && (out->filesFrom == "-" || std::find(files.begin(), files.end(), "-") != files.end())) {
+    return "standard input is the palette (--palette -); it cannot also be an input or the list";
+  }
   if (!out->outDir.empty()) {
     if (files.empty() && out->filesFrom.empty()) return "give the files to convert (or --files-from LIST)";
     if (out->pageOptions != 0) return "--insert and --replace edit one output file, not a folder";

@@ -192,6 +192,10 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
   if (files.size() < 2) return "give the output file and at least one image";
   out->out = files[0];
   out->inputs.assign(files.begin() + 1, files.end());
+  const bool stdinPalette = out->reduction.palette.kind == PaletteKind::kFile && out->reduction.palette.file == "-";
+  if (stdinPalette && std::find(out->inputs.begin(), out->inputs.end(), "-") != out->inputs.end()) {
+    return "standard input is the palette (--palette -); it cannot also be an input";
+  }
   // The kind follows the name, as for convert; --cursor makes a cursor of any other name.
   out->format = out->cursorGiven || SaveFormatFromName(out->out) == FMT_CUR ? FMT_CUR : FMT_ICO;
   for (int32_t d : out->depths) {

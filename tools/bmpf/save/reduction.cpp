@@ -13,7 +13,8 @@ std::string LoadPalette(Reduction* r) {
     case PaletteKind::kFile: break;
   }
   const std::string error = ReadPaletteFile(r->palette.file, &r->entries);
-  return error.empty() ? "" : r->palette.file + ": cannot take its palette: " + error;
+  const std::string name = r->palette.file == "-" ? "standard input" : r->palette.file;
+  return error.empty() ? "" : name + ": cannot take its palette: " + error;
 }
 
 int32_t PaletteDepth(const Reduction& r, int32_t format) {
