@@ -105,6 +105,38 @@ TEST(OrderedDither, FlatGreysLightTheBayerCellsOfTheirLevel) {
   EXPECT_EQ(quarter.indices, (std::vector<uint8_t>{0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0}));
 }
 
+// A smooth ramp into black and white under a 4 x 4 ordered dither: each
+// 4 x 4 tile lights the cells of the Bayer matrix from its highest value
+// down, as many as its greys ask for, more from tile to tile rightwards.
+TEST(OrderedDither, ARampLightsTheBayerPatternTileByTile) {
+  const uint32_t w = 256, h = 8;
+  const HostReduction how = Fixed(kBlackWhite, HOST_DITHER_ORDERED, 4);
+  const Reduced r = Reduce(Ramp(w, h), w, h, 2, &how);
+  uint32_t before = 0;
+  for (uint32_t tile = 0; tile < w / 4; ++tile) {
+    SCOPED_TRACE(tile);
+    for (uint32_t ty = 0; ty < h; ty += 4) {
+      uint32_t lit = 0, lowestLit = 16, highestDark = 0;
+      for (uint32_t y = ty; y < ty + 4; ++y) {
+        for (uint32_t x = tile * 4; x < tile * 4 + 4; ++x) {
+          const uint32_t v = kBayer4[y % 4][x % 4];
+          if (r.indices[y * w + x]) {
+            ++lit, lowestLit = std::min(lowestLit, v);
+          } else {
+            highestDark = std::max(highestDark, v);
+          }
+        }
+      }
+      EXPECT_TRUE(lit == 0 || lit == 16 || lowestLit > highestDark) << lit << " lit";
+      if (ty == 0) {
+        EXPECT_GE(lit, before);
+        before = lit;
+      }
+    }
+  }
+  EXPECT_EQ(before, 16u);
+}
+
 // A ramp into 2 and 16 colours: both dithers spread the error so that each
 // column's mean comes near its grey, where the undithered steps band; the
 // ordered dither keeps one pattern, so the same grey gives the same cells.
