@@ -179,6 +179,25 @@ class FixedPalettes(Case):
                 self.assertLessEqual({px[:3] for px in pixels if px[3]}, VGA)
                 self.assertEqual(pixels[0][3], 0)
 
+    def test_icon_pages_refuse_a_full_palette_without_black(self):
+        photo(self.path("photo.png"), 24, 24, alpha=True)
+        full = Image.new("P", (16, 1))
+        full.putpalette([c for i in range(16) for c in (i * 16 + 15, 200, 100)])
+        full.putdata(range(16))
+        full.save(self.path("noblack.png"))
+        run = bmpf("icon", self.path("x.ico"), self.path("photo.png"), "--palette", self.path("noblack.png"))
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("no black for the page's transparent pixels", run.stderr)
+        self.assertFalse(os.path.exists(self.path("x.ico")))
+        # At 8 bits there is room: black is added, for the transparent pixels only.
+        run = bmpf("icon", self.path("x.ico"), self.path("photo.png"), "--palette", self.path("noblack.png"),
+                   "--depth", 8)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        pixels = icon_pages(self.path("x.ico"))[24]
+        want = {(i * 16 + 15, 200, 100) for i in range(16)}
+        self.assertLessEqual({px[:3] for px in pixels if px[3]}, want)
+        self.assertEqual({px for px in pixels if not px[3]}, {(0, 0, 0, 0)})
+
     def test_refusals(self):
         photo(self.path("photo.png"))
         src = self.path("photo.png")

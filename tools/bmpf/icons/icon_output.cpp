@@ -36,6 +36,14 @@ bool IsEmptyFile(const std::string& path) {
   return stat(path.c_str(), &st) != 0 || st.st_size == 0;
 }
 
+// True when some pixel is fully transparent.
+bool HasHiddenPixels(const RgbaImage& image) {
+  for (size_t i = 3; i < image.pixels.size(); i += 4) {
+    if (image.pixels[i] == 0) return true;
+  }
+  return false;
+}
+
 // How a page is stored.
 struct Storage {
   bool png = false;
@@ -63,6 +71,7 @@ std::string ChooseStorage(int32_t format, const RgbaImage& image, const RgbaImag
   if (!storage->png && storage->depth <= 8) {
     const std::string refused = CheckPaletteDepth(options.reduction, storage->depth);
     if (!refused.empty()) return refused;
+    return CheckBlackForHidden(options.reduction, storage->depth, HasHiddenPixels(masked));
   }
   const bool fitsModule = image.width < kMaxIconSide && image.height < kMaxIconSide;
   if (!storage->png && ModuleWritesDepth(storage->depth) && !fitsModule) {

@@ -35,6 +35,16 @@ std::string CheckPaletteDepth(const Reduction& r, int32_t depth) {
   return "";
 }
 
+std::string CheckBlackForHidden(const Reduction& r, int32_t depth, bool hidden) {
+  const size_t count = r.entries.size() / 4;
+  if (!r.Fixed() || !hidden || count < (size_t{1} << depth)) return "";
+  for (size_t i = 0; i < r.entries.size(); i += 4) {
+    if (r.entries[i] == 0 && r.entries[i + 1] == 0 && r.entries[i + 2] == 0) return "";
+  }
+  return "the palette has no black for the page's transparent pixels and no room for it at " +
+         std::to_string(depth) + " bits (give --depth 8, or a palette with black)";
+}
+
 DitherChoice DitherFor(const Reduction& r, int32_t format, uint32_t side) {
   if (r.dither.kind != DitherKind::kByOutput) return r.dither;
   DitherChoice chosen;

@@ -36,6 +36,12 @@ int32_t PaletteDepth(const Reduction& reduction, int32_t format);
 // there is none), else the refusal in words.
 std::string CheckPaletteDepth(const Reduction& reduction, int32_t depth);
 
+// "" when an icon or cursor page of `depth` bits with transparent pixels
+// (`hidden`) can take the fixed palette (or there is none): those pixels
+// need a black entry, which is added after the palette's own when it has
+// none and there is room. Else the refusal in words.
+std::string CheckBlackForHidden(const Reduction& reduction, int32_t depth, bool hidden);
+
 // The dither asked for, else the one the output gets: none for RLE, whose
 // runs a dither breaks up, and for icon and cursor pages of 32 pixels and
 // below, where each pixel is seen; Floyd-Steinberg at full level for the
