@@ -69,9 +69,9 @@ std::string ChooseStorage(int32_t format, const RgbaImage& image, const RgbaImag
                    : HasPartialAlpha(image)                 ? 32
                                                             : DefaultDepth(format, masked);
   if (!storage->png && storage->depth <= 8) {
-    const std::string refused = CheckPaletteDepth(options.reduction, storage->depth);
+    std::string refused = CheckPaletteDepth(options.reduction, storage->depth);
+    if (refused.empty()) refused = CheckBlackForHidden(options.reduction, storage->depth, HasHiddenPixels(masked));
     if (!refused.empty()) return refused;
-    return CheckBlackForHidden(options.reduction, storage->depth, HasHiddenPixels(masked));
   }
   const bool fitsModule = image.width < kMaxIconSide && image.height < kMaxIconSide;
   if (!storage->png && ModuleWritesDepth(storage->depth) && !fitsModule) {
