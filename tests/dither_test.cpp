@@ -268,6 +268,33 @@ Rgba LoadRgba(const std::string& path) {
   return px;
 }
 
+// Under every dither a quantized icon page keeps its hidden pixels
+// transparent and black, and spreads no error into them.
+TEST(Dither, IconPagesKeepHiddenPixelsBlack) {
+  bmpf_test::TempDir dir;
+  Rgba px = Colourful(40, 30);
+  for (size_t i = 0; i < 40 * 30; ++i) {
+    if (i % 40 < 6 || i % 7 == 0) px[4 * i + 3] = 0;
+  }
+  for (uint32_t bits : {4u, 8u}) {
+    for (int32_t kind : {HOST_DITHER_NONE, HOST_DITHER_FS, HOST_DITHER_ORDERED}) {
+      SCOPED_TRACE(std::to_string(kind) + " at " + std::to_string(bits));
+      const HostReduction how = Dither(kind);
+      const std::string path = dir.Path("page.ico");
+      ASSERT_EQ(SaveIcon(path, px, 40, 30, static_cast<int32_t>(bits), &how), BMPF_OK);
+      const Rgba got = LoadRgba(path);
+      ASSERT_EQ(got.size(), px.size());
+      for (size_t i = 0; i < got.size(); i += 4) {
+        const bool hidden = px[i + 3] == 0;
+        EXPECT_EQ(got[i + 3], hidden ? 0 : 255) << "pixel " << i / 4;
+        if (hidden) {
+          EXPECT_EQ(got[i] | got[i + 1] | got[i + 2], 0) << "hidden pixel " << i / 4;
+        }
+      }
+    }
+  }
+}
+
 // An icon page's hidden pixels must be black: a fixed palette without
 // black gets it after its entries when there is room, and is refused when
 // there is none. The shown pixels still take only the palette's colours.
