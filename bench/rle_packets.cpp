@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     const int32_t bits = b.bitsPerPixel;
     const double greedy =
         BestSeconds([&] { return HostSaveFile(greedyPath.c_str(), &b, FMT_BMP_RLE, bits, 0, -1) == 1; });
-    const double ours = BestSeconds([&] { return bmpf_tool::WriteRleBitmap(oursPath, &b, bits).empty(); });
+    const double ours = BestSeconds([&] { return bmpf_tool::WriteRleBitmap(oursPath, &b, bits, nullptr).empty(); });
     if (greedy < 0 || ours < 0) {
       fprintf(stderr, "%s: a save failed\n", argv[i]);
       status = 1;

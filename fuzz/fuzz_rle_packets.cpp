@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const bmpf_fuzz::MemoryFile& file = bmpf_fuzz::InputFile(nullptr, 0);
-  Require(bmpf_tool::WriteRleBitmap(file.path(), &source, bits).empty(), "bmpf's RLE save succeeds");
+  Require(bmpf_tool::WriteRleBitmap(file.path(), &source, bits, nullptr).empty(), "bmpf's RLE save succeeds");
   Require(file.Contents().size() == fewest, "at the fewest bytes");
   BitmapRecord loaded;
   FileInfoRecord info;

@@ -98,7 +98,7 @@ void CheckRows(const std::vector<Row>& rows, uint32_t width, int32_t bits) {
   TempDir dir;
   IndexBitmap source(rows, width, bits);
   const std::string ours = dir.Path("ours.bmp"), greedy = dir.Path("greedy.bmp");
-  ASSERT_EQ(WriteRleBitmap(ours, &source.bitmap, bits), "");
+  ASSERT_EQ(WriteRleBitmap(ours, &source.bitmap, bits, nullptr), "");
   ASSERT_EQ(HostSaveFile(greedy.c_str(), &source.bitmap, FMT_BMP_RLE, bits, 0, -1), 1);
   EXPECT_EQ(LoadIndices(ours, width), rows);
   const uint64_t size = bmpf_test::ReadWholeFile(ours).size();
@@ -208,7 +208,7 @@ TEST(RleBitmap, HeadersAndPixelsAsTheModuleWrites) {
   for (const int32_t bits : {8, 4}) {
     SCOPED_TRACE(std::to_string(bits) + " bits");
     const std::string ours = dir.Path("ours.bmp"), module = dir.Path("module.bmp");
-    ASSERT_EQ(WriteRleBitmap(ours, &source, bits), "");
+    ASSERT_EQ(WriteRleBitmap(ours, &source, bits, nullptr), "");
     ASSERT_EQ(HostSaveFile(module.c_str(), &source, FMT_BMP_RLE, bits, 0, -1), 1);
     std::vector<uint8_t> a = bmpf_test::ReadWholeFile(ours), b = bmpf_test::ReadWholeFile(module);
     const size_t pixelsAt = kHeadBytes + (4u << bits);
@@ -230,7 +230,7 @@ TEST(RleBitmap, HeadersAndPixelsAsTheModuleWrites) {
 TEST(RleBitmap, AFileThatCannotBeCreatedFails) {
   IndexBitmap source({Row(4, 1)}, 4, 8);
   TempDir dir;
-  EXPECT_NE(WriteRleBitmap(dir.Path("no/such/folder.bmp"), &source.bitmap, 8), "");
+  EXPECT_NE(WriteRleBitmap(dir.Path("no/such/folder.bmp"), &source.bitmap, 8, nullptr), "");
   EXPECT_EQ(HostLiveSaves(), 0);
 }
 

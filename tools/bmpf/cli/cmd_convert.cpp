@@ -17,6 +17,8 @@
 #include "read/input_image.h"
 #include "read/page_name.h"
 #include "read/source_image.h"
+#include "pixels/palette_options.h"
+#include "save/reduction.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "icons/icon_output.h"
@@ -33,6 +35,8 @@ namespace bmpf_tool {
 const char kConvertHelp[] =
     "usage: bmpf convert IN OUT [--page N] [--format F] [--depth D] [--insert | --replace]\n"
     "                           [--hotspot X,Y] [--alpha-threshold N] [--png-level N] [-j N]\n"
+    "                           [--dither none|fs[=LEVEL]|ordered[=N]]\n"
+    "                           [--palette windows16|web|FILE]\n"
     "       bmpf convert IN... -o DIR [--format F] [--depth D] [-j N] [--png-level N]\n"
     "                    [--files-from LIST|- [-0]] [--shard K/N] [--keep-paths [--base DIR]]\n"
     "                    [--page N|largest|all] [--skip-existing] [--report FILE|-]\n"
@@ -56,11 +60,25 @@ const char kConvertHelp[] =
     "         transparent, the rest opaque\n"
     "The default depth is the smallest palette that holds the colours exactly,\n"
     "else 24, and 32 for a bmp output of an image with transparency; more\n"
-    "colours than a depth holds are reduced to a palette (a palette chosen for\n"
-    "the image, each pixel its nearest entry, undithered). A 32-bit bmp or rle\n"
-    "output with transparency has its alpha named in a 124-byte header (as\n"
-    "Pillow, ImageMagick and gdk-pixbuf read it); an opaque one is a plain\n"
-    "40-byte bitmap.\n"
+    "colours than a depth holds are reduced to a palette chosen for the image,\n"
+    "or with --palette to a fixed one (and then by default to the smallest\n"
+    "depth that holds it):\n"
+    "  --palette windows16  the 16 colours of the Windows VGA palette\n"
+    "  --palette web        the 216-colour web-safe cube\n"
+    "  --palette FILE       the palette of that PNG or bitmap, or its colours\n"
+    "                       if it has at most 256 (./web for a file named web)\n"
+    "  --dither none        each pixel its nearest entry\n"
+    "  --dither fs[=LEVEL]  Floyd-Steinberg error diffusion, spreading LEVEL\n"
+    "                       (0 to 1, default 1) of each pixel's error\n"
+    "  --dither ordered[=N] a Bayer matrix of N x N (2, 4 or 8, default 8):\n"
+    "                       a stable pattern, the same for the same colours\n"
+    "The default dither is fs for bmp, os2 and os2v2 bitmaps and for icon and\n"
+    "cursor pages larger than 32 pixels, none for rle (a dither breaks up its\n"
+    "runs) and for pages of 32 pixels and below. Colours that fit the palette\n"
+    "are never dithered.\n"
+    "A 32-bit bmp or rle output with transparency has its alpha named in a\n"
+    "124-byte header (as Pillow, ImageMagick and gdk-pixbuf read it); an\n"
+    "opaque one is a plain 40-byte bitmap.\n"
     "--page picks the page of IN, counted from 1 (default 1; for -o DIR see\n"
     "below); a page that does not exist is an error. With --insert or\n"
     "--replace OUT is an icon or cursor edited in place (see 'Safe outputs\n"
@@ -209,6 +227,11 @@ std::string ReadConvertOptions(const Args& args, ConvertArgs* out, std::vector<s
       const uint32_t option = a == "--insert" ? PAGEOPT_INSERT : PAGEOPT_REPLACE;
       if (out->pageOptions != 0 && out->pageOptions != option) return "give --insert or --replace, not both";
       out->pageOptions = option;
+    } else if (a == "--dither" || a == "--palette") {
+      if (i + 1 >= args.size()) return a + " needs a value (see bmpf convert --help)";
+      error = a == "--dither" ? ParseDither(args[++i], &out->reduction.dither)
+                              : ParsePalette(args[++i], &out->reduction.palette);
+      out->reductionGiven = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return "unknown option '" + a + "'";
     } else {
@@ -238,6 +261,10 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
   if (out->filesFrom == "-" && std::find(files.begin(), files.end(), "-") != files.end()) {
     return "standard input is the list (--files-from -); it cannot also be an input";
   }
+  const bool stdinPalette = out->reduction.palette.kind == PaletteKind::kFile && out->reduction.palette.file == "-";
+  if (stdinPalette && (out->filesFrom == "-" || std::find(files.begin(), files.end(), "-") != files.end())) {
+    return "standard input is the palette (--palette -); it cannot also be an input or the list";
+  }
   if (!out->outDir.empty()) {
     if (files.empty() && out->filesFrom.empty()) return "give the files to convert (or --files-from LIST)";
     if (out->pageOptions != 0) return "--insert and --replace edit one output file, not a folder";
@@ -262,6 +289,8 @@ std::string ParseConvertArgs(const Args& args, ConvertArgs* out) {
     return "--insert and --replace need an icon or cursor output";
   }
   if (out->depth != 0 && out->format == 0) return "--depth needs a bitmap, icon or cursor output";
+  if (out->reductionGiven && out->format == 0) return "--dither and --palette need a bitmap, icon or cursor output";
+  if (out->reduction.Fixed() && out->depth > 8) return "--palette needs a palette depth (1, 4 or 8)";
   if (out->icon.hotSpotGiven && out->format != FMT_CUR) return "--hotspot needs a cursor output";
   if (out->thresholdGiven && out->format != FMT_ICO && out->format != FMT_CUR) {
     return "--alpha-threshold needs an icon or cursor output";
@@ -307,10 +336,12 @@ std::string WriteOutput(const ConvertArgs& a, const std::string& work, const std
     if (error.empty() && !written.lost.empty()) ReportWarning(outName, written.lost);
     return error;
   }
-  const int32_t depth = a.depth ? a.depth : DefaultDepth(a.format, *image);
+  const int32_t depth = a.depth               ? a.depth
+                        : a.reduction.Fixed() ? PaletteDepth(a.reduction, a.format)
+                                              : DefaultDepth(a.format, *image);
   const std::string refused = WarnOfLoss(outName, BitmapLosses(a.format, depth, *image));
   if (!refused.empty()) return refused;
-  return SaveImage(work, *image, a.format, depth, a.pageOptions, outPage);
+  return SaveImage(work, *image, a.format, depth, a.pageOptions, outPage, a.reduction);
 }
 
 // Converts a band at a time when the input and the output allow it: a new
@@ -331,10 +362,10 @@ std::string ConvertByBands(const ConvertArgs& a, const Input& input, const std::
   std::string error = CheckPixelLimit(static_cast<uint64_t>(info.width), static_cast<uint64_t>(height));
   BandRows rows;
   if (error.empty()) error = rows.Open(input, a.page, info);
-  int32_t depth = a.depth;
+  int32_t depth = a.depth ? a.depth : PaletteDepth(a.reduction, a.format);
   if (error.empty() && a.format != 0 && depth == 0) depth = StreamDefaultDepth(a.format, rows, &error);
   if (!error.empty()) return About(input.MessageName(), error);
-  *streamed = a.format == 0 ? StreamsToPng(rows.Image()) : StreamsAt(rows.Image(), depth);
+  *streamed = a.format == 0 ? StreamsToPng(rows.Image()) : StreamsAt(rows.Image(), depth, a.reduction.Fixed());
   if (!*streamed) return "";
   error = WriteNewFile(
       out,
@@ -391,9 +422,17 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
 
 int RunConvert(const Args& args) {
   ConvertArgs parsed;
-  const std::string usage = ParseConvertArgs(args, &parsed);
+  std::string usage = ParseConvertArgs(args, &parsed);
   if (!usage.empty()) return UsageError("convert", usage);
   SetRleThreads(parsed.png.threads);  // RLE rows are packed on the threads a PNG gets
+  const std::string unread = LoadPalette(&parsed.reduction);
+  if (!unread.empty()) {
+    fprintf(stderr, "bmpf: %s\n", unread.c_str());
+    return kExitFailed;
+  }
+  if (parsed.depth != 0) usage = CheckPaletteDepth(parsed.reduction, parsed.depth);
+  if (!usage.empty()) return UsageError("convert", usage);
+  parsed.icon.reduction = parsed.reduction;
   if (!parsed.outDir.empty()) {
     parsed.naming.dir = parsed.outDir;
     parsed.naming.extension = parsed.format == FMT_ICO   ? ".ico"

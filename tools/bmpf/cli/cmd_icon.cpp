@@ -19,7 +19,9 @@
 #include "report/page_numbers.h"
 #include "icons/icon_output.h"
 #include "outputs/output_names.h"
+#include "pixels/palette_options.h"
 #include "save/bitmap_save.h"
+#include "save/reduction.h"
 #include "outputs/terminal_output.h"
 
 namespace bmpf_tool {
@@ -28,6 +30,8 @@ const char kIconHelp[] =
     "usage: bmpf icon OUT IN... [--sizes S1,S2,...] [--cursor] [--hotspot X,Y]...\n"
     "                 [--depth D | --depth D1,D2,...] [--alpha-threshold N]\n"
     "                 [--png SIZES|all|none] [--page N] [--force]\n"
+    "                 [--dither none|fs[=LEVEL]|ordered[=N]]\n"
+    "                 [--palette windows16|web|FILE]\n"
     "\n"
     "Builds an icon file from the images IN: PNGs, bitmaps, and icons and\n"
     "cursors, which give all their pages in order (--page N: page N of each\n"
@@ -47,6 +51,21 @@ const char kIconHelp[] =
     "page, or a comma-separated list one per page. Pages of 1, 4, 8 and 24 bits\n"
     "have no alpha channel: there alpha below --alpha-threshold N (0 to 255,\n"
     "default 128) becomes transparent through the mask and the rest opaque.\n"
+    "\n"
+    "Palette pages (1, 4, 8 bits) whose colours do not fit take a palette\n"
+    "chosen for the page, or with --palette a fixed one: windows16 (the 16\n"
+    "colours of the Windows VGA palette), web (the 216-colour web-safe cube)\n"
+    "or FILE (the palette of that PNG or bitmap, or its colours if at most\n"
+    "256). Transparent pixels need black: a palette without it gets it added\n"
+    "where the depth has room, and is refused where it has not. With\n"
+    "--palette and no --depth every page not PNG-stored takes the smallest\n"
+    "depth that holds the palette. --dither says how colours the palette\n"
+    "lacks are mapped: none (each pixel its nearest entry), fs\n"
+    "(Floyd-Steinberg error diffusion; fs=LEVEL spreads that much of the\n"
+    "error, 0 to 1, default 1) or ordered (a Bayer matrix, ordered=N for\n"
+    "N x N, N 2, 4 or 8, default 8: a stable pattern). Default: none for\n"
+    "pages of 32 pixels and below, where each pixel shows, fs for larger\n"
+    "pages.\n"
     "\n"
     "PNG: pages of 256 pixels are stored as PNG streams (RGBA) by default;\n"
     "--png 128,256 names the sizes to store as PNG, --png all or none.\n"
@@ -80,6 +99,7 @@ struct IconArgs {
   bool cursorGiven = false;  // --cursor
   int32_t page = 0;          // --page N: that page of every input; 0: all pages
   int32_t format = FMT_ICO;
+  Reduction reduction;  // --dither, --palette
 };
 
 // Reads "8" or "4,8,24"; false when a part is not a number.
@@ -161,6 +181,11 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
       if (!hasValue) return "--png needs sizes, all or none";
       const std::string error = ParsePng(args[++i], out);
       if (!error.empty()) return error;
+    } else if (a == "--dither" || a == "--palette") {
+      if (!hasValue) return a + " needs a value (see bmpf icon --help)";
+      const std::string error = a == "--dither" ? ParseDither(args[++i], &out->reduction.dither)
+                                                : ParsePalette(args[++i], &out->reduction.palette);
+      if (!error.empty()) return error;
     } else if (a.size() > 1 && a[0] == '-') {
       return "unknown option '" + a + "'";
     } else {
@@ -170,6 +195,10 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
   if (files.size() < 2) return "give the output file and at least one image";
   out->out = files[0];
   out->inputs.assign(files.begin() + 1, files.end());
+  const bool stdinPalette = out->reduction.palette.kind == PaletteKind::kFile && out->reduction.palette.file == "-";
+  if (stdinPalette && std::find(out->inputs.begin(), out->inputs.end(), "-") != out->inputs.end()) {
+    return "standard input is the palette (--palette -); it cannot also be an input";
+  }
   // The kind follows the name, as for convert; --cursor makes a cursor of any other name.
   out->format = out->cursorGiven || SaveFormatFromName(out->out) == FMT_CUR ? FMT_CUR : FMT_ICO;
   for (int32_t d : out->depths) {
@@ -281,6 +310,7 @@ IconPageOptions PageOptions(const IconArgs& a, size_t index, uint32_t side, cons
     o.inherited = *kept;
   }
   o.alphaThreshold = a.alphaThreshold;
+  o.reduction = a.reduction;
   o.png = a.pngBySet ? (a.pngSizes.count(side) ? PngStorage::kAlways : PngStorage::kNever) : a.png;
   return o;
 }
@@ -386,6 +416,11 @@ int RunIcon(const Args& args) {
   if (!ForceGiven() && ReplacesFile(parsed.out)) {
     return ReportError(parsed.out,
                        "exists (give --force to replace it, or add pages with 'bmpf convert IMAGE OUT --insert')");
+  }
+  error = LoadPalette(&parsed.reduction);
+  if (!error.empty()) {
+    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    return kExitFailed;
   }
   std::vector<Input> inputs;
   std::vector<SourcePage> sources;

@@ -11,6 +11,7 @@
 #include "batch/output_paths.h"
 #include "icons/icon_output.h"
 #include "png/png_writer.h"
+#include "save/reduction.h"
 
 namespace bmpf_tool {
 
@@ -46,6 +47,8 @@ struct ConvertArgs {
   OutputNaming naming;  // batch outputs: flat or --keep-paths, --base
   bool skipExisting = false;
   std::string report;  // --report FILE|-
+  Reduction reduction;  // --dither, --palette: reductions to a palette
+  bool reductionGiven = false;
 };
 
 // Converts one input into one output; "" on success (*skipped set when -n

@@ -36,6 +36,14 @@ bool IsEmptyFile(const std::string& path) {
   return stat(path.c_str(), &st) != 0 || st.st_size == 0;
 }
 
+// True when some pixel is fully transparent.
+bool HasHiddenPixels(const RgbaImage& image) {
+  for (size_t i = 3; i < image.pixels.size(); i += 4) {
+    if (image.pixels[i] == 0) return true;
+  }
+  return false;
+}
+
 // How a page is stored.
 struct Storage {
   bool png = false;
@@ -54,9 +62,17 @@ std::string ChooseStorage(int32_t format, const RgbaImage& image, const RgbaImag
            "16,32,48,256')";
   }
   storage->png = WantsPng(options, image);
+  const int32_t paletteDepth = PaletteDepth(options.reduction, format);
   storage->depth = options.depth                            ? options.depth
-                   : storage->png || HasPartialAlpha(image) ? 32
+                   : storage->png                           ? 32
+                   : paletteDepth                           ? paletteDepth
+                   : HasPartialAlpha(image)                 ? 32
                                                             : DefaultDepth(format, masked);
+  if (!storage->png && storage->depth <= 8) {
+    std::string refused = CheckPaletteDepth(options.reduction, storage->depth);
+    if (refused.empty()) refused = CheckBlackForHidden(options.reduction, storage->depth, HasHiddenPixels(masked));
+    if (!refused.empty()) return refused;
+  }
   const bool fitsModule = image.width < kMaxIconSide && image.height < kMaxIconSide;
   if (!storage->png && ModuleWritesDepth(storage->depth) && !fitsModule) {
     return "pages of 256 pixels are PNG-stored or 32 bits, not " + std::to_string(storage->depth);
@@ -121,7 +137,7 @@ std::string WriteIconPage(const std::string& path, int32_t format, const RgbaIma
            " lies outside the " + std::to_string(image.width) + " x " + std::to_string(image.height) + " page";
   }
   if (!storage.png && ModuleWritesDepth(storage.depth)) {
-    error = SaveRgba(path, masked, format, storage.depth, target.pageOptions, page);
+    error = SaveRgba(path, masked, format, storage.depth, target.pageOptions, page, options.reduction);
     // The module writes hot spot 0, 0; the tool sets it in the same file.
     if (error.empty() && cursor) error = SetHotSpot(path, target.where.slot, hotSpot);
   } else {

@@ -10,6 +10,7 @@
 
 #include "icons/icon_file.h"
 #include "pixels/rgba_image.h"
+#include "save/reduction.h"
 
 namespace bmpf_tool {
 
@@ -17,13 +18,15 @@ namespace bmpf_tool {
 enum class PngStorage { kBySize, kAlways, kNever };
 
 struct IconPageOptions {
-  int32_t depth = 0;                     // 0: 32 with partial alpha, else the smallest palette, else 24
+  int32_t depth = 0;                     // 0: the fixed palette's depth, else 32 with partial alpha, else the
+                                         // smallest palette, else 24
   uint32_t alphaThreshold = 128;         // pages of 1 to 24 bits: alpha below it is transparent
   PngStorage png = PngStorage::kBySize;  // kBySize: PNG for pages with a side of 256
   bool hotSpotGiven = false;
   HotSpot hotSpot;  // a cursor page's, when given
   bool inheritedGiven = false;
   HotSpot inherited;  // the source cursor page's, used when none is given
+  Reduction reduction;  // pages of 1, 4 and 8 bits: the dither and palette
 };
 
 // What a page became.

@@ -164,6 +164,28 @@ std::string ReadPng(int descriptor, SourceImage* image) {
   return error;
 }
 
+std::string ReadPngPalette(const std::string& path, std::vector<uint8_t>* entries) {
+  entries->clear();
+  FILE* in = fopen(path.c_str(), "rb");
+  if (!in) return "cannot open the file";
+  spng_ctx* ctx = spng_ctx_new(0);
+  std::string error = "out of memory";
+  if (ctx) {
+    LimitContext(ctx);
+    spng_plte plte = {};
+    spng_ihdr ihdr = {};
+    int rc = spng_set_png_file(ctx, in);
+    if (rc == 0) rc = spng_get_ihdr(ctx, &ihdr);
+    if (rc == 0 && ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) rc = spng_get_plte(ctx, &plte);
+    for (uint32_t i = 0; rc == 0 && i < plte.n_entries; ++i)
+      entries->insert(entries->end(), {plte.entries[i].blue, plte.entries[i].green, plte.entries[i].red, 0});
+    error = rc == 0 ? "" : PngWords(rc);
+    spng_ctx_free(ctx);
+  }
+  fclose(in);
+  return error;
+}
+
 std::string DecodePngRgba(const uint8_t* bytes, size_t size, RgbaImage* image) {
   spng_ctx* ctx = spng_ctx_new(0);
   if (!ctx) return "out of memory";

@@ -38,11 +38,12 @@ int32_t StreamDefaultDepth(int32_t format, BandRows& rows, std::string* error) {
   return DepthForColours(format, colours.Count());
 }
 
-bool StreamsAt(const BitmapRecord& image, int32_t bits) {
+bool StreamsAt(const BitmapRecord& image, int32_t bits, bool fixedPalette) {
   // A palette image without its palette goes through RGBA, where its
   // pixels are black.
   const int32_t own = image.bitsPerPixel;
   if (own <= 8 && !HasPalette(image)) return false;
+  if (fixedPalette && bits <= 8) return false;
   return bits == own || bits > 8 || (own <= 8 && bits > own);
 }
 
@@ -56,7 +57,8 @@ std::string StreamBitmap(const std::string& path, BandRows& rows, int32_t format
   if (!tooLarge.empty()) return tooLarge;
   if (HostSetRowSource(source, RowFromBands, &rows) != 1) return ResultText(BMPF_ERR_NO_MEMORY);
   if (format == FMT_BMP_RLE && (bits == 4 || bits == 8)) {
-    const std::string error = WriteRleBitmap(path, source, bits);
+    // Bands stream only where no reduction is needed (StreamsAt).
+    const std::string error = WriteRleBitmap(path, source, bits, nullptr);
     return error.empty() || rows.Error().empty() ? error : rows.Error();
   }
   const int32_t result = HostSaveFile(path.c_str(), source, format, bits, 0, -1);

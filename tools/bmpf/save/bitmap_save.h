@@ -8,6 +8,7 @@
 #include "outputs/output_formats.h"
 #include "pixels/rgba_image.h"
 #include "read/source_image.h"
+#include "save/reduction.h"
 
 namespace bmpf_tool {
 
@@ -25,9 +26,11 @@ std::string CheckBitmapFileSize(uint32_t width, uint32_t height, int32_t format,
 // Saves the image to `path` in `format` at `bitsPerPixel`. pageOptions 0
 // writes a new file over any old one; PAGEOPT_INSERT or PAGEOPT_REPLACE put
 // the image into an existing icon or cursor at `page` (-1: none given).
-// Returns "" on success, else what went wrong.
+// A reduction to a palette is made as `reduction` says (by default the
+// dither the output gets, onto a palette chosen for the image). Returns ""
+// on success, else what went wrong.
 std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t format, int32_t bitsPerPixel,
-                     uint32_t pageOptions, int32_t page);
+                     uint32_t pageOptions, int32_t page, const Reduction& reduction = Reduction());
 
 // The same for an image in its own form. A bitmap goes to the module as it
 // was loaded, so a same-depth save copies its rows and a larger palette depth
@@ -38,6 +41,6 @@ std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t fo
 // bits is packed by the tool (save/rle_bitmap.h) from the rows and palette
 // the module's save would take.
 std::string SaveImage(const std::string& path, SourceImage& image, int32_t format, int32_t bitsPerPixel,
-                      uint32_t pageOptions, int32_t page);
+                      uint32_t pageOptions, int32_t page, const Reduction& reduction = Reduction());
 
 }  // namespace bmpf_tool

@@ -35,8 +35,8 @@ std::string Failure(int32_t result) { return ResultText(result) + " (code " + st
 // output depth, as the module's save gets them. The end callback goes with it.
 class SaveRows {
  public:
-  SaveRows(BitmapRecord* source, int32_t bits) : source_(source) {
-    result_ = HostSaveStart(source, &out_, bits, &flags_, &row_, 1, nullptr, nullptr, &paletteBlock_);
+  SaveRows(BitmapRecord* source, int32_t bits, const HostReduction* how) : source_(source), how_(how) {
+    result_ = HostSaveStart(source, &out_, bits, &flags_, &row_, 1, How(), nullptr, &paletteBlock_);
   }
   ~SaveRows() { HostSaveEnd(source_, &out_, &flags_, &row_, &paletteBlock_); }
   SaveRows(const SaveRows&) = delete;
@@ -48,11 +48,15 @@ class SaveRows {
   const uint8_t* Palette() const { return paletteBlock_ + bmpf::kPaletteBlockEntriesAt; }
   // Stored row `row` of the source at the output depth, or null.
   const uint8_t* Row(int32_t row) {
-    return HostSaveRow(source_, out_, row_, row, 1, flags_, nullptr, nullptr, paletteBlock_) == 1 ? row_ : nullptr;
+    return HostSaveRow(source_, out_, row_, row, 1, flags_, How(), nullptr, paletteBlock_) == 1 ? row_ : nullptr;
   }
 
  private:
+  // The reduction as the callbacks take it, in their first data word.
+  void* How() const { return const_cast<HostReduction*>(how_); }
+
   BitmapRecord* const source_;
+  const HostReduction* const how_;
   BitmapRecord* out_ = nullptr;
   uint32_t flags_ = 0;
   uint8_t* row_ = nullptr;
@@ -161,8 +165,8 @@ std::string WriteFile(FILE* file, SaveRows& rows, BitmapRecord* source, int32_t 
 
 void SetRleThreads(int threads) { g_threads.store(threads); }
 
-std::string WriteRleBitmap(const std::string& path, BitmapRecord* source, int32_t bits) {
-  SaveRows rows(source, bits);
+std::string WriteRleBitmap(const std::string& path, BitmapRecord* source, int32_t bits, const HostReduction* how) {
+  SaveRows rows(source, bits, how);
   if (rows.Started() < 1) return Failure(rows.Started());
   FILE* file = fopen(path.c_str(), "wb");
   if (!file) return Failure(BMPF_ERR_CREATE);

@@ -16,9 +16,11 @@ namespace bmpf_tool {
 // Writes `source` to `path` as an RLE bitmap at `bitsPerPixel` (4 or 8). The
 // rows and the palette come from the stand-in's save callbacks, as the
 // module's own save gets them, so the pixels are those its save writes; a
-// source with a row source (HostSetRowSource) is read a row at a time.
-// Returns "" on success, else what went wrong.
-std::string WriteRleBitmap(const std::string& path, BitmapRecord* source, int32_t bitsPerPixel);
+// source with a row source (HostSetRowSource) is read a row at a time. A
+// reduction to a palette on the way is mapped as `how` says (null: as the
+// stand-in maps by default). Returns "" on success, else what went wrong.
+std::string WriteRleBitmap(const std::string& path, BitmapRecord* source, int32_t bitsPerPixel,
+                           const HostReduction* how);
 
 // The threads RLE saves pack rows on, as a PNG's are given: 0 (the
 // default) for every CPU the process may use, 1 for a file of a batch
