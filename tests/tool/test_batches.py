@@ -5,6 +5,7 @@ per-file JSON report (--report), the pages taken from each input (--page
 N, largest, all), and four shards under GNU parallel giving what one
 process gives. Run with Debian's python3 (it has Pillow)."""
 import argparse
+import fcntl
 import json
 import os
 import shutil
@@ -221,16 +222,18 @@ class BatchTest(unittest.TestCase):
         proc.wait(timeout=30)
         finished = [e["input"] for e in report_lines(self.path("first"))]
         self.assertLess(len(finished), len(paths), "the run ended before it was killed")
-        # A temporary file of a process that is gone, and one of a live process.
-        gone = subprocess.Popen(["true"])
-        gone.wait()
+        # A temporary file whose writer is gone, and one a live writer holds
+        # locked (as every writer locks its own).
         last = os.path.join("out", "src", paths[-1][:-4] + ".png")
         os.makedirs(os.path.dirname(self.path(last)), exist_ok=True)
-        stale = self.path(last + ".part-%d-0" % gone.pid)
-        live = self.path(last + ".part-%d-7" % os.getpid())
+        stale = self.path(last + ".part-0123456789abcdef")
+        live = self.path(last + ".part-fedcba9876543210")
         for name in (stale, live):
             with open(name, "wb") as f:
                 f.write(b"half")
+        held = open(live, "rb")
+        self.addCleanup(held.close)
+        fcntl.flock(held, fcntl.LOCK_EX)
         run = self.bmpf(*common, "--skip-existing", "--report", "second")
         self.assertEqual(run.returncode, 0, run.stderr)
         second = {e["input"]: e["status"] for e in report_lines(self.path("second"))}

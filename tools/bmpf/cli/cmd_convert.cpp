@@ -346,16 +346,18 @@ std::string ConvertByBands(const ConvertArgs& a, const Input& input, const std::
 
 }  // namespace
 
-std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped) {
+std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
+                        const std::string& writeAt) {
   const std::string outName = out == "-" ? "standard output" : out;
-  std::string error = RefuseTerminal(out);
+  const std::string& at = writeAt.empty() ? out : writeAt;
+  std::string error = RefuseTerminal(at);
   if (!error.empty()) return About(outName, error);
-  error = CheckOutput(a, out);
+  error = CheckOutput(a, at);
   if (!error.empty()) return About(out, error);
   // With --insert or --replace, --page is the output's page.
   const bool editing = a.pageOptions != 0;
   if (!editing) {
-    error = CheckNewOutput(out, {in}, skipped, a.inPlace ? OwnInput::kAsked : OwnInput::kOffered);
+    error = CheckNewOutput(at, {in}, skipped, a.inPlace ? OwnInput::kAsked : OwnInput::kOffered);
     if (!error.empty()) return About(outName, error);
     if (*skipped) return "";
   }
@@ -365,7 +367,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   error = input.Open(in);
   if (error.empty() && !editing) {
     bool streamed = false;
-    error = ConvertByBands(a, input, out, outName, &streamed);
+    error = ConvertByBands(a, input, at, outName, &streamed);
     if (streamed) return error;
   }
   SourceImage image;
@@ -383,7 +385,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   };
   // An icon being edited is edited in a copy and written back in place; a
   // new output appears under its name only when complete.
-  error = editing ? EditInPlace(out, write) : WriteNewFile(out, write, a.inPlace);
+  error = editing ? EditInPlace(at, write) : WriteNewFile(at, write, a.inPlace);
   return error.empty() ? "" : About(outName, error);
 }
 

@@ -16,9 +16,12 @@
 #include "cli/convert.h"
 #include "cli/file_list.h"
 #include "cli/output_paths.h"
+#include "files/descriptor.h"
+#include "files/file_ops.h"
 #include "files/new_output.h"
 #include "files/spooled_input.h"
 #include "files/stale_temporaries.h"
+#include "files/temporary_files.h"
 #include "report/batch_progress.h"
 #include "report/batch_report.h"
 #include "report/messages.h"
@@ -61,6 +64,7 @@ struct BatchRun {
   const ConvertArgs& args;
   ConvertArgs oneFile;  // args without the batch's inputs, copied for each conversion
   BatchReport report;
+  OutputTree tree;                // -o DIR, with --keep-paths
   std::set<std::string> written;  // every output name of this run's share
   size_t converted = 0, skipped = 0, failed = 0;
   bool started = false;  // the first chunk passed its checks
@@ -152,13 +156,20 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   one.page = item.page;
   std::string error;
   if (one.page == 0) error = ChooseBatchPage(one.batchPages, run->args.page, item.input, &one.page, skipped);
+  // With --keep-paths the output is written through its folder's
+  // descriptor, whatever happens to the folder's names meanwhile.
+  Descriptor folder;
+  std::string writeAt = item.output;
   if (error.empty() && run->args.naming.keepPaths) {
-    error = MakeOutputFolders(run->args.outDir, item.output);
+    int fd = -1;
+    error = run->tree.Enter(item.output, &fd);
+    folder.Reset(fd);
     if (!error.empty()) error = About(item.input, error);
+    writeAt = DescriptorPath(fd) + "/" + BaseName(item.output);
   }
   if (error.empty()) {
-    RemoveStaleTemporaries(item.output);
-    error = Guarded([&] { return ConvertFile(one, item.input, item.output, skipped); });
+    RemoveStaleTemporaries(writeAt);
+    error = Guarded([&] { return ConvertFile(one, item.input, item.output, skipped, writeAt); });
     if (*skipped && run->Told()) ReportSkipped(item.output);
   }
   ReportLine line;
@@ -213,7 +224,8 @@ int RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
   if (!run->started) {
     const std::string refused = RefuseFirstChunk(a, items);
     if (!refused.empty()) return ReportError(a.outDir, refused);
-    const std::string folderError = MakeFolders(a.outDir);
+    std::string folderError = MakeFolders(a.outDir);
+    if (folderError.empty() && a.naming.keepPaths) folderError = run->tree.Open(a.outDir);
     if (!folderError.empty()) return ReportError(a.outDir, folderError);
     run->started = true;
   }
