@@ -404,7 +404,7 @@ int RunConvert(const Args& args) {
   bool skipped = false;
   const std::string error = ConvertFile(parsed, parsed.in, parsed.out, &skipped);
   if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    PrintError(error);
     return kExitFailed;
   }
   if (skipped) ReportSkipped(parsed.out);

@@ -179,7 +179,7 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   if (*skipped) {
     line.status = "skipped";
     line.reason = error.empty() ? "exists; skipped (-n)" : error;
-    if (!error.empty() && run->Told()) fprintf(stderr, "bmpf: %s: %s\n", InputName(item.input).c_str(), error.c_str());
+    if (!error.empty() && run->Told()) PrintError(About(InputName(item.input), error));
     error.clear();
     line.bytesOut = FileSize(item.output);
   } else if (error.empty()) {
@@ -209,7 +209,7 @@ void ReportUnconverted(BatchRun* run, const std::vector<BatchItem>& items) {
     } else {
       line.status = "failed";
       line.reason = About(item.input, item.refusal);
-      if (run->Told()) fprintf(stderr, "bmpf: %s\n", line.reason.c_str());
+      if (run->Told()) PrintError(line.reason);
       ++run->failed;
     }
     run->report.Write(line);
@@ -227,6 +227,8 @@ int RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
     std::string folderError = MakeFolders(a.outDir);
     if (folderError.empty() && a.naming.keepPaths) folderError = run->tree.Open(a.outDir);
     if (!folderError.empty()) return ReportError(a.outDir, folderError);
+    const std::string reportError = run->report.Start();
+    if (!reportError.empty()) return ReportError(a.report, reportError);
     run->started = true;
   }
   CheckItems(run, &items);
@@ -247,7 +249,7 @@ int RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
     return error;
   });
   if (run->Told()) {
-    for (const JobFailure& f : failures) fprintf(stderr, "bmpf: %s\n", f.reason.c_str());
+    for (const JobFailure& f : failures) PrintError(f.reason);
   }
   const size_t kept = static_cast<size_t>(std::count(skipped.begin(), skipped.end(), 1));
   run->converted += jobs.size() - failures.size() - kept;
@@ -291,6 +293,8 @@ int RunConvertBatch(const ConvertArgs& a) {
   if (!run.started) {
     const std::string folderError = MakeFolders(a.outDir);
     if (!folderError.empty()) return ReportError(a.outDir, folderError);
+    const std::string reportError = run.report.Start();
+    if (!reportError.empty()) return ReportError(a.report, reportError);
   }
   const std::string listError = list.Error(), reportError = run.report.Error();
   if (!listError.empty()) ReportError(a.filesFrom, listError);
