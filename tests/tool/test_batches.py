@@ -10,6 +10,7 @@ import json
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -172,6 +173,22 @@ class BatchTest(unittest.TestCase):
                     self.assertIn(want, line["reason"])
                     self.assertIn(want, run.stderr.decode())
         self.assertEqual(os.listdir(self.path("elsewhere")), [])
+
+    def test_a_kept_path_output_written_again_is_replaced_whole(self):
+        # A longer file of mode 0640 at the output's name: it becomes the new
+        # output alone (no tail of its old bytes), of the same mode.
+        write_bitmap(self.path("src", "a", "c.bmp"), 1)
+        old = self.path("out", "src", "a", "c.png")
+        os.makedirs(os.path.dirname(old))
+        with open(old, "wb") as f:
+            f.write(b"x" * 100000)
+        os.chmod(old, 0o640)
+        run = self.bmpf("convert", "src/a/c.bmp", "-o", "out", "--keep-paths")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(self.bmpf("convert", "src/a/c.bmp", "fresh.png").returncode, 0)
+        with open(old, "rb") as got, open(self.path("fresh.png"), "rb") as want:
+            self.assertEqual(got.read(), want.read())
+        self.assertEqual(stat.S_IMODE(os.stat(old).st_mode), 0o640)
 
     def test_two_spellings_of_one_path_are_a_collision(self):
         write_bitmap(self.path("a", "x.bmp"), 1)

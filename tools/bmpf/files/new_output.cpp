@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "files/descriptor.h"
@@ -14,7 +16,11 @@
 namespace bmpf_tool {
 namespace {
 
-bool StartsWith(const std::string& s, const char* head) { return s.compare(0, strlen(head), head) == 0; }
+// True when `path` is in a folder of /proc, which takes no new names.
+bool InProcFolder(const std::string& path) {
+  struct statfs fs;
+  return statfs(Folder(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
 
 // True when an output for `path` is copied into what is there rather than
 // renamed over it: standard output, anything but a regular file or a
@@ -23,7 +29,7 @@ bool WrittenInto(const std::string& path) {
   if (path == "-") return true;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return false;
-  return (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) || StartsWith(path, "/proc/");
+  return (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) || InProcFolder(path);
 }
 
 // "cannot write: permission denied" and the like, for errno.
