@@ -24,7 +24,7 @@ bool InProcFolder(const std::string& path) {
 
 // True when an output for `path` is copied into what is there rather than
 // renamed over it: standard output, anything but a regular file or a
-// folder, and the files of /proc (whose folders take no new names).
+// folder, and the files in a folder of /proc.
 bool WrittenInto(const std::string& path) {
   if (path == "-") return true;
   struct stat st;
