@@ -356,7 +356,7 @@ def live_writer_in_another_namespace(f):
     taken = {int(p) for p in os.listdir("/proc") if p.isdigit()}
     spare = next(p for p in range(400, 30000) if not taken & set(range(p, p + 4)))
     writer = subprocess.Popen(
-        ["unshare", "--pid", "--fork", "sh", "-c",
+        ["unshare", "--pid", "--fork", "--mount-proc", "sh", "-c",
          'i=2; while [ $i -lt "$1" ]; do /bin/true; i=$((i+1)); done; '
          'setpriv --reuid=$2 --regid=$3 --init-groups "$4" convert "$5" "$6"',
          "sh", str(spare), VICTIM, GROUP, ARGS.bmpf, huge, os.path.join(out, "huge.png")],
