@@ -316,6 +316,32 @@ except OSError:
     return faults
 
 
+def planted_output_link(f):
+    """The attacker plants symlinks at --keep-paths outputs (in the group
+    folder, where the kernel's rule does not reach): one to a file of the
+    victim's, one dangling into her home. Neither is followed."""
+    src = os.path.join(f.home, "src")
+    os.makedirs(src)
+    for name in ("a.bmp", "b.bmp"):
+        write(os.path.join(src, name), bitmap(64, 64), owner=VICTIM)
+    out = os.path.join(f.group, "out")
+    os.mkdir(out)
+    os.chmod(out, 0o2770)
+    victim_file = os.path.join(f.home, "kept.png")
+    write(victim_file, b"victim's", owner=VICTIM)
+    made_there = os.path.join(f.home, "made.png")
+    for name, target in (("a.png", victim_file), ("b.png", made_there)):
+        subprocess.run(["ln", "-s", target, os.path.join(out, name)], check=True, **as_user(ATTACKER))
+    run = bmpf("convert", "-o", out, "--keep-paths", "--base", src, os.path.join(src, "a.bmp"),
+               os.path.join(src, "b.bmp"))
+    faults = []
+    if run.returncode != 1 or run.stderr.count(b"symlink") != 2:
+        faults.append(f"the planted links were not refused: {run.returncode} {run.stderr!r}")
+    if status(victim_file)[0] != b"victim's" or os.path.exists(made_there):
+        faults.append("an output was written outside OUT through a planted link")
+    return faults
+
+
 def planted_names(f):
     """The attacker plants the names the victim's next processes would give
     their temporary files: the output is written all the same."""
@@ -443,6 +469,7 @@ CASES = [
     ("an endless pipe", endless_pipe),
     ("killed while copying standard input", killed_while_copying),
     ("a --keep-paths folder swapped for a symlink", swapped_output_folder),
+    ("symlinks planted at --keep-paths outputs", planted_output_link),
     ("planted temporary names", planted_names),
     ("a live writer in another PID namespace", live_writer_in_another_namespace),
     ("a refused batch and its report", refused_batch_keeps_report),

@@ -319,7 +319,7 @@ std::string WriteOutput(const ConvertArgs& a, const std::string& work, const std
 // *streamed when it took the conversion, and returns "" or the error
 // naming its file; otherwise the image is for loading whole.
 std::string ConvertByBands(const ConvertArgs& a, const Input& input, const std::string& out,
-                           const std::string& outName, bool* streamed) {
+                           const std::string& outName, OutputLinks links, bool* streamed) {
   *streamed = false;
   if (a.pageOptions != 0 || a.format == FMT_ICO || a.format == FMT_CUR) return "";
   FileInfoRecord info;
@@ -339,7 +339,7 @@ std::string ConvertByBands(const ConvertArgs& a, const Input& input, const std::
       [&](const std::string& work) {
         return a.format == 0 ? StreamPng(work, rows, a.png) : StreamBitmap(work, rows, a.format, depth);
       },
-      a.inPlace);
+      a.inPlace, links);
   if (error.empty()) return "";
   return rows.Error().empty() ? About(outName, error) : About(input.MessageName(), rows.Error());
 }
@@ -350,6 +350,9 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
                         const std::string& writeAt) {
   const std::string outName = out == "-" ? "standard output" : out;
   const std::string& at = writeAt.empty() ? out : writeAt;
+  // An output reached through a folder's descriptor is in a tree bmpf
+  // walks: a link at its name is refused, not followed out of the tree.
+  const OutputLinks links = writeAt.empty() ? OutputLinks::kFollowed : OutputLinks::kRefused;
   std::string error = RefuseTerminal(at);
   if (!error.empty()) return About(outName, error);
   error = CheckOutput(a, at);
@@ -367,7 +370,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   error = input.Open(in);
   if (error.empty() && !editing) {
     bool streamed = false;
-    error = ConvertByBands(a, input, at, outName, &streamed);
+    error = ConvertByBands(a, input, at, outName, links, &streamed);
     if (streamed) return error;
   }
   SourceImage image;
@@ -385,7 +388,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   };
   // An icon being edited is edited in a copy and written back in place; a
   // new output appears under its name only when complete.
-  error = editing ? EditInPlace(at, write) : WriteNewFile(at, write, a.inPlace);
+  error = editing ? EditInPlace(at, write) : WriteNewFile(at, write, a.inPlace, links);
   return error.empty() ? "" : About(outName, error);
 }
 

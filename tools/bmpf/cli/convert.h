@@ -52,7 +52,8 @@ struct ConvertArgs {
 // kept an existing output), else the reason, starting with the name of the
 // file it concerns. The output is checked before the input is read. It is
 // written at `writeAt` when given (the same file reached through a folder's
-// descriptor), and named `out` in messages.
+// descriptor, where a symlink at its name is refused), and named `out` in
+// messages.
 std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
                         const std::string& writeAt = "");
 

@@ -159,7 +159,7 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   // With --keep-paths the output is written through its folder's
   // descriptor, whatever happens to the folder's names meanwhile.
   Descriptor folder;
-  std::string writeAt = item.output;
+  std::string writeAt;
   if (error.empty() && run->args.naming.keepPaths) {
     int fd = -1;
     error = run->tree.Enter(item.output, &fd);
@@ -168,7 +168,7 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
     writeAt = DescriptorPath(fd) + "/" + BaseName(item.output);
   }
   if (error.empty()) {
-    RemoveStaleTemporaries(writeAt);
+    RemoveStaleTemporaries(writeAt.empty() ? item.output : writeAt);
     error = Guarded([&] { return ConvertFile(one, item.input, item.output, skipped, writeAt); });
     if (*skipped && run->Told()) ReportSkipped(item.output);
   }

@@ -16,6 +16,8 @@
 namespace bmpf_tool {
 namespace {
 
+const char kLinkNotFollowed[] = "is a symlink, which this output is never written through";
+
 // True when `path` is in a folder of /proc, which takes no new names.
 bool InProcFolder(const std::string& path) {
   struct statfs fs;
@@ -159,12 +161,15 @@ std::string CheckNewOutput(const std::string& output, const std::vector<std::str
 }
 
 std::string WriteNewFile(const std::string& path, const std::function<std::string(const std::string& workPath)>& write,
-                         bool inPlace) {
+                         bool inPlace, OutputLinks links) {
+  const bool follow = links == OutputLinks::kFollowed;
+  struct stat st;
+  if (!follow && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return kLinkNotFollowed;
   const std::string unwritable = CheckWritable(path);
   if (!unwritable.empty()) return unwritable;
-  if (WrittenInto(path)) return WriteInto(path, write);
+  if (follow && WrittenInto(path)) return WriteInto(path, write);
   std::string refusal;
-  const std::string target = FollowLinks(path, &refusal);
+  const std::string target = follow ? FollowLinks(path, &refusal) : path;
   if (!refusal.empty()) return refusal;
   // Every later step goes through the folder's descriptor.
   const Descriptor folder(open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -175,7 +180,8 @@ std::string WriteNewFile(const std::string& path, const std::function<std::strin
     if (errno != ENOENT) return SystemError("cannot look at the file");
     return WriteByRename(folder.Get(), name, target, nullptr, write);
   }
-  if (!S_ISREG(old.st_mode)) return "was replaced by a link or another kind of file while it was looked at";
+  if (S_ISLNK(old.st_mode)) return kLinkNotFollowed;
+  if (!S_ISREG(old.st_mode)) return "not a regular file, so it is not written over";
   // A rename would make a new file: not for one known by other names, nor
   // where the folder takes no new name, nor when the file itself is asked for.
   if (inPlace || old.st_nlink > 1 || !FolderWritable(target)) return WriteOver(folder.Get(), name, target, old, write);

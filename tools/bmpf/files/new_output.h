@@ -64,7 +64,12 @@ std::string CheckNewOutput(const std::string& output, const std::vector<std::str
 // have the complete output copied into them. On failure the temporary file
 // is removed and `path` is as it was. Returns "" on success, else the error
 // in words (without the file name).
+//
+// With OutputLinks::kRefused a symlink at `path` is never followed: the
+// output is refused (for outputs in a tree bmpf makes, where a planted link could
+// point anywhere).
+enum class OutputLinks { kFollowed, kRefused };
 std::string WriteNewFile(const std::string& path, const std::function<std::string(const std::string& workPath)>& write,
-                         bool inPlace = false);
+                         bool inPlace = false, OutputLinks links = OutputLinks::kFollowed);
 
 }  // namespace bmpf_tool
