@@ -451,14 +451,17 @@ def dash_in_list(f):
 
 def control_characters(f):
     """A name made by the attacker with terminal control codes is printed
-    escaped."""
+    escaped, in messages and in a report on standard output."""
     name = os.path.join(f.sticky, "a\x1b]0;owned\x07\x1b[2J\u009b.bmp")
     write(name, b"not an image", owner=ATTACKER)
-    run = bmpf("info", name)
-    printed = run.stdout + run.stderr
-    if any(c in printed for c in (b"\x1b", b"\x07", b"\xc2\x9b")) or b"\\x1b]0;owned" not in printed:
-        return [f"control characters were printed raw: {printed!r}"]
-    return []
+    faults = []
+    for args, shown in ((["info", name], b"\\x1b]0;owned"),
+                        (["convert", name, "-o", os.path.join(f.home, "o"), "--report", "-"], b"\\u001b]0;owned")):
+        run = bmpf(*args)
+        printed = run.stdout + run.stderr
+        if any(c in printed for c in (b"\x1b", b"\x07", b"\xc2\x9b")) or shown not in printed:
+            faults.append(f"{args[0]} printed control characters raw: {printed!r}")
+    return faults
 
 
 CASES = [
