@@ -164,8 +164,11 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
     int fd = -1;
     error = run->tree.Enter(item.output, &fd);
     folder.Reset(fd);
-    if (!error.empty()) error = About(item.input, error);
-    writeAt = DescriptorPath(fd) + "/" + BaseName(item.output);
+    if (error.empty()) {
+      writeAt = DescriptorPath(fd) + "/" + BaseName(item.output);
+    } else {
+      error = About(item.input, error);
+    }
   }
   if (error.empty()) {
     RemoveStaleTemporaries(writeAt.empty() ? item.output : writeAt);
