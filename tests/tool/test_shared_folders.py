@@ -175,22 +175,26 @@ for name in os.listdir(sys.argv[2]):
 
 
 def link_in_sticky_folder(f):
-    """The attacker's symlinks at output names in the sticky folder: one to a
-    file of the victim, one dangling into the victim's home."""
+    """The attacker's symlinks in the sticky folder: at output names (one to
+    a file of the victim, one dangling into her home) and as folders (one
+    to her home, written into by name and as -o DIR)."""
     faults = []
     victim_file = os.path.join(f.home, "kept.png")
     write(victim_file, b"victim's", owner=VICTIM)
     made_there = os.path.join(f.home, "made.png")
-    for link, target in (("out.png", victim_file), ("new.png", made_there)):
-        path = os.path.join(f.sticky, link)
-        subprocess.run(["ln", "-s", target, path], check=True, **as_user(ATTACKER))
-        run = bmpf("convert", f.input, path)
-        if run.returncode == 0 or b"symlink " + path.encode() not in run.stderr:
-            faults.append(f"the link {link} was not refused by name: {run.returncode} {run.stderr!r}")
+    links = {"out.png": victim_file, "new.png": made_there, "dir": f.home}
+    for link, target in links.items():
+        subprocess.run(["ln", "-s", target, os.path.join(f.sticky, link)], check=True, **as_user(ATTACKER))
+    before = files_below(f.home)
+    for link, args in (("out.png", [f.input, "out.png"]), ("new.png", [f.input, "new.png"]),
+                       ("dir", [f.input, "dir/made.png"]), ("dir", [f.input, "-o", "dir/made"])):
+        run = bmpf("convert", *args, cwd=f.sticky)
+        if run.returncode == 0 or b"symlink " + os.path.join(f.sticky, link).encode() not in run.stderr:
+            faults.append(f"the link {link} was not refused by name for {args}: {run.returncode} {run.stderr!r}")
     if status(victim_file)[0] != b"victim's":
         faults.append("the victim's file was replaced through the attacker's link")
-    if os.path.exists(made_there):
-        faults.append("a file was made where the attacker's dangling link points")
+    if files_below(f.home) != before:
+        faults.append("a file was made where the attacker's links point")
     # The victim's own link there is followed.
     own = os.path.join(f.sticky, "own.png")
     subprocess.run(["ln", "-s", victim_file, own], check=True, **as_user(VICTIM))

@@ -7,6 +7,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <deque>
+
 #include "files/descriptor.h"
 #include "files/temporary_files.h"
 #include "imgkernel_host.h"
@@ -64,6 +66,8 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+namespace {
+
 // True when the link `link` (its status `st`) may be followed: it is not in
 // a sticky folder others may write, or it belongs to the user or to the
 // folder's owner.
@@ -74,17 +78,71 @@ bool MayFollow(const std::string& link, const struct stat& st) {
   return !shared || st.st_uid == geteuid() || st.st_uid == folder.st_uid;
 }
 
+// The names of a path, in order, without empty ones.
+void PushNames(const std::string& path, std::deque<std::string>* names) {
+  std::deque<std::string> more;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > at) more.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  names->insert(names->begin(), more.begin(), more.end());
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+}  // namespace
+
+std::string RefusedLinkOnPath(const std::string& path) {
+  std::deque<std::string> names;
+  PushNames(path, &names);
+  std::string at = "/";
+  if (path.empty() || path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return "";
+    at = cwd;
+  }
+  for (int links = 0; !names.empty() && links <= kMaxLinks;) {
+    const std::string name = names.front();
+    names.pop_front();
+    if (name == ".") continue;
+    // `at` never passes through a link, so ".." is its folder.
+    if (name == "..") {
+      at = Folder(at);
+      continue;
+    }
+    const std::string next = Joined(at, name);
+    struct stat st;
+    if (lstat(next.c_str(), &st) != 0) return "";
+    if (!S_ISLNK(st.st_mode)) {
+      at = next;
+      continue;
+    }
+    if (!MayFollow(next, st)) {
+      return "the symlink " + next +
+             " belongs to another user in a shared sticky folder, so it is not followed (remove it, or give "
+             "another name)";
+    }
+    char target[PATH_MAX];
+    const ssize_t n = readlink(next.c_str(), target, sizeof target - 1);
+    if (n < 0) return "";
+    target[n] = '\0';
+    if (target[0] == '/') at = "/";
+    PushNames(target, &names);
+    ++links;
+  }
+  return "";
+}
+
 std::string FollowLinks(const std::string& path, std::string* refusal) {
+  *refusal = RefusedLinkOnPath(path);
+  if (!refusal->empty()) return "";
   std::string at = path;
   for (int i = 0; i < kMaxLinks; ++i) {
-    struct stat st;
-    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
-    if (!MayFollow(at, st)) {
-      *refusal = "the symlink " + at +
-                 " belongs to another user in a shared sticky folder, so it is not followed (remove it, or give "
-                 "another name)";
-      return "";
-    }
     char target[PATH_MAX];
     const ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
     if (n < 0) return at;

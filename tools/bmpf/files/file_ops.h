@@ -19,11 +19,16 @@ std::string Folder(const std::string& path);
 // The last name of a path.
 std::string BaseName(const std::string& path);
 
+// The words refusing the first symlink on the way to `path` (in a folder
+// of it, at its end, or anywhere these lead) that may not be followed: a
+// link in a sticky folder that others may write (as /tmp) is followed only
+// when it belongs to the user or to the folder's owner, as the kernel's
+// protected_symlinks rule has it. "" when there is none.
+std::string RefusedLinkOnPath(const std::string& path);
+
 // The path with every symlink at its end followed (also a dangling one), so
-// that the file written is the link's target. A link in a sticky folder
-// that others may write (as /tmp) is followed only when it belongs to the
-// user or to the folder's owner, as the kernel's protected_symlinks rule
-// has it; otherwise "" with *refusal naming the link.
+// that the file written is the link's target; "" with *refusal set when
+// RefusedLinkOnPath refuses a link on the way.
 std::string FollowLinks(const std::string& path, std::string* refusal);
 
 // True when the open file `fd` is the file of status `st` (device, inode).
