@@ -6,7 +6,6 @@ and removed nothing it was not asked to, and filled no disk. The races are
 run many times over. Needs root (to make the two users); exits 77
 (skipped) with the reason otherwise. Run with Debian's python3 (it has
 Pillow)."""
-import fcntl
 import grp
 import os
 import pwd
@@ -347,27 +346,18 @@ def planted_output_link(f):
 
 
 def planted_names(f):
-    """The attacker plants the names the victim's next processes would give
-    their temporary files: the output is written all the same."""
+    """The attacker plants the names the victim's process would give its
+    temporary files; in a new PID namespace (as in a container) that
+    process is PID 1. The output is written all the same."""
     out = os.path.join(f.group, "planted.png")
-    code = """
-if os.path.exists(os.path.join(sys.argv[2], "planted")):
-    time.sleep(0.01)
-    continue
-with open("/proc/sys/kernel/ns_last_pid") as last:
-    first = int(last.read())
-for pid in range(first, first + 300):
-    for serial in range(100):
-        try:
-            open(os.path.join(sys.argv[2], "planted.png.part-%d-%d" % (pid, serial)), "x").close()
-        except OSError:
-            pass
-open(os.path.join(sys.argv[2], "planted"), "w").close()
-"""
-    with Attacker(code, f.group):
-        while not os.path.exists(os.path.join(f.group, "planted")):
-            time.sleep(0.01)
-        run = bmpf("convert", f.input, out)
+    plant = ("import os, sys\n"
+             "for pid in range(1, 4):\n"
+             "    for serial in range(100):\n"
+             "        open(os.path.join(sys.argv[1], 'planted.png.part-%d-%d' % (pid, serial)), 'x').close()\n")
+    subprocess.run(["/usr/bin/python3", "-c", plant, f.group], check=True, **as_user(ATTACKER))
+    run = subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", "setpriv", f"--reuid={VICTIM}",
+                          f"--regid={GROUP}", "--init-groups", ARGS.bmpf, "convert", f.input, out],
+                         capture_output=True, timeout=120)
     if run.returncode != 0 or not status(out)[0].startswith(b"\x89PNG"):
         return [f"the planted names blocked the output: {run.stderr!r}"]
     return []
