@@ -21,8 +21,7 @@ import threading
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool_args import parse_args  # noqa: E402
+import tool_args
 
 ARGS = None
 SKIPPED = 77
@@ -499,7 +498,7 @@ class SharedFolderTest(unittest.TestCase):
 
 def main():
     global ARGS
-    ARGS, rest = parse_args()
+    ARGS, rest = tool_args.parse_args()
     if os.geteuid() != 0:
         print("skipped: playing a victim and an attacker needs root (to make two users)")
         return SKIPPED
