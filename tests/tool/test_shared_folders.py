@@ -75,8 +75,11 @@ class Attacker:
 
     def __exit__(self, *exc):
         open(self.stop, "w").close()
-        self.output = self.proc.communicate(timeout=30)[0].decode()
-        os.remove(self.stop)
+        try:
+            self.output = self.proc.communicate(timeout=30)[0].decode()
+        finally:
+            self.proc.kill()
+            os.remove(self.stop)
 
 
 def status(path):
