@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "files/file_ops.h"
 #include "png/cpus_given.h"
 #include "report/batch_progress.h"
 #include "report/messages.h"
@@ -57,6 +58,8 @@ std::string Stem(const std::string& path) {
 }
 
 std::string MakeFolders(const std::string& dir) {
+  const std::string refused = RefusedLinkOnPath(dir);
+  if (!refused.empty()) return refused;
   struct stat st;
   if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? "" : "exists and is not a folder";
   const size_t slash = dir.find_last_of('/', dir.size() > 1 ? dir.size() - 2 : 0);

@@ -16,9 +16,12 @@
 #include "cli/convert.h"
 #include "batch/file_list.h"
 #include "batch/output_paths.h"
+#include "files/descriptor.h"
+#include "files/file_ops.h"
 #include "files/new_output.h"
 #include "files/spooled_input.h"
 #include "files/stale_temporaries.h"
+#include "files/temporary_files.h"
 #include "report/batch_progress.h"
 #include "report/batch_report.h"
 #include "report/messages.h"
@@ -61,6 +64,7 @@ struct BatchRun {
   const ConvertArgs& args;
   ConvertArgs oneFile;  // args without the batch's inputs, copied for each conversion
   BatchReport report;
+  OutputTree tree;                // -o DIR, with --keep-paths
   std::set<std::string> written;  // every output name of this run's share
   size_t converted = 0, skipped = 0, failed = 0;
   bool started = false;  // the first chunk passed its checks
@@ -152,13 +156,23 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   one.page = item.page;
   std::string error;
   if (one.page == 0) error = ChooseBatchPage(one.batchPages, run->args.page, item.input, &one.page, skipped);
+  // With --keep-paths the output is written through its folder's
+  // descriptor, whatever happens to the folder's names meanwhile.
+  Descriptor folder;
+  std::string writeAt;
   if (error.empty() && run->args.naming.keepPaths) {
-    error = MakeOutputFolders(run->args.outDir, item.output);
-    if (!error.empty()) error = About(item.input, error);
+    int fd = -1;
+    error = run->tree.Enter(item.output, &fd);
+    folder.Reset(fd);
+    if (error.empty()) {
+      writeAt = DescriptorPath(fd) + "/" + BaseName(item.output);
+    } else {
+      error = About(item.input, error);
+    }
   }
   if (error.empty()) {
-    RemoveStaleTemporaries(item.output);
-    error = Guarded([&] { return ConvertFile(one, item.input, item.output, skipped); });
+    RemoveStaleTemporaries(writeAt.empty() ? item.output : writeAt);
+    error = Guarded([&] { return ConvertFile(one, item.input, item.output, skipped, writeAt); });
     if (*skipped && run->Told()) ReportSkipped(item.output);
   }
   ReportLine line;
@@ -168,7 +182,7 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   if (*skipped) {
     line.status = "skipped";
     line.reason = error.empty() ? "exists; skipped (-n)" : error;
-    if (!error.empty() && run->Told()) fprintf(stderr, "bmpf: %s: %s\n", InputName(item.input).c_str(), error.c_str());
+    if (!error.empty() && run->Told()) PrintError(About(InputName(item.input), error));
     error.clear();
     line.bytesOut = FileSize(item.output);
   } else if (error.empty()) {
@@ -198,7 +212,7 @@ void ReportUnconverted(BatchRun* run, const std::vector<BatchItem>& items) {
     } else {
       line.status = "failed";
       line.reason = About(item.input, item.refusal);
-      if (run->Told()) fprintf(stderr, "bmpf: %s\n", line.reason.c_str());
+      if (run->Told()) PrintError(line.reason);
       ++run->failed;
     }
     run->report.Write(line);
@@ -213,8 +227,11 @@ int RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
   if (!run->started) {
     const std::string refused = RefuseFirstChunk(a, items);
     if (!refused.empty()) return ReportError(a.outDir, refused);
-    const std::string folderError = MakeFolders(a.outDir);
+    std::string folderError = MakeFolders(a.outDir);
+    if (folderError.empty() && a.naming.keepPaths) folderError = run->tree.Open(a.outDir);
     if (!folderError.empty()) return ReportError(a.outDir, folderError);
+    const std::string reportError = run->report.Start();
+    if (!reportError.empty()) return ReportError(a.report, reportError);
     run->started = true;
   }
   CheckItems(run, &items);
@@ -235,7 +252,7 @@ int RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
     return error;
   });
   if (run->Told()) {
-    for (const JobFailure& f : failures) fprintf(stderr, "bmpf: %s\n", f.reason.c_str());
+    for (const JobFailure& f : failures) PrintError(f.reason);
   }
   const size_t kept = static_cast<size_t>(std::count(skipped.begin(), skipped.end(), 1));
   run->converted += jobs.size() - failures.size() - kept;
@@ -279,6 +296,8 @@ int RunConvertBatch(const ConvertArgs& a) {
   if (!run.started) {
     const std::string folderError = MakeFolders(a.outDir);
     if (!folderError.empty()) return ReportError(a.outDir, folderError);
+    const std::string reportError = run.report.Start();
+    if (!reportError.empty()) return ReportError(a.report, reportError);
   }
   const std::string listError = list.Error(), reportError = run.report.Error();
   if (!listError.empty()) ReportError(a.filesFrom, listError);

@@ -97,7 +97,9 @@ bool ShardEntries::NextChunk(size_t most, std::vector<std::string>* chunk) {
   }
   std::string entry;
   while (list_ && chunk->size() < most && list_->Next(&entry)) {
-    if (shard_.Takes(position_++)) chunk->push_back(entry);
+    // In a list, "-" is a file of that name: standard input holds no list
+    // entry's bytes.
+    if (shard_.Takes(position_++)) chunk->push_back(entry == "-" ? "./-" : entry);
   }
   return !chunk->empty();
 }

@@ -66,7 +66,8 @@ class ListFile {
 
 // A batch's entries in order, the arguments first and then the list (when
 // there is one), of which only the shard's are given out: the arguments'
-// all at once, the list's in chunks.
+// all at once, the list's in chunks. A list's entry "-" is given out as
+// "./-", the file of that name.
 class ShardEntries {
  public:
   ShardEntries(const std::vector<std::string>& arguments, EntryReader* list, Shard shard);

@@ -75,7 +75,7 @@ int RunCompact(const Args& args) {
   uint64_t before = 0, after = 0;
   error = EditInPlace(path, [&](const std::string& work) { return CompactFile(work, &before, &after); });
   if (!error.empty()) return ReportError(path, error);
-  printf("%s: %d page%s, %llu -> %llu bytes\n", path.c_str(), pages, pages == 1 ? "" : "s",
+  printf("%s: %d page%s, %llu -> %llu bytes\n", Printable(path).c_str(), pages, pages == 1 ? "" : "s",
          static_cast<unsigned long long>(before), static_cast<unsigned long long>(after));
   return kExitOk;
 }

@@ -352,7 +352,7 @@ std::string WriteOutput(const ConvertArgs& a, const std::string& work, const std
 // *streamed when it took the conversion, and returns "" or the error
 // naming its file; otherwise the image is for loading whole.
 std::string ConvertByBands(const ConvertArgs& a, const Input& input, const std::string& out,
-                           const std::string& outName, bool* streamed) {
+                           const std::string& outName, OutputLinks links, bool* streamed) {
   *streamed = false;
   if (a.pageOptions != 0 || a.format == FMT_ICO || a.format == FMT_CUR) return "";
   FileInfoRecord info;
@@ -372,23 +372,28 @@ std::string ConvertByBands(const ConvertArgs& a, const Input& input, const std::
       [&](const std::string& work) {
         return a.format == 0 ? StreamPng(work, rows, a.png) : StreamBitmap(work, rows, a.format, depth);
       },
-      a.inPlace);
+      a.inPlace, links);
   if (error.empty()) return "";
   return rows.Error().empty() ? About(outName, error) : About(input.MessageName(), rows.Error());
 }
 
 }  // namespace
 
-std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped) {
+std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
+                        const std::string& writeAt) {
   const std::string outName = out == "-" ? "standard output" : out;
-  std::string error = RefuseTerminal(out);
+  const std::string& at = writeAt.empty() ? out : writeAt;
+  // An output reached through a folder's descriptor is in a tree bmpf
+  // walks: a link at its name is refused, not followed out of the tree.
+  const OutputLinks links = writeAt.empty() ? OutputLinks::kFollowed : OutputLinks::kRefused;
+  std::string error = RefuseTerminal(at);
   if (!error.empty()) return About(outName, error);
-  error = CheckOutput(a, out);
+  error = CheckOutput(a, at);
   if (!error.empty()) return About(out, error);
   // With --insert or --replace, --page is the output's page.
   const bool editing = a.pageOptions != 0;
   if (!editing) {
-    error = CheckNewOutput(out, {in}, skipped, a.inPlace ? OwnInput::kAsked : OwnInput::kOffered);
+    error = CheckNewOutput(at, {in}, skipped, a.inPlace ? OwnInput::kAsked : OwnInput::kOffered);
     if (!error.empty()) return About(outName, error);
     if (*skipped) return "";
   }
@@ -398,7 +403,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   error = input.Open(in);
   if (error.empty() && !editing) {
     bool streamed = false;
-    error = ConvertByBands(a, input, out, outName, &streamed);
+    error = ConvertByBands(a, input, at, outName, links, &streamed);
     if (streamed) return error;
   }
   SourceImage image;
@@ -416,7 +421,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   };
   // An icon being edited is edited in a copy and written back in place; a
   // new output appears under its name only when complete.
-  error = editing ? EditInPlace(out, write) : WriteNewFile(out, write, a.inPlace);
+  error = editing ? EditInPlace(at, write) : WriteNewFile(at, write, a.inPlace, links);
   return error.empty() ? "" : About(outName, error);
 }
 
@@ -444,7 +449,7 @@ int RunConvert(const Args& args) {
   bool skipped = false;
   const std::string error = ConvertFile(parsed, parsed.in, parsed.out, &skipped);
   if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    PrintError(error);
     return kExitFailed;
   }
   if (skipped) ReportSkipped(parsed.out);

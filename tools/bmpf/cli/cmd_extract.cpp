@@ -144,7 +144,7 @@ int RunExtract(const Args& args) {
       allOk = false;
       continue;
     }
-    printf("%s\n", out.c_str());
+    printf("%s\n", Printable(out).c_str());
     ++written;
   }
   if (written == 0 && skipped == 0 && allOk) return ReportError(InputName(in), "no page matches");

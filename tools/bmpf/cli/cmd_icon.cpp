@@ -426,7 +426,7 @@ int RunIcon(const Args& args) {
   std::vector<SourcePage> sources;
   error = OpenInputs(parsed, &inputs, &sources);
   if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    PrintError(error);
     return kExitFailed;
   }
   usage = CheckPerPageLists(parsed, parsed.sizes.empty() ? sources.size() : parsed.sizes.size());
@@ -440,13 +440,13 @@ int RunIcon(const Args& args) {
                                 : BuildFromSizes(parsed, inputs, sources, temporary, &pages);
   });
   if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s\n", built ? error.c_str() : About(parsed.out, error).c_str());
+    PrintError(built ? error : About(parsed.out, error));
     return kExitFailed;
   }
   // The summary goes to standard error when the file itself goes to standard output.
   const bool toStdout = parsed.out == "-";
   FILE* summary = toStdout ? stderr : stdout;
-  fprintf(summary, "%s: %s of %zu page%s\n", toStdout ? "standard output" : parsed.out.c_str(),
+  fprintf(summary, "%s: %s of %zu page%s\n", toStdout ? "standard output" : Printable(parsed.out).c_str(),
           parsed.format == FMT_CUR ? "cursor" : "icon", pages.size(), pages.size() == 1 ? "" : "s");
   for (size_t i = 0; i < pages.size(); ++i) fprintf(summary, "  page %zu: %s\n", i + 1, pages[i].c_str());
   return kExitOk;

@@ -237,11 +237,11 @@ bool PrintText(const FileReport& r) {
   }
   const std::string code = r.format ? " (" + std::to_string(r.format) + ")" : "";
   if (!r.paged) {
-    printf("%s: %s%s, %s\n", r.path.c_str(), r.formatName.c_str(), code.c_str(), ImageLine(r, r.pages.front()).c_str());
+    printf("%s: %s%s, %s\n", Printable(r.path).c_str(), r.formatName.c_str(), code.c_str(), ImageLine(r, r.pages.front()).c_str());
     return true;
   }
   const size_t n = r.pages.size();
-  printf("%s: %s%s, %zu page%s\n", r.path.c_str(), r.formatName.c_str(), code.c_str(), n, n == 1 ? "" : "s");
+  printf("%s: %s%s, %zu page%s\n", Printable(r.path).c_str(), r.formatName.c_str(), code.c_str(), n, n == 1 ? "" : "s");
   bool ok = true;
   for (const Page& p : r.pages) {
     printf("  page %d: %s\n", p.number, ImageLine(r, p).c_str());

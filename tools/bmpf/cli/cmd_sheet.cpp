@@ -90,7 +90,7 @@ int RunSheet(const Args& args) {
   const std::string outName = toStdout ? "standard output" : out;
   if (!error.empty()) return ReportError(outName, error);
   // The summary goes to standard error when the sheet itself goes to standard output.
-  fprintf(toStdout ? stderr : stdout, "%s: %zu page%s, %u x %u\n", outName.c_str(), cells.size(),
+  fprintf(toStdout ? stderr : stdout, "%s: %zu page%s, %u x %u\n", Printable(outName).c_str(), cells.size(),
           cells.size() == 1 ? "" : "s", sheet.width, sheet.height);
   return allOk ? kExitOk : kExitFailed;
 }

@@ -53,8 +53,12 @@ struct ConvertArgs {
 
 // Converts one input into one output; "" on success (*skipped set when -n
 // kept an existing output), else the reason, starting with the name of the
-// file it concerns. The output is checked before the input is read.
-std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped);
+// file it concerns. The output is checked before the input is read. It is
+// written at `writeAt` when given (the same file reached through a folder's
+// descriptor, where a symlink at its name is refused), and named `out` in
+// messages.
+std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
+                        const std::string& writeAt = "");
 
 // Converts the inputs given and listed (the shard's share of them) into
 // the batch folder, a chunk at a time; the exit status.
