@@ -36,14 +36,15 @@ unsigned UsableProcessors() {
   return std::thread::hardware_concurrency();
 }
 
-// Takes up to `wanted` helper places from the process's share of its
-// processors, counted afresh for each work (a system call: the mask may
-// change while the process runs). Work its starter shares leaves it one
-// processor; work handed off may have them all, as its starter goes on
-// with other work or ends.
+// Takes up to `wanted` helper places from the process's share, as many as
+// its processors, counted afresh for each work (a system call: the mask may
+// change while the process runs). Work its starter shares has none on one
+// processor, where helpers only take turns with the starter. On more, the
+// helpers are not one fewer than the processors: a lone helper woken on
+// its starter's processor may stay there while another is idle.
 unsigned TakeHelperPlaces(unsigned wanted, bool shared) {
   const unsigned processors = UsableProcessors();
-  const unsigned limit = shared ? (processors > 1 ? processors - 1 : 0) : processors;
+  const unsigned limit = shared && processors < 2 ? 0 : processors;
   unsigned taken = 0;
   while (taken < wanted) {
     unsigned running = helpersRunning.load();

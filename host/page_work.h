@@ -29,9 +29,10 @@ class PageWork;
 using PageWorkDone = void (*)(uint8_t* start, size_t length);
 
 // Starts up to `helpers` helpers on [start, start + length), at most one a
-// step and fewer when the process's share (one fewer than the processors
-// it may run on) is taken: none on one processor. Null only when there is
-// no memory for the work. StopPageWork ends it.
+// step and fewer when the process's share (as many as the processors it
+// may run on) is taken: none on one processor, where the writer does the
+// work alone. Null only when there is no memory for the work. StopPageWork
+// ends it.
 PageWork* StartPageWork(uint8_t* start, size_t length, int advice, unsigned helpers);
 
 // For the thread that writes the range, before it writes below start +
@@ -46,8 +47,9 @@ void TakePageStepsUpTo(PageWork* work, size_t end);
 void StopPageWork(PageWork* work);
 
 // As StartPageWork, for work that ends on its own and that its starter
-// does not share: `done` runs after the last step, and the helpers may take
-// every processor. False when no helper could be started.
+// does not share: `done` runs after the last step, and helpers start on one
+// processor too, so that the starter goes on at once. False when no helper
+// could be started.
 bool HandOffPageWork(uint8_t* start, size_t length, int advice, unsigned helpers, PageWorkDone done);
 
 }  // namespace imgk
