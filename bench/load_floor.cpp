@@ -123,11 +123,20 @@ std::string OwnFolder() {
 }
 
 // Bytes of the bitmap a file decodes to, from its header.
-double BitmapMegabytes(const Bytes& b) {
+uint64_t BitmapBytes(const Bytes& b) {
   const uint32_t w = b[18] | b[19] << 8 | b[20] << 16 | static_cast<uint32_t>(b[21]) << 24;
   const uint32_t h = b[22] | b[23] << 8 | b[24] << 16 | static_cast<uint32_t>(b[25]) << 24;
   const uint32_t bpp = b[28] | b[29] << 8;
-  return (static_cast<double>(w) * bpp + 31) / 32 * 4 * h / 1e6;
+  return (uint64_t{w} * bpp + 31) / 32 * 4 * h;
+}
+
+// Writes the file; false when it could not be. Its bytes are gone when this
+// returns, so that the children forked later copy no page tables for them.
+bool WriteBenchFile(const BenchFile& f, const std::string& path, double* inMegabytes, double* bitmapMegabytes) {
+  const Bytes bytes = f.make();
+  *inMegabytes = bytes.size() / 1e6;
+  *bitmapMegabytes = BitmapBytes(bytes) / 1e6;
+  return bmpf_bench::WriteFile(path, bytes);
 }
 
 }  // namespace
@@ -156,10 +165,10 @@ int main(int argc, char** argv) {
   printf(" | goal\n");
   int failed = 0;
   for (const BenchFile& f : kFiles) {
-    const Bytes bytes = f.make();
     const std::string path = dir + "/" + f.name + ".bmp";
-    if (!bmpf_bench::WriteFile(path, bytes)) return 1;
-    printf("%-12s %6.1f %6.1f", f.name, bytes.size() / 1e6, BitmapMegabytes(bytes));
+    double inMegabytes = 0, bitmapMegabytes = 0;
+    if (!WriteBenchFile(f, path, &inMegabytes, &bitmapMegabytes)) return 1;
+    printf("%-12s %6.1f %6.1f", f.name, inMegabytes, bitmapMegabytes);
     for (const cpu_set_t& cpus : cpuSets) {
       Best floorBest, loadBest;
       for (int i = 0; i < runs; ++i) {
