@@ -412,16 +412,22 @@ int ThreadCount() {
   return threads;
 }
 
-// The process's resident memory, in MiB rounded to the nearest.
-int ResidentMiB() {
+// The process's resident memory, in KiB.
+long ResidentKiB() {
   unsigned long pages = 0, resident = 0;
   FILE* f = fopen("/proc/self/statm", "r");
   if (f) {
     if (fscanf(f, "%lu %lu", &pages, &resident) != 2) resident = 0;
     fclose(f);
   }
-  const double bytes = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-  return static_cast<int>(bytes / (1 << 20) + 0.5);
+  return static_cast<long>(resident * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) / 1024);
+}
+
+// True when resident memory grew by `mib` MiB since `base` (KiB), give or
+// take the half MiB that the test's own small allocations and code may map.
+bool GrewBy(long base, int mib) {
+  const long grown = ResidentKiB() - base;
+  return grown > mib * 1024L - 512 && grown < mib * 1024L + 512;
 }
 
 // On one processor no helper starts; the rows' writer maps the pages in
@@ -446,13 +452,13 @@ int ResidentMiB() {
   if (ThreadCount() != 1) exit(5);
   // Mapped in so far, in MiB: none, then each write maps its row's 2 MiB
   // step and the next, then taking the whole storage maps all 16.
-  const int base = ResidentMiB();
   std::vector<uint8_t> row(4096, 0x5A), back(4096);
+  const long base = ResidentKiB();
   if (KernelBitmapGetRow(&b, back.data(), 4095, 4096) != 1 || back != std::vector<uint8_t>(4096, 0)) exit(6);
-  if (ResidentMiB() - base != 0) exit(7);
-  if (KernelBitmapPutRow(&b, row.data(), 0, 4096) != 1 || ResidentMiB() - base != 4) exit(8);
-  if (KernelBitmapPutRow(&b, row.data(), 1024, 4096) != 1 || ResidentMiB() - base != 8) exit(9);
-  if (!HostBitmapPixels(&b) || ResidentMiB() - base != 16) exit(10);
+  if (!GrewBy(base, 0)) exit(7);
+  if (KernelBitmapPutRow(&b, row.data(), 0, 4096) != 1 || !GrewBy(base, 4)) exit(8);
+  if (KernelBitmapPutRow(&b, row.data(), 1024, 4096) != 1 || !GrewBy(base, 8)) exit(9);
+  if (!HostBitmapPixels(&b) || !GrewBy(base, 16)) exit(10);
   if (KernelBitmapGetRow(&b, back.data(), 1024, 4096) != 1 || back != row) exit(11);
   if (KernelBitmapFree(&b) != 1) exit(12);
   exit(0);
