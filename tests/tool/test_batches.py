@@ -127,11 +127,11 @@ class BatchTest(unittest.TestCase):
                 run = self.bmpf("convert", "a.bmp", "-o", "out", *extra)
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertFalse(os.path.exists(self.path("out")))
-        for extra in (["--files-from", "list"], ["--page", "all"], ["--page", "largest"]):
+        for extra, words in ((["--files-from", "list"], b"go with -o DIR"), (["--page", "all"], b"give -o DIR")):
             with self.subTest(args=extra):
                 run = self.bmpf("convert", "a.bmp", "b.png", *extra)
                 self.assertEqual(run.returncode, 2)
-                self.assertIn(b"go with -o DIR", run.stderr)
+                self.assertIn(words, run.stderr)
                 self.assertFalse(os.path.exists(self.path("b.png")))
 
     def test_kept_paths_mirror_the_tree_and_refuse_what_leaves_it(self):

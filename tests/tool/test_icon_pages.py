@@ -194,9 +194,10 @@ class IconOutputTest(Fixture):
                 out = os.path.join(folder, name)
                 run = bmpf("icon", out, self.png, *options)
                 if kind is None:
-                    self.assertEqual(run.returncode, 1)
-                    self.assertEqual(run.stderr,
-                                     f"bmpf: {out}: the name ends in .ico but --cursor writes a cursor; name it .cur\n")
+                    # A mistake of the command line, as --hotspot without a cursor is.
+                    self.assertEqual(run.returncode, 2)
+                    self.assertEqual(run.stderr, "bmpf icon: OUT ends in .ico but --cursor makes a cursor; name it .cur"
+                                                 " (try 'bmpf icon --help')\n")
                     self.assertEqual(os.listdir(folder), [])
                     continue
                 self.assertEqual(run.returncode, 0, run.stderr)

@@ -20,6 +20,14 @@ struct PageOutput {
   std::string refusal;  // why the page is not converted, without the input's name
 };
 
+class Input;
+
+// The page of most pixels, the deepest of those, the first of those, of
+// the `count` pages of `input`. A page whose header cannot be read is
+// passed over with a warning, so that the largest page that can be read is
+// converted; "" or why no page can be, starting with the input's name.
+std::string LargestPage(const Input& input, int32_t count, int32_t* page);
+
 // The page of `input` that --page N (mode kNumber, page `asked`) or --page
 // largest converts, in *page; "" on success, else the reason, starting with
 // the input's name. An input without page N sets *lacking, and the reason

@@ -21,27 +21,21 @@
 
 namespace bmpf_tool {
 
-const char kInfoHelp[] =
-    "usage: bmpf info [--json] FILE...\n"
-    "\n"
+const CommandText kInfoText = {
+    "[--json] FILE...",
     "Shows the format, size, depth, compression, row order, pages and\n"
     "resolution of each PNG, bitmap, icon or cursor file (- for standard\n"
-    "input). Icon pages stored as PNG streams are listed as such. --json\n"
-    "prints one JSON object per file, in an array, each of the same shape:\n"
-    "file, format (the module's code, 0 for PNG), formatName, pageCount and a\n"
-    "pages list (empty, with an error member, when the file cannot be read).\n"
+    "input). Icon pages stored as PNG streams are listed as such.\n"
     "A page whose pixel data (or icon mask) ends early says how many rows are\n"
     "missing (in JSON: missingRows, rows and warning); it loads with them blank.\n"
     "A bitmap with an alpha channel says \"alpha\", or \"alpha unused\" when it is\n"
     "0 in every pixel and the image loads opaque (in JSON: alpha, one of used,\n"
     "unused, none).\n"
-    "\n"
-    "example:\n"
-    "  $ bmpf info app.ico\n"
-    "  app.ico: Windows icon (91), 2 pages\n"
-    "    page 1: 16 x 16, 8 bits, palette 256, bitmap, compression none, bottom row first\n"
-    "    page 2: 256 x 256, PNG-stored, 32 bits, no palette\n"
-    "A cursor's pages also show their hot spot (x,y from the top left).\n";
+    "A cursor's pages also show their hot spot (x,y from the top left).",
+    "$ bmpf info app.ico\n"
+    "app.ico: Windows icon (91), 2 pages\n"
+    "  page 1: 16 x 16, 8 bits, palette 256, bitmap, compression none, bottom row first\n"
+    "  page 2: 256 x 256, PNG-stored, 32 bits, no palette"};
 
 namespace {
 
@@ -321,22 +315,7 @@ bool PrintJson(const FileReport& r, bool first) {
 
 }  // namespace
 
-int RunInfo(const Args& args) {
-  bool json = false;
-  std::vector<std::string> paths;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--") {
-      paths.insert(paths.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      break;
-    } else if (a == "--json") {
-      json = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return UsageError("info", "unknown option '" + a + "'");
-    } else {
-      paths.push_back(a);
-    }
-  }
+int RunInfo(bool json, const Args& paths) {
   if (paths.empty()) return UsageError("info", "give one or more files");
   bool allOk = true;
   if (json) fputs("[\n", stdout);
@@ -362,6 +341,20 @@ int RunInfo(const Args& args) {
   }
   if (json) fputs("\n]\n", stdout);
   return allOk ? kExitOk : kExitFailed;
+}
+
+std::function<int()> DefineInfo(CLI::App* app) {
+  struct Values {
+    bool json = false;
+    Args paths;
+  };
+  auto v = std::make_shared<Values>();
+  AddFlag(app, "--json", &v->json,
+          "print one JSON object per file, in an array, each of the same shape: file, format (the module's "
+          "code, 0 for PNG), formatName, pageCount and a pages list (empty, with an error member, when the "
+          "file cannot be read)");
+  AddOperands(app, &v->paths);
+  return [v] { return RunInfo(v->json, v->paths); };
 }
 
 }  // namespace bmpf_tool

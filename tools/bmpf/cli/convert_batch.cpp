@@ -152,6 +152,8 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   one.page = item.page;
   std::string error;
   if (one.page == 0) error = ChooseBatchPage(one.batchPages, run->args.page, item.input, &one.page, skipped);
+  // The page is chosen: the conversion takes it as a number.
+  one.batchPages = BatchPages::kNumber;
   if (error.empty() && run->args.naming.keepPaths) {
     error = MakeOutputFolders(run->args.outDir, item.output);
     if (!error.empty()) error = About(item.input, error);

@@ -44,14 +44,28 @@ const char* KindWords(Kind kind) {
   }
 }
 
+// The extensions that name a kind of file.
+const char* MatchingExtensions(Kind kind) {
+  switch (kind) {
+    case Kind::kPng: return ".png";
+    case Kind::kBitmap: return ".bmp, .dib or .rle";
+    default: return ".ico or .cur";
+  }
+}
+
 }  // namespace
 
 std::string CheckOutputName(const std::string& path, int32_t format) {
   const Kind named = KindOfName(path), written = KindOfFormat(format);
   if (named == Kind::kNone || named == written) return "";
   const std::string ext = Extension(path);
-  return "the name ends in ." + ext + " but the data written would be " + (written == Kind::kIcon ? "an " : "a ") +
-         KindWords(written) + " file; give a name that ends to match";
+  const std::string kind = std::string(written == Kind::kIcon ? "an " : "a ") + KindWords(written) + " file";
+  return "the name ends in ." + ext + " but the data written would be " + kind + "; end the name in " +
+         MatchingExtensions(written);
+}
+
+const char* FormatExtension(int32_t format) {
+  return format == FMT_ICO ? ".ico" : format == FMT_CUR ? ".cur" : format ? ".bmp" : ".png";
 }
 
 }  // namespace bmpf_tool

@@ -13,4 +13,8 @@ namespace bmpf_tool {
 // .cur either an icon or a cursor.
 std::string CheckOutputName(const std::string& path, int32_t format);
 
+// The extension bmpf gives a file it names itself in `format` (0: PNG):
+// ".png", ".bmp" for every bitmap, ".ico", ".cur".
+const char* FormatExtension(int32_t format);
+
 }  // namespace bmpf_tool

@@ -95,7 +95,9 @@ std::string SaveReduced(const std::string& path, RgbaImage& image, int32_t forma
 }  // namespace
 
 int32_t DepthForColours(int32_t format, size_t colours) {
-  if (format == FMT_BMP_RLE) return colours <= 16 ? 4 : 8;
+  // Run-length data is 4 or 8 bits; past 256 colours 24 bits, uncompressed,
+  // keeps them all.
+  if (format == FMT_BMP_RLE && colours <= 256) return colours <= 16 ? 4 : 8;
   if (colours <= 2) return 1;
   if (colours <= 16) return 4;
   if (colours <= 256) return 8;

@@ -27,12 +27,13 @@ std::string DepthRefusal(int32_t format, int32_t bitsPerPixel);
 
 // The default depth for an image of `colours` colours (a count that may
 // stop past 256): the smallest palette depth (1, 4, 8) that holds them,
-// else 24; RLE takes 4 or 8.
+// else 24; RLE takes 4 or 8 up to 256 colours.
 int32_t DepthForColours(int32_t format, size_t colours);
 
 // The smallest palette depth (1, 4, 8) that holds the image's colours
-// exactly, else 24; RLE takes 4 or 8. The second form gives a Windows
-// bitmap (bmp) of an image with transparency 32 bits, which keep its alpha.
+// exactly, else 24; RLE takes 4 or 8 up to 256 colours. The second form
+// gives a Windows bitmap (bmp) of an image with transparency 32 bits, which
+// keep its alpha.
 int32_t DefaultDepth(int32_t format, const RgbaImage& image);
 int32_t DefaultDepth(int32_t format, SourceImage& image);
 

@@ -1,0 +1,210 @@
+"""bmpf's command line: the GNU option forms, help drawn from the option
+table, unknown names answered with the nearest known one, and one behaviour
+per option (the page taken, a folder as OUT, --in-place with one name, the
+same mistake the same exit status, rle keeping every colour). Run with
+Debian's python3 (it has Pillow)."""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(__file__))
+import tool_args  # noqa: E402
+
+ARGS = None
+
+
+def bmpf(*args, **kwargs):
+    return subprocess.run([ARGS.bmpf, *args], capture_output=True, text=True, **kwargs)
+
+
+def pixels(path):
+    with Image.open(path) as im:
+        return im.size, list(im.convert("RGBA").getdata())
+
+
+class Folder(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.d = self.dir.name
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def path(self, *names):
+        return os.path.join(self.d, *names)
+
+    def photo(self, name="photo.png", size=(24, 20)):
+        """An RGB image of more than 256 colours."""
+        im = Image.new("RGB", size)
+        im.putdata([(x * 10, y * 12, (x * y) % 256) for y in range(size[1]) for x in range(size[0])])
+        im.save(self.path(name))
+        return self.path(name)
+
+    def icon(self, name="app.ico"):
+        """An icon of pages 16, 48 and 32 pixels wide, the largest in the middle."""
+        src = Image.open(self.photo("src.png", (48, 48)))
+        sides = []
+        for side in (16, 48, 32):
+            src.resize((side, side)).save(self.path(f"s{side}.png"))
+            sides.append(self.path(f"s{side}.png"))
+        run = bmpf("icon", self.path(name), *sides)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return self.path(name)
+
+
+class OptionFormsTest(Folder):
+    def test_every_gnu_form_of_a_value_and_a_switch_parses_alike(self):
+        want = pixels(self.photo())
+        forms = [
+            ["-j2", "-oout"], ["-j", "2", "-o", "out"], ["--jobs=2", "--output=out"], ["--jobs", "2", "--output", "out"],
+            ["-qj2", "-oout"], ["--quiet", "-oout", "-j2"],
+        ]
+        for form in forms:
+            with self.subTest(form=form):
+                for tail in ([], ["--"]):
+                    args = [*form, *tail, "photo.png"] if tail else ["photo.png", *form]
+                    run = bmpf("convert", *args, cwd=self.d)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    self.assertEqual(pixels(self.path("out", "photo.png")), want)
+                    os.unlink(self.path("out", "photo.png"))
+
+    def test_bundled_switches_and_common_options_after_the_command(self):
+        src = self.photo()
+        out = self.path("o.png")
+        open(out, "wb").write(b"keep")
+        for args in (["-qn", "convert", src, out], ["convert", src, out, "-qn"], ["convert", "-nq", src, out]):
+            with self.subTest(args=args):
+                run = bmpf(*args)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(open(out, "rb").read(), b"keep")
+                self.assertIn("skipped (-n)", run.stderr)
+
+    def test_a_file_named_like_an_option_after_the_mark(self):
+        src = self.photo("-x.png")
+        run = bmpf("info", "--", "-x.png", cwd=self.d)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue(run.stdout.startswith("-x.png: PNG image"), run.stdout)
+        self.assertTrue(os.path.exists(src))
+
+    def test_unknown_names_get_the_nearest_known_one(self):
+        cases = [
+            (["convert", "a.png", "b.png", "--jbos", "2"], "bmpf convert: unknown option '--jbos'; did you mean '--jobs'?"),
+            (["convert", "--outptu=d"], "did you mean '--output'?"),
+            (["info", "--jsno", "a"], "did you mean '--json'?"),
+            (["--quite", "info", "a"], "bmpf: unknown option '--quite'; did you mean '--quiet'?"),
+            (["cnvert", "a", "b"], "bmpf: unknown command 'cnvert'; did you mean 'convert'?"),
+            (["help", "extarct"], "no command 'extarct'; did you mean 'extract'?"),
+            (["convert", "--zzzzzz"], "unknown option '--zzzzzz' (try"),
+            (["info", "--json=yes", "a"], "--json takes no value"),
+            (["convert", "a", "b", "--page"], "--page needs a value"),
+        ]
+        for args, words in cases:
+            with self.subTest(args=args):
+                run = bmpf(*args)
+                self.assertEqual(run.returncode, 2)
+                self.assertIn(words, run.stderr)
+                self.assertEqual(run.stdout, "")
+
+
+class HelpTest(unittest.TestCase):
+    COMMANDS = ["info", "convert", "extract", "sheet", "icon", "delete-page", "compact"]
+
+    def test_help_command_and_dash_dash_help_print_the_same(self):
+        for command in self.COMMANDS:
+            with self.subTest(command=command):
+                a, b, c = bmpf("help", command), bmpf(command, "--help"), bmpf("-q", command, "-h")
+                self.assertEqual((a.returncode, b.returncode, c.returncode), (0, 0, 0))
+                self.assertEqual(a.stdout, b.stdout)
+                self.assertEqual(a.stdout, c.stdout)
+                self.assertTrue(a.stdout.startswith(f"usage: bmpf {command} "), a.stdout[:80])
+        self.assertEqual(bmpf("help").stdout, bmpf("--help").stdout)
+
+    def test_every_option_the_help_lists_is_one_the_parser_takes(self):
+        for command in self.COMMANDS:
+            listed = re.findall(r"^  (-\S+?)(?:,| |$)(?:\s*(--[a-z0-9-]+))?", bmpf(command, "--help").stdout, re.M)
+            names = {n for pair in listed for n in pair if n}
+            self.assertTrue(names, command)
+            for name in names:
+                with self.subTest(command=command, option=name):
+                    run = bmpf(command, name, "--help")
+                    # A value option takes "--help" as its value: then no help, but no unknown option either.
+                    self.assertNotIn("unknown option", run.stderr)
+
+    def test_convert_help_names_in_place_and_what_rle_does(self):
+        text = bmpf("convert", "--help").stdout
+        self.assertIn("--in-place", text)
+        self.assertIn("an rle output of more than 256 colours is written at 24", text.replace("\n", " "))
+
+
+class OneBehaviourTest(Folder):
+    def test_one_output_and_a_batch_take_the_largest_page_and_say_so(self):
+        ico = self.icon()
+        one = bmpf("convert", ico, self.path("one.png"))
+        self.assertEqual(one.returncode, 0, one.stderr)
+        self.assertEqual(one.stderr, f"bmpf: {ico}: converted page 2 of 3 (48 x 48, the largest); "
+                                     "2 other pages left out (--page N)\n")
+        batch = bmpf("convert", ico, "-o", self.path("b"), "-j1")
+        self.assertEqual(batch.returncode, 0, batch.stderr)
+        self.assertEqual(pixels(self.path("one.png")), pixels(self.path("b", "app.png")))
+        largest = bmpf("convert", ico, self.path("l.png"), "--page", "largest", "-q")
+        self.assertEqual((largest.returncode, largest.stderr), (0, ""))
+        self.assertEqual(pixels(self.path("l.png")), pixels(self.path("one.png")))
+        first = bmpf("convert", ico, self.path("p1.png"), "--page", "1")
+        self.assertEqual((first.returncode, first.stderr), (0, ""))
+        self.assertEqual(pixels(self.path("p1.png"))[0], (16, 16))
+
+    def test_an_existing_folder_as_out_is_written_into(self):
+        src = self.photo()
+        os.mkdir(self.path("into"))
+        cases = [([], "photo.png"), (["--format", "bmp"], "photo.bmp"), (["--format", "ico"], "photo.ico")]
+        for options, name in cases:
+            with self.subTest(options=options):
+                run = bmpf("convert", src, self.path("into"), *options)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(pixels(self.path("into", name)), pixels(src))
+        with open(src, "rb") as f:
+            run = bmpf("convert", "-", self.path("into"), stdin=f)
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("name the output", run.stderr)
+
+    def test_in_place_takes_one_name(self):
+        src = self.path("p.bmp")
+        self.assertEqual(bmpf("convert", self.photo(), src).returncode, 0)
+        want = pixels(src)
+        inode = os.stat(src).st_ino
+        run = bmpf("convert", src, "--in-place", "--format", "rle", "--depth", "24")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(pixels(src), want)
+        self.assertEqual(os.stat(src).st_ino, inode)
+        run = bmpf("convert", src, "--format", "rle")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("give one input and one output", run.stderr)
+
+    def test_rle_without_depth_keeps_every_colour(self):
+        src = self.photo()
+        run = bmpf("convert", src, self.path("r.bmp"), "--format", "rle")
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertEqual(pixels(self.path("r.bmp")), pixels(src))
+
+    def test_one_mistake_one_exit_status(self):
+        png = self.photo()
+        for args, words in [
+            (["icon", self.path("p.ico"), png, "--hotspot", "1,1"], "--hotspot is for cursors"),
+            (["icon", self.path("p.ico"), png, "--hotspot", "1,1", "--cursor"], "name it .cur"),
+            (["icon", self.path("p.ico"), png, "--cursor"], "name it .cur"),
+        ]:
+            with self.subTest(args=args):
+                run = bmpf(*args)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn(words, run.stderr)
+                self.assertFalse(os.path.exists(self.path("p.ico")))
+
+
+if __name__ == "__main__":
+    ARGS, argv = tool_args.parse_args()
+    unittest.main(argv=argv)
