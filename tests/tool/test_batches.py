@@ -385,7 +385,7 @@ class ParallelTest(unittest.TestCase):
         one = subprocess.run([ARGS.bmpf, "convert", "--files-from", "list", "-o", "one", "--keep-paths"], cwd=work,
                              capture_output=True, timeout=300)
         self.assertEqual(one.returncode, 0, one.stderr)
-        # The recipe of the README's "Large batches".
+        # The recipe of LARGE BATCHES in bmpf(1).
         run = subprocess.run(["parallel", "--will-cite", ARGS.bmpf, "convert", "--files-from", "list", "--shard", "{}/4",
                               "-o", "out", "--keep-paths", "--report", "report-{}.jsonl", ":::", "0", "1", "2", "3"],
                              cwd=work, capture_output=True, timeout=300)

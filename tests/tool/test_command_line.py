@@ -205,6 +205,58 @@ class OneBehaviourTest(Folder):
                 self.assertFalse(os.path.exists(self.path("p.ico")))
 
 
+def man_text(page):
+    """The manual page as man shows it, plain text at 200 columns."""
+    run = subprocess.run(["man", "-l", page], capture_output=True, text=True,
+                         env={**os.environ, "MANWIDTH": "200", "MAN_KEEP_FORMATTING": "", "LC_ALL": "C.UTF-8"})
+    return run.stdout
+
+
+def complete(script, *words):
+    """What the bash completion offers for the words typed, the last being
+    the one completed."""
+    line = " ".join(f"'{w}'" for w in ("bmpf", *words))
+    program = f"source {script}; COMP_WORDS=({line}); COMP_CWORD={len(words)}; _bmpf; printf '%s\\n' \"${{COMPREPLY[@]}}\""
+    run = subprocess.run(["bash", "-c", program], capture_output=True, text=True)
+    return sorted(run.stdout.split())
+
+
+class ManualTest(unittest.TestCase):
+    """bmpf(1) and the bash completion, as the build made them from the option table."""
+
+    def test_the_page_renders_cleanly_and_lists_every_option_of_every_help(self):
+        check = subprocess.run(["groff", "-man", "-ww", "-z", ARGS.man], capture_output=True, text=True)
+        self.assertEqual((check.returncode, check.stderr), (0, ""))
+        text = man_text(ARGS.man)
+        for heading in ("SYNOPSIS", "COMMON OPTIONS", "COMMANDS", "USING BMPF", "LARGE BATCHES",
+                        "SAFE OUTPUTS AND EDITS"):
+            self.assertRegex(text, rf"(?m)^{heading}$")
+        for command in HelpTest.COMMANDS:
+            section = text.split(f"\n   bmpf {command}\n")[1].split("\n   bmpf ")[0]
+            help_text = bmpf(command, "--help").stdout
+            for names in re.findall(r"^  (-[^ ]+(?:, --[a-z0-9-]+)?(?: \S+)?)", help_text, re.M):
+                with self.subTest(command=command, option=names):
+                    self.assertIn(names.split(", ")[-1].split(" ")[0], section)
+
+    def test_completion_offers_commands_options_and_values(self):
+        cases = [
+            (["conv"], ["convert"]),
+            (["help", "ex"], ["extract"]),
+            (["convert", "--jo"], ["--jobs"]),
+            (["convert", "--format", ""], ["bmp", "cur", "ico", "os2", "os2v2", "png", "rle"]),
+            (["convert", "a.ico", "b.png", "--page", "a"], ["all"]),
+            (["-q", "info", "--j"], ["--json"]),
+            (["info", "--str"], ["--strict"]),
+            (["--max-pixels", "5", "ic"], ["icon"]),
+            (["icon", "o.ico", "--png", "n"], ["none"]),
+            (["convert", "-j", ""], []),
+        ]
+        for words, want in cases:
+            with self.subTest(words=words):
+                self.assertEqual(complete(ARGS.completion, *words), want)
+
+
 if __name__ == "__main__":
-    ARGS, argv = tool_args.parse_args()
+    ARGS, argv = tool_args.parse_args(lambda p: (p.add_argument("--man", required=True),
+                                                 p.add_argument("--completion", required=True)))
     unittest.main(argv=argv)

@@ -436,7 +436,7 @@ std::function<int()> DefineConvert(CLI::App* app) {
            "the page of IN to convert, counted from 1, or the largest (the default), or with -o DIR all, each "
            "as NAME-N-WxH.png (a cursor page NAME-N-WxH-hotspotX,Y.png) as extract names them; a page that "
            "does not exist is an error");
-  AddValue(app, "--format", "F", &v->format, "write png, bmp, rle, os2, os2v2, ico or cur, whatever OUT's name");
+  AddValue(app, "--format", "png|bmp|rle|os2|os2v2|ico|cur", &v->format, "write this format, whatever OUT's name");
   AddValue(app, "--depth", "D", &v->depth, "the depth of a bitmap, icon or cursor output (default: see above)");
   AddFlag(app, "--in-place", &v->inPlace,
           "let OUT be IN itself (give the name once), replaced only when the new file is complete, keeping its "

@@ -1,0 +1,109 @@
+#include "cli/bash_completion.h"
+
+#include <ctype.h>
+
+namespace bmpf_tool {
+namespace {
+
+std::string Join(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+// What a value may be, from its name: "f" for a file, "d" for a folder,
+// else the lowercase words it lists ("N|largest|all": largest all), or
+// "n" when it lists none (a number: nothing to offer).
+std::string ValueKind(const std::string& valueName) {
+  if (valueName.find("FILE") != std::string::npos || valueName.find("LIST") != std::string::npos) return "f";
+  if (valueName.find("DIR") != std::string::npos) return "d";
+  std::vector<std::string> words;
+  size_t start = 0;
+  while (start <= valueName.size()) {
+    const size_t bar = valueName.find('|', start);
+    const std::string word = valueName.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    if (!word.empty() && islower(static_cast<unsigned char>(word[0]))) words.push_back(word);
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return words.empty() ? "n" : Join(words);
+}
+
+// The options of `app` ("-j --jobs ..."), and in *values one case arm a
+// value option, "--jobs|-j) kind=...;;".
+std::string OptionWords(const CLI::App& app, std::string* values) {
+  std::vector<std::string> names;
+  for (const OptionGroup& group : OptionGroups(app)) {
+    for (const CLI::Option* option : group.options) {
+      std::vector<std::string> these;
+      for (const std::string& s : option->get_snames()) these.push_back("-" + s);
+      for (const std::string& l : option->get_lnames()) these.push_back("--" + l);
+      names.insert(names.end(), these.begin(), these.end());
+      if (option->get_expected_min() == 0) continue;
+      std::string pattern;
+      for (const std::string& n : these) pattern += (pattern.empty() ? "" : "|") + n;
+      *values += "        " + pattern + ") kind='" + ValueKind(option->get_type_name()) + "' ;;\n";
+    }
+  }
+  return Join(names);
+}
+
+}  // namespace
+
+std::string BashCompletion(const CLI::App& root) {
+  std::string commonValues;
+  const std::string common = OptionWords(root, &commonValues);
+  std::vector<std::string> commandNames = {"help"};
+  std::string perCommand, valueArms;
+  for (const Command& c : Commands()) {
+    commandNames.push_back(c.name);
+    std::string values;
+    perCommand += "    " + std::string(c.name) + ") opts='" + OptionWords(*root.get_subcommand(c.name), &values) +
+                  "' ;;\n";
+    valueArms += "      " + std::string(c.name) + ")\n        case $prev in\n" + values +
+                 "        esac ;;\n";
+  }
+  return "# bash completion for bmpf, made from its option table when bmpf is built.\n"
+         "_bmpf() {\n"
+         "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+         "  local command='' kind='' opts='' i\n"
+         "  # The command is the first word that is neither an option nor a common option's value.\n"
+         "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
+         "    case ${COMP_WORDS[i]} in\n"
+         "      --max-pixels) ((i++)) ;;\n"
+         "      -*) ;;\n"
+         "      *) command=${COMP_WORDS[i]}; break ;;\n"
+         "    esac\n"
+         "  done\n"
+         "  case $prev in\n" + commonValues +
+         "    *)\n"
+         "      case $command in\n" + valueArms +
+         "      esac ;;\n"
+         "  esac\n"
+         "  case $kind in\n"
+         "    f) COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null; return ;;\n"
+         "    d) COMPREPLY=($(compgen -d -- \"$cur\")); compopt -o filenames 2>/dev/null; return ;;\n"
+         "    n) return ;;\n"
+         "    ?*) COMPREPLY=($(compgen -W \"$kind\" -- \"$cur\")); return ;;\n"
+         "  esac\n"
+         "  if [[ -z $command ]]; then\n"
+         "    if [[ $cur == -* ]]; then\n"
+         "      COMPREPLY=($(compgen -W '" + common + "' -- \"$cur\"))\n"
+         "    else\n"
+         "      COMPREPLY=($(compgen -W '" + Join(commandNames) + "' -- \"$cur\"))\n"
+         "    fi\n"
+         "    return\n"
+         "  fi\n"
+         "  case $command in\n" + perCommand +
+         "    help) COMPREPLY=($(compgen -W '" + Join(commandNames) + "' -- \"$cur\")); return ;;\n"
+         "  esac\n"
+         "  if [[ $cur == -* ]]; then\n"
+         "    COMPREPLY=($(compgen -W \"$opts " + common + "\" -- \"$cur\"))\n"
+         "  else\n"
+         "    COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null\n"
+         "  fi\n"
+         "}\n"
+         "complete -F _bmpf bmpf\n";
+}
+
+}  // namespace bmpf_tool
