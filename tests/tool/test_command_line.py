@@ -3,6 +3,7 @@ table, unknown names answered with the nearest known one, and one behaviour
 per option (the page taken, a folder as OUT, --in-place with one name, the
 same mistake the same exit status, rle keeping every colour). Run with
 Debian's python3 (it has Pillow)."""
+import json
 import os
 import re
 import subprocess
@@ -203,6 +204,48 @@ class OneBehaviourTest(Folder):
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertIn(words, run.stderr)
                 self.assertFalse(os.path.exists(self.path("p.ico")))
+
+
+class TrueMessagesTest(Folder):
+    def test_each_message_says_what_is_true(self):
+        self.photo("p.png")
+        os.mkdir(self.path("photos"))
+        open(self.path("t.txt"), "w").write("hello\n")
+        self.assertEqual(bmpf("icon", "app.ico", "p.png", "--sizes", "16,32", cwd=self.d).returncode, 0)
+        cases = [
+            (["info", "photos"], 1, "bmpf: photos: a folder, not a file\n"),
+            (["info", "t.txt"], 1, "bmpf: t.txt: not a bitmap, icon or cursor file; bmpf reads PNG, BMP/DIB, ICO and CUR"
+                                   " files\n"),
+            (["convert", "p.png", "x.jpg"], 1, "bmpf: x.jpg: bmpf does not write .jpg files (end the name in .png, .bmp,"
+                                              " .dib, .rle, .ico or .cur, or give --format)\n"),
+            (["convert", "p.png", "x.ico", "--format", "bmp"], 1,
+             "bmpf: x.ico: the name ends in .ico but the data written would be a bitmap file; end the name in .bmp,"
+             " .dib or .rle\n"),
+            (["extract", "app.ico", "out", "--size", "20"], 1,
+             "bmpf: app.ico: no page matches --size 20; its pages are of sizes 16 and 32 and depths 8 and 24\n"),
+            (["icon", "new.ico", "p.png", "--depth", "8,8"], 2,
+             "bmpf icon: --depth lists 2 depths for 1 page (try 'bmpf icon --help')\n"),
+        ]
+        for args, status, words in cases:
+            with self.subTest(args=args):
+                run = bmpf(*args, cwd=self.d)
+                self.assertEqual((run.returncode, run.stderr), (status, words))
+
+    def test_json_names_no_format_for_what_is_no_image_and_is_valid_for_any_name(self):
+        Image.new("RGB", (4, 4)).save(self.path("dpi.png"), dpi=(300, 150))
+        odd = os.fsencode(self.d) + b"/caf\xe9-\xff.png"
+        with open(self.path("dpi.png"), "rb") as f, open(odd, "wb") as g:
+            g.write(f.read())
+        open(self.path("t.txt"), "w").write("hello\n")
+        run = subprocess.run([ARGS.bmpf, "info", "--json", odd, self.path("t.txt")], capture_output=True)
+        files = json.loads(run.stdout.decode("utf-8"))
+        self.assertEqual(files[0]["file"], os.fsdecode(odd).encode("utf-8", "surrogateescape")
+                         .decode("utf-8", "replace"))
+        self.assertTrue(files[0]["file"].endswith("caf\ufffd-\ufffd.png"))
+        self.assertEqual((files[0]["format"], files[1]["format"]), (0, None))
+        page = files[0]["pages"][0]
+        self.assertEqual((page["xResolution"], page["yResolution"]), (300, 150))
+        self.assertIn("4 x 4, 24 bits, 300 x 150 dpi", bmpf("info", self.path("dpi.png")).stdout)
 
 
 def man_text(page):

@@ -2,6 +2,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "cli/batch.h"
@@ -66,6 +67,28 @@ bool Matches(const PageFilter& f, int32_t page, const SourceImage& image, int32_
   return (!f.pageGiven || f.page == page) && (f.size == 0 || f.size == side) && (f.depth == 0 || f.depth == depth);
 }
 
+// "1, 4 and 8".
+std::string NumberList(const std::set<int32_t>& numbers) {
+  std::string out;
+  size_t i = 0;
+  for (const int32_t n : numbers) {
+    if (i > 0) out += i + 1 == numbers.size() ? " and " : ", ";
+    out += std::to_string(n);
+    ++i;
+  }
+  return out;
+}
+
+// Why nothing was written: the filter, and the sizes and depths there are.
+std::string NoMatch(const PageFilter& f, const std::set<int32_t>& sides, const std::set<int32_t>& depths) {
+  std::string asked;
+  if (f.pageGiven) asked += " --page " + std::to_string(f.page);
+  if (f.size) asked += " --size " + std::to_string(f.size);
+  if (f.depth) asked += " --depth " + std::to_string(f.depth);
+  return "no page matches" + asked + "; its pages are of size" + (sides.size() == 1 ? " " : "s ") +
+         NumberList(sides) + " and depth" + (depths.size() == 1 ? " " : "s ") + NumberList(depths);
+}
+
 int RunExtract(const ExtractValues& v) {
   std::string in, dir;
   PageFilter filter;
@@ -83,6 +106,7 @@ int RunExtract(const ExtractValues& v) {
   const std::string stem = in == "-" ? "stdin" : Stem(in);
   bool allOk = true, madeFolder = false;
   int32_t written = 0, skipped = 0;
+  std::set<int32_t> sides, depths;  // of the pages loaded, for a filter none matches
   for (int32_t page = 1; page <= pages; ++page) {
     if (filter.pageGiven && filter.page != page) continue;
     // The page stays in the form it loaded in: a palette page is written
@@ -97,6 +121,8 @@ int RunExtract(const ExtractValues& v) {
     }
     const IconEntry* entry = icon.entries.empty() ? nullptr : &icon.entries[static_cast<size_t>(page - 1)];
     const int32_t depth = entry ? static_cast<int32_t>(entry->bitsPerPixel) : info.bitsPerPixel;
+    sides.insert(static_cast<int32_t>(std::max(image.Width(), image.Height())));
+    depths.insert(depth);
     if (!Matches(filter, page, image, depth)) continue;
     const std::string folderError = madeFolder ? "" : MakeFolders(dir);
     if (!folderError.empty()) return ReportError(dir, folderError);
@@ -132,7 +158,7 @@ int RunExtract(const ExtractValues& v) {
     printf("%s\n", out.c_str());
     ++written;
   }
-  if (written == 0 && skipped == 0 && allOk) return ReportError(InputName(in), "no page matches");
+  if (written == 0 && skipped == 0 && allOk) return ReportError(InputName(in), NoMatch(filter, sides, depths));
   return allOk ? kExitOk : kExitFailed;
 }
 

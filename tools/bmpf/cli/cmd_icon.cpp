@@ -174,14 +174,17 @@ std::string ParseIconArgs(const IconValues& v, IconArgs* out) {
   return "";
 }
 
+// "1 page", "3 pages".
+std::string PageCount(size_t pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
+
 // "" when the --depth and --hotspot lists, where they give one value a
 // page, give one for each of the `pages` output pages.
 std::string CheckPerPageLists(const IconArgs& a, size_t pages) {
   if (a.depths.size() > 1 && a.depths.size() != pages) {
-    return "--depth lists " + std::to_string(a.depths.size()) + " depths for " + std::to_string(pages) + " pages";
+    return "--depth lists " + std::to_string(a.depths.size()) + " depths for " + PageCount(pages);
   }
   if (a.hotSpots.size() > 1 && a.hotSpots.size() != pages) {
-    return "--hotspot given " + std::to_string(a.hotSpots.size()) + " times for " + std::to_string(pages) + " pages";
+    return "--hotspot given " + std::to_string(a.hotSpots.size()) + " times for " + PageCount(pages);
   }
   return "";
 }

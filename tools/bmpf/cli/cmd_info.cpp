@@ -1,5 +1,6 @@
 // bmpf info: one line per file (per page for icons and cursors), or JSON.
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -61,6 +62,7 @@ struct FileReport {
   IconDirectory directory;
   bool paged = false;
   PngHead png;             // for a PNG file
+  int32_t pngXDpi = 0, pngYDpi = 0;
   bool bitFields = false;  // a bitmap whose colours are bit fields
   AlphaUse alpha = AlphaUse::kNone;  // a bitmap's alpha channel
 };
@@ -76,6 +78,7 @@ void ExaminePng(const Input& input, FileReport* report) {
     return;
   }
   report->formatName = "PNG image";
+  ReadPngResolution(input.Path(), &report->pngXDpi, &report->pngYDpi);
   Page page;
   page.readable = true;
   report->pages.push_back(page);
@@ -134,6 +137,11 @@ void ExamineModuleFile(const Input& input, FileReport* report) {
 FileReport Examine(const std::string& name) {
   FileReport report;
   report.path = InputName(name);
+  struct stat st;
+  if (name != "-" && stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    report.error = "a folder, not a file";
+    return report;
+  }
   Input input;
   report.error = input.Open(name);
   if (!report.error.empty()) return report;
@@ -196,9 +204,15 @@ const char* RowOrderText(int32_t rowOrder) {
   return rowOrder == BMPF_ROWS_BOTTOM_FIRST ? "bottom row first" : "top row first";
 }
 
+// ", 72 x 72 dpi", or nothing when the file gives no resolution.
+std::string ResolutionText(int32_t x, int32_t y) {
+  return x || y ? ", " + std::to_string(x) + " x " + std::to_string(y) + " dpi" : "";
+}
+
 std::string ImageLine(const FileReport& r, const Page& page) {
   if (!r.paged && r.format == 0) {
-    return std::to_string(r.png.width) + " x " + std::to_string(r.png.height) + ", " + DepthText(r.png.bitsPerPixel);
+    return std::to_string(r.png.width) + " x " + std::to_string(r.png.height) + ", " + DepthText(r.png.bitsPerPixel) +
+           ResolutionText(r.pngXDpi, r.pngYDpi);
   }
   if (page.entry && page.entry->png && page.readable) {
     return std::to_string(page.entry->pngWidth) + " x " + std::to_string(page.entry->pngHeight) + ", PNG-stored, " +
@@ -209,9 +223,7 @@ std::string ImageLine(const FileReport& r, const Page& page) {
   std::string line = std::to_string(info.width) + " x " + std::to_string(info.height) + ", " +
                      DepthText(info.bitsPerPixel) + ", " + (page.entry ? PaletteText(*page.entry) + ", bitmap, " : "") +
                      "compression " + Compression(r, info) + AlphaText(r.alpha) + ", " + RowOrderText(info.rowOrder);
-  if (info.xResolution || info.yResolution) {
-    line += ", " + std::to_string(info.xResolution) + " x " + std::to_string(info.yResolution) + " dpi";
-  }
+  line += ResolutionText(info.xResolution, info.yResolution);
   if (page.entry) line += HotSpotText(page);
   // A page that ends early still loads, with the missing rows blank.
   return page.rows.missing ? line + "; " + page.rows.Shortfall() : line;
@@ -280,7 +292,8 @@ std::string StoredImage(const char* storedAs, uint32_t width, uint32_t height, u
 std::string PageJson(const FileReport& r, const Page& p) {
   std::string out = "{\"page\": " + std::to_string(p.number);
   if (!r.paged && r.format == 0) {
-    out += StoredImage("png", r.png.width, r.png.height, r.png.bitsPerPixel);
+    out += StoredImage("png", r.png.width, r.png.height, r.png.bitsPerPixel) +
+           ", \"xResolution\": " + std::to_string(r.pngXDpi) + ", \"yResolution\": " + std::to_string(r.pngYDpi);
   } else if (p.entry && p.entry->png && p.readable) {
     // The format is the file's: the module describes no PNG-stored page.
     out += StoredImage("png", p.entry->pngWidth, p.entry->pngHeight, p.entry->pngBitsPerPixel) +
@@ -302,7 +315,9 @@ bool PrintJson(const FileReport& r, bool first) {
   std::string out = std::string(first ? "" : ",\n") + "  {\"file\": " + JsonQuote(r.path);
   bool ok = r.error.empty();
   if (!ok) out += ", \"error\": " + JsonQuote(r.error);
-  out += ", \"format\": " + std::to_string(r.format) + ", \"formatName\": " + JsonQuote(r.formatName) +
+  // A file that is no image has no format code (0 is PNG's).
+  const std::string format = r.formatName.empty() ? "null" : std::to_string(r.format);
+  out += ", \"format\": " + format + ", \"formatName\": " + JsonQuote(r.formatName) +
          ", \"pageCount\": " + std::to_string(r.pages.size()) + ", \"pages\": [";
   for (size_t i = 0; i < r.pages.size(); ++i) {
     out += (i ? ", " : "") + PageJson(r, r.pages[i]);
@@ -351,8 +366,9 @@ std::function<int()> DefineInfo(CLI::App* app) {
   auto v = std::make_shared<Values>();
   AddFlag(app, "--json", &v->json,
           "print one JSON object per file, in an array, each of the same shape: file, format (the module's "
-          "code, 0 for PNG), formatName, pageCount and a pages list (empty, with an error member, when the "
-          "file cannot be read)");
+          "code, 0 for PNG, null for a file that is no image), formatName, pageCount and a pages list (empty, "
+          "with an error member, when the file cannot be read); a byte of a name that is not UTF-8 is "
+          "written as U+FFFD");
   AddOperands(app, &v->paths);
   return [v] { return RunInfo(v->json, v->paths); };
 }

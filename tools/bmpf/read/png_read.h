@@ -22,6 +22,10 @@ bool HasPngSignature(const uint8_t* bytes, size_t size);
 // become alpha). Returns "" on success, else what is wrong.
 std::string ReadPng(const std::string& path, SourceImage* image);
 
+// The resolution a PNG file gives (its pHYs chunk in pixels per metre), in
+// dots per inch, rounded; both 0 when it gives none or cannot be read.
+void ReadPngResolution(const std::string& path, int32_t* xDpi, int32_t* yDpi);
+
 // Reads the PNG-stored icon page that `entry` describes, as 8-bit RGBA; its
 // byte count is checked against the file before it is read.
 std::string ReadPngPage(const ByteSource& file, const IconEntry& entry, RgbaImage* image);
