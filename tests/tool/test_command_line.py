@@ -6,6 +6,7 @@ Debian's python3 (it has Pillow)."""
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -204,6 +205,75 @@ class OneBehaviourTest(Folder):
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertIn(words, run.stderr)
                 self.assertFalse(os.path.exists(self.path("p.ico")))
+
+
+class ShardTest(Folder):
+    def outcome(self, shards, *options):
+        """{input: (status, reason)} over the reports of every shard, and
+        each output's count of inputs reported converted into it."""
+        got, outputs = {}, {}
+        for k in range(shards):
+            report = self.path(f"r{shards}-{k}.jsonl")
+            shard = ["--shard", f"{k}/{shards}"] if shards > 1 else []
+            run = bmpf("convert", "--files-from", "list", "-o", "out", "--report", report, "-j2", *shard, *options,
+                       cwd=self.d)
+            self.assertIn(run.returncode, (0, 1), run.stderr)
+            for line in open(report):
+                entry = json.loads(line)
+                self.assertNotIn(entry["input"], got, "reported twice")
+                got[entry["input"]] = (entry["status"], entry["reason"])
+                if entry["status"] == "converted":
+                    outputs[entry["output"]] = outputs.get(entry["output"], 0) + 1
+        return got, outputs
+
+    def write_list(self, names):
+        with open(self.path("list"), "w") as f:
+            f.write("".join(n + "\n" for n in names))
+
+    def test_two_inputs_of_one_name_fare_alike_for_any_shard_count(self):
+        os.makedirs(self.path("a"))
+        os.makedirs(self.path("b"))
+        for d in ("a", "b"):
+            Image.new("RGB", (2, 2), (1, 2, 3)).save(self.path(d, "x.bmp"))
+        # Past the first window of the list: the first of a name takes it, the later fails alone.
+        missing = [f"m/{i}.bmp" for i in range(4096)]
+        self.write_list(missing + ["a/x.bmp", "b/x.bmp"])
+        want = None
+        for shards in (1, 2, 3, 5):
+            with self.subTest(shards=shards):
+                shutil.rmtree(self.path("out"), ignore_errors=True)
+                got, outputs = self.outcome(shards)
+                self.assertEqual(len(got), 4098)
+                self.assertEqual(got["a/x.bmp"], ("converted", ""))
+                self.assertEqual(got["b/x.bmp"][0], "failed")
+                self.assertIn("would be written as out/x.png, as an earlier input", got["b/x.bmp"][1])
+                self.assertIn("--keep-paths", got["b/x.bmp"][1])
+                self.assertEqual(set(outputs.values()), {1})
+                if want is None:
+                    want = got
+                self.assertEqual(got, want)
+
+    def test_a_refused_batch_reports_each_of_its_inputs_failed_in_every_shard(self):
+        for d in ("a", "b", "c"):
+            os.makedirs(self.path(d))
+            Image.new("RGB", (2, 2)).save(self.path(d, "x.bmp" if d != "c" else "y.bmp"))
+        self.write_list(["a/x.bmp", "c/y.bmp", "b/x.bmp"])
+        for shards in (1, 2, 3):
+            with self.subTest(shards=shards):
+                got, outputs = self.outcome(shards)
+                self.assertEqual(sorted(got), ["a/x.bmp", "b/x.bmp", "c/y.bmp"])
+                for status, reason in got.values():
+                    self.assertEqual(status, "failed")
+                    self.assertIn("a/x.bmp and b/x.bmp would both be written as out/x.png", reason)
+                    self.assertIn("--keep-paths", reason)
+                self.assertEqual(outputs, {})
+                self.assertFalse(os.path.exists(self.path("out", "y.png")))
+
+    def test_a_report_inside_the_output_folder_is_made_there(self):
+        self.photo()
+        run = bmpf("convert", "photo.png", "-o", "out/png", "--report", "out/png/r.jsonl", cwd=self.d)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(json.loads(open(self.path("out", "png", "r.jsonl")).read())["status"], "converted")
 
 
 class TrueMessagesTest(Folder):

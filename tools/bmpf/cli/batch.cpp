@@ -85,7 +85,7 @@ std::string FindCollision(const std::vector<std::string>& inputs, const std::vec
              " be written as " + outputs[i];
   }
   if (named.empty()) return "";
-  return named + "; nothing was converted (convert them into different folders)";
+  return named + "; nothing was converted (give --keep-paths, or convert them into different folders)";
 }
 
 int AllCores() {

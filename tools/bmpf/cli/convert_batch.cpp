@@ -15,6 +15,7 @@
 #include "cli/batch_pages.h"
 #include "cli/convert.h"
 #include "cli/file_list.h"
+#include "cli/output_claims.h"
 #include "cli/output_paths.h"
 #include "files/new_output.h"
 #include "files/spooled_input.h"
@@ -44,7 +45,8 @@ std::string FindInputsReplaced(const std::vector<std::string>& inputs, const std
 // A batch reads its list in chunks of this many of its share's entries:
 // each chunk is named, checked and converted before the next is read, so
 // memory grows with the share only by the outputs' names kept to find a
-// name written twice.
+// name written twice, and with the whole list by 8 bytes an entry (the
+// hash of its output name, OutputClaims).
 constexpr size_t kChunkEntries = 4096;
 
 // One output of a batch chunk (with --page all, one page of an input) and
@@ -62,10 +64,10 @@ struct BatchRun {
   ConvertArgs oneFile;  // args without the batch's inputs, copied for each conversion
   BatchReport report;
   std::set<std::string> written;  // every output name of this run's share
+  OutputClaims claims;            // which entry of the whole list takes each output name
   size_t converted = 0, skipped = 0, failed = 0;
-  bool started = false;  // the first chunk passed its checks
 
-  explicit BatchRun(const ConvertArgs& a) : args(a), oneFile(a) { oneFile.inputs.clear(); }
+  explicit BatchRun(const ConvertArgs& a) : args(a), oneFile(a), claims(a.naming) { oneFile.inputs.clear(); }
   // With -q and --report, the report is all a batch tells.
   bool Told() const { return !(Quiet() && report.Asked()); }
 };
@@ -91,13 +93,16 @@ void AddPageItems(const ConvertArgs& a, const BatchItem& whole, std::vector<Batc
 }
 
 // Names each input's outputs (one, or with --page all one a page); the
-// refused get their reason.
-std::vector<BatchItem> NameOutputs(const ConvertArgs& a, const std::vector<std::string>& chunk) {
+// refused get their reason, among them those whose output an earlier entry
+// of the list takes.
+std::vector<BatchItem> NameOutputs(const ConvertArgs& a, const std::vector<std::string>& chunk, OutputClaims* claims) {
   std::vector<BatchItem> items;
   for (const std::string& input : chunk) {
     BatchItem item;
     item.input = input;
     item.output = OutputPath(a.naming, input, &item.refusal);
+    const std::string taken = claims->TakeVerdict();
+    if (item.refusal.empty()) item.refusal = taken;
     if (a.batchPages == BatchPages::kAll && item.refusal.empty()) {
       AddPageItems(a, item, &items);
     } else {
@@ -107,14 +112,25 @@ std::vector<BatchItem> NameOutputs(const ConvertArgs& a, const std::vector<std::
   return items;
 }
 
-// The first chunk is refused whole, before anything is written, when two of
-// its inputs share an output or an output is one of its inputs; "" when not.
-std::string RefuseFirstChunk(const ConvertArgs& a, const std::vector<BatchItem>& items) {
+// The batch is refused whole, before anything is written, when two inputs
+// of the list's first window (every shard's) share an output, or an output
+// is one of them; "" when not. With --page all each page is an output.
+std::string RefuseWindow(const ConvertArgs& a, const OutputClaims& claims) {
   std::vector<std::string> inputs, outputs;
-  for (const BatchItem& item : items) {
-    if (!item.refusal.empty()) continue;
-    inputs.push_back(item.input);
-    outputs.push_back(item.output);
+  for (size_t i = 0; i < claims.WindowInputs().size(); ++i) {
+    const std::string& input = claims.WindowInputs()[i];
+    const std::string& output = claims.WindowOutputs()[i];
+    if (a.batchPages != BatchPages::kAll) {
+      inputs.push_back(input);
+      outputs.push_back(output);
+      continue;
+    }
+    const std::string bare = output.substr(0, output.size() - a.naming.extension.size());
+    for (const PageOutput& page : NamePageOutputs(input, bare, a.naming.extension)) {
+      if (page.output.empty()) continue;
+      inputs.push_back(input);
+      outputs.push_back(page.output);
+    }
   }
   const std::string clash = FindCollision(inputs, outputs);
   if (!clash.empty()) return clash;
@@ -131,7 +147,8 @@ void CheckItems(BatchRun* run, std::vector<BatchItem>* items) {
     if (!item.refusal.empty()) continue;
     const std::string replaced = run->args.inPlace ? "" : files.Find(item.output);
     if (!run->written.insert(item.output).second) {
-      item.refusal = "would be written as " + item.output + ", as an earlier input of this batch was";
+      item.refusal = "would be written as " + item.output +
+                     ", as an earlier input of this batch is (--keep-paths keeps inputs of one name apart)";
     } else if (!replaced.empty()) {
       item.refusal = "would replace the input " + replaced + " (give another folder, or --in-place)";
     } else if (run->args.skipExisting && access(item.output.c_str(), F_OK) == 0) {
@@ -207,18 +224,10 @@ void ReportUnconverted(BatchRun* run, const std::vector<BatchItem>& items) {
   }
 }
 
-// Checks and converts one chunk of the batch; kExitOk, or the exit status
-// of a batch refused whole.
-int RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
+// Checks and converts one chunk of the batch.
+void RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
   const ConvertArgs& a = run->args;
-  std::vector<BatchItem> items = NameOutputs(a, chunk);
-  if (!run->started) {
-    const std::string refused = RefuseFirstChunk(a, items);
-    if (!refused.empty()) return ReportError(a.outDir, refused);
-    const std::string folderError = MakeFolders(a.outDir);
-    if (!folderError.empty()) return ReportError(a.outDir, folderError);
-    run->started = true;
-  }
+  std::vector<BatchItem> items = NameOutputs(a, chunk, &run->claims);
   CheckItems(run, &items);
   ReportUnconverted(run, items);
   std::vector<std::string> inputs;
@@ -243,7 +252,26 @@ int RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
   run->converted += jobs.size() - failures.size() - kept;
   run->skipped += kept;
   run->failed += failures.size();
-  return kExitOk;
+}
+
+// A failed line with the reason the batch was refused, for each input.
+void ReportRefused(BatchRun* run, const std::vector<std::string>& chunk, const std::string& reason) {
+  for (const std::string& input : chunk) {
+    ReportLine line;
+    line.input = input;
+    line.status = "failed";
+    line.reason = reason;
+    line.bytesIn = FileSize(input);
+    run->report.Write(line);
+  }
+}
+
+// True when the report is to be written inside DIR, which the batch makes.
+bool ReportInside(const std::string& report, const std::string& dir) {
+  std::string folder = dir;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return report != "-" && report.size() > folder.size() + 1 && report.compare(0, folder.size(), folder) == 0 &&
+         report[folder.size()] == '/';
 }
 
 // Prints "converted N, skipped N, failed N" (on standard error when the
@@ -260,7 +288,10 @@ void PrintSummary(const BatchRun& run) {
 int RunConvertBatch(const ConvertArgs& a) {
   BatchRun run(a);
   if (!a.report.empty()) {
-    const std::string error = run.report.Open(a.report);
+    // A report inside DIR goes into the folder the batch is about to make.
+    std::string error = ReportInside(a.report, a.outDir) ? MakeFolders(a.outDir) : "";
+    if (!error.empty()) return ReportError(a.outDir, error);
+    error = run.report.Open(a.report);
     if (!error.empty()) return ReportError(a.report, error);
   }
   ListFile list;
@@ -273,21 +304,34 @@ int RunConvertBatch(const ConvertArgs& a) {
   }
   StartBatchProgress(0, a.outDir);
   ShardEntries entries(a.inputs, reader.get(), a.shard);
-  std::vector<std::string> chunk;
-  while (entries.NextChunk(kChunkEntries, &chunk)) {
-    const int refused = RunChunk(&run, chunk);
-    if (refused != kExitOk) return refused;
+  entries.OnEachEntry([&](uint64_t position, const std::string& entry, bool own) { run.claims.See(position, entry, own); });
+  std::vector<std::string> chunk, more;
+  entries.NextChunk(kChunkEntries, &chunk);
+  // The list's first window is checked whole before anything is converted:
+  // read on until all of it is seen.
+  while (run.claims.Seen() < kWindowEntries && entries.NextChunk(kChunkEntries, &more)) {
+    chunk.insert(chunk.end(), more.begin(), more.end());
   }
-  if (!run.started) {
-    const std::string folderError = MakeFolders(a.outDir);
-    if (!folderError.empty()) return ReportError(a.outDir, folderError);
+  std::string refused = RefuseWindow(a, run.claims);
+  if (refused.empty()) refused = MakeFolders(a.outDir);
+  if (!refused.empty()) {
+    ReportError(a.outDir, refused);
+    // Each of the shard's inputs is in the report, failed, with the reason.
+    if (run.report.Asked()) {
+      do {
+        ReportRefused(&run, chunk, About(a.outDir, refused));
+      } while (entries.NextChunk(kChunkEntries, &chunk));
+    }
+    return kExitFailed;
   }
+  do {
+    if (!chunk.empty()) RunChunk(&run, chunk);
+  } while (entries.NextChunk(kChunkEntries, &chunk));
   const std::string listError = list.Error(), reportError = run.report.Error();
   if (!listError.empty()) ReportError(a.filesFrom, listError);
   if (!reportError.empty()) ReportError(a.report, reportError);
   if (run.Told()) PrintSummary(run);
   return run.failed == 0 && listError.empty() && reportError.empty() ? kExitOk : kExitFailed;
 }
-
 
 }  // namespace bmpf_tool

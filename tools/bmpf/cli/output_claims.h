@@ -1,0 +1,58 @@
+// Which entry of a batch's whole list claims each output name, every
+// shard's entries included: each worker sees every entry (it skips the
+// others' shares), so each decides alike, and a batch's outcome does not
+// depend on how many shards run it.
+//   - The first window (the first kWindowEntries entries of the list, all
+//     shards') is checked whole: two of its inputs of one output, or an
+//     output that is one of its inputs, refuse the batch before anything
+//     is written, in every shard.
+//   - Past it, the first entry of an output name takes it, and a later one
+//     fails alone.
+#pragma once
+
+#include <stdint.h>
+
+#include <deque>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "cli/output_paths.h"
+
+namespace bmpf_tool {
+
+constexpr uint64_t kWindowEntries = 4096;
+
+class OutputClaims {
+ public:
+  explicit OutputClaims(const OutputNaming& naming) : naming_(naming) {}
+
+  // Records the entry at `position` (the order of the whole list); for
+  // an entry of this shard (`own`) also whether an earlier one claimed
+  // its output, for TakeVerdict.
+  void See(uint64_t position, const std::string& input, bool own);
+
+  // Why the next of this shard's entries, in order, may not be converted
+  // because an earlier entry of the list takes its output; "" when not.
+  std::string TakeVerdict();
+
+  // How many entries were seen, of every shard.
+  uint64_t Seen() const { return seen_; }
+
+  // The inputs and outputs of the first window, in order (entries whose
+  // output is refused for itself left out).
+  const std::vector<std::string>& WindowInputs() const { return windowInputs_; }
+  const std::vector<std::string>& WindowOutputs() const { return windowOutputs_; }
+
+ private:
+  const OutputNaming& naming_;
+  // 64-bit hashes of the names claimed: 8 bytes an entry. Two names of one
+  // hash would make the later entry fail; for a million entries the odds
+  // are about 1 in 30 million.
+  std::unordered_set<uint64_t> claimed_;
+  std::deque<std::string> verdicts_;
+  std::vector<std::string> windowInputs_, windowOutputs_;
+  uint64_t seen_ = 0;
+};
+
+}  // namespace bmpf_tool
