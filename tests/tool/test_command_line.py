@@ -5,6 +5,7 @@ same mistake the same exit status, rle keeping every colour). Run with
 Debian's python3 (it has Pillow)."""
 import json
 import os
+import pty
 import re
 import shutil
 import subprocess
@@ -22,6 +23,16 @@ ARGS = None
 
 def bmpf(*args, **kwargs):
     return subprocess.run([ARGS.bmpf, *args], capture_output=True, text=True, **kwargs)
+
+
+def write_text(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def read_text(path):
+    with open(path) as f:
+        return f.read()
 
 
 def pixels(path):
@@ -78,12 +89,14 @@ class OptionFormsTest(Folder):
     def test_bundled_switches_and_common_options_after_the_command(self):
         src = self.photo()
         out = self.path("o.png")
-        open(out, "wb").write(b"keep")
+        with open(out, "wb") as f:
+            f.write(b"keep")
         for args in (["-qn", "convert", src, out], ["convert", src, out, "-qn"], ["convert", "-nq", src, out]):
             with self.subTest(args=args):
                 run = bmpf(*args)
                 self.assertEqual(run.returncode, 0, run.stderr)
-                self.assertEqual(open(out, "rb").read(), b"keep")
+                with open(out, "rb") as f:
+                    self.assertEqual(f.read(), b"keep")
                 self.assertIn("skipped (-n)", run.stderr)
 
     def test_a_file_named_like_an_option_after_the_mark(self):
@@ -218,7 +231,7 @@ class ShardTest(Folder):
             run = bmpf("convert", "--files-from", "list", "-o", "out", "--report", report, "-j2", *shard, *options,
                        cwd=self.d)
             self.assertIn(run.returncode, (0, 1), run.stderr)
-            for line in open(report):
+            for line in read_text(report).splitlines():
                 entry = json.loads(line)
                 self.assertNotIn(entry["input"], got, "reported twice")
                 got[entry["input"]] = (entry["status"], entry["reason"])
@@ -227,8 +240,7 @@ class ShardTest(Folder):
         return got, outputs
 
     def write_list(self, names):
-        with open(self.path("list"), "w") as f:
-            f.write("".join(n + "\n" for n in names))
+        write_text(self.path("list"), "".join(n + "\n" for n in names))
 
     def test_two_inputs_of_one_name_fare_alike_for_any_shard_count(self):
         os.makedirs(self.path("a"))
@@ -273,14 +285,52 @@ class ShardTest(Folder):
         self.photo()
         run = bmpf("convert", "photo.png", "-o", "out/png", "--report", "out/png/r.jsonl", cwd=self.d)
         self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertEqual(json.loads(open(self.path("out", "png", "r.jsonl")).read())["status"], "converted")
+        self.assertEqual(json.loads(read_text(self.path("out", "png", "r.jsonl")))["status"], "converted")
+
+
+def run_on_terminal(args, cwd):
+    """(exit status, what bmpf wrote to standard error, a terminal)."""
+    master, slave = pty.openpty()
+    process = subprocess.Popen([ARGS.bmpf, *args], cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=slave)
+    os.close(slave)
+    told = b""
+    while True:
+        try:
+            data = os.read(master, 65536)
+        except OSError:  # the terminal closed
+            break
+        if not data:
+            break
+        told += data
+    os.close(master)
+    return process.wait(), told.decode(errors="replace")
+
+
+class ProgressTest(Folder):
+    def test_one_running_count_over_a_whole_list_drawn_from_the_start(self):
+        Image.new("RGB", (2, 2)).save(self.path("x.bmp"))
+        # More than one chunk of entries: missing files fail fast.
+        write_text(self.path("list"), "".join(f"m/{i}.bmp\n" for i in range(5000)) + "x.bmp\n")
+        status, told = run_on_terminal(["convert", "--files-from", "list", "-o", "out", "-j2"], self.d)
+        self.assertEqual(status, 1)
+        counts = [(int(a), int(b)) for a, b in re.findall(r"\] (\d+)/(\d+)", told)]
+        self.assertEqual(counts[0], (0, 5001), "drawn before any file is done")
+        self.assertEqual({total for _, total in counts}, {5001})
+        done = [d for d, _ in counts]
+        self.assertEqual(done, sorted(done))
+        self.assertEqual(done[-1], 5001)
+        self.assertTrue(told.endswith("\r\x1b[K"), "the line is cleared at the end")
+        status, told = run_on_terminal(["-q", "convert", "--files-from", "list", "-o", "out2"], self.d)
+        self.assertEqual(status, 1)
+        self.assertFalse("/5001" in told or "\x1b[K" in told, "progress drawn under -q")
 
 
 class TrueMessagesTest(Folder):
     def test_each_message_says_what_is_true(self):
         self.photo("p.png")
         os.mkdir(self.path("photos"))
-        open(self.path("t.txt"), "w").write("hello\n")
+        write_text(self.path("t.txt"), "hello\n")
         self.assertEqual(bmpf("icon", "app.ico", "p.png", "--sizes", "16,32", cwd=self.d).returncode, 0)
         cases = [
             (["info", "photos"], 1, "bmpf: photos: a folder, not a file\n"),
@@ -306,7 +356,7 @@ class TrueMessagesTest(Folder):
         odd = os.fsencode(self.d) + b"/caf\xe9-\xff.png"
         with open(self.path("dpi.png"), "rb") as f, open(odd, "wb") as g:
             g.write(f.read())
-        open(self.path("t.txt"), "w").write("hello\n")
+        write_text(self.path("t.txt"), "hello\n")
         run = subprocess.run([ARGS.bmpf, "info", "--json", odd, self.path("t.txt")], capture_output=True)
         files = json.loads(run.stdout.decode("utf-8"))
         self.assertEqual(files[0]["file"], os.fsdecode(odd).encode("utf-8", "surrogateescape")

@@ -2,6 +2,7 @@
 // a list read as it goes, on many threads, with a report line per input.
 #include <stdio.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -187,7 +188,7 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   if (*skipped) {
     line.status = "skipped";
     line.reason = error.empty() ? "exists; skipped (-n)" : error;
-    if (!error.empty() && run->Told()) fprintf(stderr, "bmpf: %s: %s\n", InputName(item.input).c_str(), error.c_str());
+    if (!error.empty() && run->Told()) PrintAboveProgress(About(InputName(item.input), error));
     error.clear();
     line.bytesOut = FileSize(item.output);
   } else if (error.empty()) {
@@ -214,11 +215,13 @@ void ReportUnconverted(BatchRun* run, const std::vector<BatchItem>& items) {
       line.reason = item.skipped;
       line.bytesOut = FileSize(item.output);
       ++run->skipped;
+      CountBatchSkipped();
     } else {
       line.status = "failed";
       line.reason = About(item.input, item.refusal);
-      if (run->Told()) fprintf(stderr, "bmpf: %s\n", line.reason.c_str());
+      if (run->Told()) PrintAboveProgress(line.reason);
       ++run->failed;
+      CountBatchFile(true);
     }
     run->report.Write(line);
   }
@@ -246,7 +249,7 @@ void RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
     return error;
   });
   if (run->Told()) {
-    for (const JobFailure& f : failures) fprintf(stderr, "bmpf: %s\n", f.reason.c_str());
+    for (const JobFailure& f : failures) PrintAboveProgress(f.reason);
   }
   const size_t kept = static_cast<size_t>(std::count(skipped.begin(), skipped.end(), 1));
   run->converted += jobs.size() - failures.size() - kept;
@@ -264,6 +267,24 @@ void ReportRefused(BatchRun* run, const std::vector<std::string>& chunk, const s
     line.bytesIn = FileSize(input);
     run->report.Write(line);
   }
+}
+
+// How many inputs the shard takes, when that is known before it starts:
+// its share of the arguments, and of a list that is a regular file (read
+// once more for the count); 0 for a list read from a pipe.
+size_t CountShardInputs(const ConvertArgs& a) {
+  uint64_t position = 0;
+  size_t count = 0;
+  for (size_t i = 0; i < a.inputs.size(); ++i) count += a.shard.Takes(position++) ? 1 : 0;
+  if (a.filesFrom.empty()) return count;
+  struct stat st;
+  if (a.filesFrom == "-" || stat(a.filesFrom.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  ListFile list;
+  if (!list.Open(a.filesFrom).empty()) return 0;
+  EntryReader reader([&](char* buffer, size_t size) { return list.Read(buffer, size); }, a.nullSeparated ? '\0' : '\n');
+  std::string entry;
+  while (reader.Next(&entry)) count += a.shard.Takes(position++) ? 1 : 0;
+  return count;
 }
 
 // True when the report is to be written inside DIR, which the batch makes.
@@ -302,7 +323,7 @@ int RunConvertBatch(const ConvertArgs& a) {
     reader.reset(new EntryReader([&](char* buffer, size_t size) { return list.Read(buffer, size); },
                                  a.nullSeparated ? '\0' : '\n'));
   }
-  StartBatchProgress(0, a.outDir);
+  StartBatchProgress(0, a.outDir, a.batchPages == BatchPages::kAll ? 0 : CountShardInputs(a));
   ShardEntries entries(a.inputs, reader.get(), a.shard);
   entries.OnEachEntry([&](uint64_t position, const std::string& entry, bool own) { run.claims.See(position, entry, own); });
   std::vector<std::string> chunk, more;
@@ -315,6 +336,7 @@ int RunConvertBatch(const ConvertArgs& a) {
   std::string refused = RefuseWindow(a, run.claims);
   if (refused.empty()) refused = MakeFolders(a.outDir);
   if (!refused.empty()) {
+    EndBatchProgress();
     ReportError(a.outDir, refused);
     // Each of the shard's inputs is in the report, failed, with the reason.
     if (run.report.Asked()) {
@@ -330,6 +352,7 @@ int RunConvertBatch(const ConvertArgs& a) {
   const std::string listError = list.Error(), reportError = run.report.Error();
   if (!listError.empty()) ReportError(a.filesFrom, listError);
   if (!reportError.empty()) ReportError(a.report, reportError);
+  EndBatchProgress();
   if (run.Told()) PrintSummary(run);
   return run.failed == 0 && listError.empty() && reportError.empty() ? kExitOk : kExitFailed;
 }
