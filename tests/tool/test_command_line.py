@@ -335,7 +335,7 @@ class TrueMessagesTest(Folder):
         cases = [
             (["info", "photos"], 1, "bmpf: photos: a folder, not a file\n"),
             (["info", "t.txt"], 1, "bmpf: t.txt: not a bitmap, icon or cursor file; bmpf reads PNG, BMP/DIB, ICO and CUR"
-                                   " files\n"),
+                                   " files (code 0)\n"),
             (["convert", "p.png", "x.jpg"], 1, "bmpf: x.jpg: bmpf does not write .jpg files (end the name in .png, .bmp,"
                                               " .dib, .rle, .ico or .cur, or give --format)\n"),
             (["convert", "p.png", "x.ico", "--format", "bmp"], 1,

@@ -261,7 +261,7 @@ def table():
         ("extract names the page it cannot read", ["extract", "o.ico", "p"], {"o.ico": f.odd_page}, 1,
          "o.ico: page 1: an icon page of a kind bmpf cannot read", {"p/o-2-32x32.png": png_of(32, 32)}),
         ("a file the module does not know", ["convert", "junk.bmp", "x.png"], {"junk.bmp": b"BMjunk" + bytes(10)}, 1,
-         "junk.bmp: not a bitmap, icon or cursor file; bmpf reads PNG, BMP/DIB, ICO and CUR files",
+         "junk.bmp: not a bitmap, icon or cursor file; bmpf reads PNG, BMP/DIB, ICO and CUR files (code 0)",
          {"x.png": None}),
     ]
 

@@ -69,7 +69,7 @@ class InfoTest(unittest.TestCase):
                 f.write(b"not a bitmap at all")
             run = bmpf("info", sample("app.ico"), junk)
             self.assertEqual(run.returncode, 1)
-            self.assertEqual(run.stderr.strip().splitlines(), [f"bmpf: {junk}: not a bitmap, icon or cursor file; bmpf reads PNG, BMP/DIB, ICO and CUR files"])
+            self.assertEqual(run.stderr.strip().splitlines(), [f"bmpf: {junk}: not a bitmap, icon or cursor file; bmpf reads PNG, BMP/DIB, ICO and CUR files (code 0)"])
             self.assertIn("app.ico", run.stdout, "the good file is still shown")
         self.assertEqual(bmpf("info").returncode, 2)
         self.assertEqual(bmpf("info", "--bogus", sample("app.ico")).returncode, 2)
@@ -234,7 +234,7 @@ class BatchConvertTest(unittest.TestCase):
             self.assertEqual(run.returncode, 1)
             self.assertIn("converted 4, failed 1", run.stdout)
             self.assertEqual([line for line in run.stderr.splitlines() if line.startswith("bmpf:")],
-                             [f"bmpf: {junk}: not a bitmap, icon or cursor file; bmpf reads PNG, BMP/DIB, ICO and CUR files"])
+                             [f"bmpf: {junk}: not a bitmap, icon or cursor file; bmpf reads PNG, BMP/DIB, ICO and CUR files (code 0)"])
             self.assertEqual(sorted(os.listdir(out)), sorted(n.rsplit(".", 1)[0] + ".png" for n in names))
             self.assertEqual(Image.open(os.path.join(out, "gradient-24.png")).size, (96, 64))
 

@@ -160,8 +160,7 @@ std::string WhyRefused(const std::vector<uint8_t>& head, int32_t result) {
       return std::string(type == kIconTypeCursor ? "a cursor" : "an icon") + " page of a kind bmpf cannot read" + code;
     }
   }
-  // "Not mine" is no error of the module, and its code (0) no format's.
-  if (result == BMPF_NOT_MINE) return "not a bitmap, icon or cursor file; " + std::string(kReadableInputs);
+  if (result == BMPF_NOT_MINE) return "not a bitmap, icon or cursor file; " + std::string(kReadableInputs) + code;
   if (result == BMPF_ERR_BAD_LAYOUT) {
     return "a bitmap of a kind bmpf cannot read: a header, depth or colour masks the module does not take" + code;
   }
