@@ -165,6 +165,8 @@ class OneBehaviourTest(Folder):
                                      "2 other pages left out (--page N)\n")
         batch = bmpf("convert", ico, "-o", self.path("b"), "-j1")
         self.assertEqual(batch.returncode, 0, batch.stderr)
+        self.assertEqual(batch.stderr, f"bmpf: {self.path('b')}: converted the largest page of 1 input of several pages;"
+                                       " 2 other pages left out (--page N, or --page all for every page)\n")
         self.assertEqual(pixels(self.path("one.png")), pixels(self.path("b", "app.png")))
         largest = bmpf("convert", ico, self.path("l.png"), "--page", "largest", "-q")
         self.assertEqual((largest.returncode, largest.stderr), (0, ""))

@@ -52,11 +52,13 @@ std::string LargestPage(const Input& input, int32_t count, int32_t* page) {
   return "";
 }
 
-std::string ChooseBatchPage(BatchPages mode, int32_t asked, const std::string& name, int32_t* page, bool* lacking) {
+std::string ChooseBatchPage(BatchPages mode, int32_t asked, const std::string& name, int32_t* page, int32_t* pages,
+                            bool* lacking) {
   *lacking = false;
   Input input;
   std::string why = input.Open(name);
   const int32_t count = why.empty() ? CountInputPages(input, &why) : 0;
+  *pages = count;
   if (count == 0) return About(InputName(name), why);
   if (mode != BatchPages::kNumber) return LargestPage(input, count, page);
   if (asked > count) {

@@ -29,10 +29,11 @@ class Input;
 std::string LargestPage(const Input& input, int32_t count, int32_t* page);
 
 // The page of `input` that --page N (mode kNumber, page `asked`) or --page
-// largest converts, in *page; "" on success, else the reason, starting with
-// the input's name. An input without page N sets *lacking, and the reason
-// says why it is skipped.
-std::string ChooseBatchPage(BatchPages mode, int32_t asked, const std::string& input, int32_t* page, bool* lacking);
+// largest converts, in *page, and the input's page count in *count; "" on
+// success, else the reason, starting with the input's name. An input
+// without page N sets *lacking, and the reason says why it is skipped.
+std::string ChooseBatchPage(BatchPages mode, int32_t asked, const std::string& input, int32_t* page, int32_t* count,
+                            bool* lacking);
 
 // Every page of `input` for --page all, each written to `bare` (the input's
 // output without its extension), "-N-WxH" (and a cursor page's hot spot)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -67,6 +68,8 @@ struct BatchRun {
   std::set<std::string> written;  // every output name of this run's share
   OutputClaims claims;            // which entry of the whole list takes each output name
   size_t converted = 0, skipped = 0, failed = 0;
+  // Inputs of several pages converted by their largest, and the pages they left out.
+  std::atomic<size_t> severalPages{0}, pagesLeftOut{0};
 
   explicit BatchRun(const ConvertArgs& a) : args(a), oneFile(a), claims(a.naming) { oneFile.inputs.clear(); }
   // With -q and --report, the report is all a batch tells.
@@ -169,7 +172,8 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   ConvertArgs one = run->oneFile;
   one.page = item.page;
   std::string error;
-  if (one.page == 0) error = ChooseBatchPage(one.batchPages, run->args.page, item.input, &one.page, skipped);
+  int32_t pages = 1;
+  if (one.page == 0) error = ChooseBatchPage(one.batchPages, run->args.page, item.input, &one.page, &pages, skipped);
   // The page is chosen: the conversion takes it as a number.
   one.batchPages = BatchPages::kNumber;
   if (error.empty() && run->args.naming.keepPaths) {
@@ -180,6 +184,10 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
     RemoveStaleTemporaries(item.output);
     error = Guarded([&] { return ConvertFile(one, item.input, item.output, skipped); });
     if (*skipped && run->Told()) ReportSkipped(item.output);
+  }
+  if (error.empty() && !*skipped && run->args.batchPages == BatchPages::kLargest && pages > 1) {
+    ++run->severalPages;
+    run->pagesLeftOut += static_cast<size_t>(pages - 1);
   }
   ReportLine line;
   line.input = item.input;
@@ -302,6 +310,13 @@ void PrintSummary(const BatchRun& run) {
   fprintf(out, "converted %zu, ", run.converted);
   if (run.skipped) fprintf(out, "skipped %zu, ", run.skipped);
   fprintf(out, "failed %zu\n", run.failed);
+  // Which page was taken, and how many were left out, as one output says it.
+  if (run.severalPages && !Quiet()) {
+    fprintf(stderr, "bmpf: %s: converted the largest page of %zu input%s of several pages; %zu other page%s left out"
+                    " (--page N, or --page all for every page)\n",
+            run.args.outDir.c_str(), run.severalPages.load(), run.severalPages == 1 ? "" : "s",
+            run.pagesLeftOut.load(), run.pagesLeftOut == 1 ? "" : "s");
+  }
 }
 
 }  // namespace
