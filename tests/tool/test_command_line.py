@@ -208,18 +208,18 @@ class OneBehaviourTest(Folder):
         self.assertEqual((run.returncode, run.stderr), (0, ""))
         self.assertEqual(pixels(self.path("r.bmp")), pixels(src))
 
-    def test_one_mistake_one_exit_status(self):
+    def test_the_advice_for_a_hot_spot_on_an_icon_name_works(self):
         png = self.photo()
-        for args, words in [
-            (["icon", self.path("p.ico"), png, "--hotspot", "1,1"], "--hotspot is for cursors"),
-            (["icon", self.path("p.ico"), png, "--hotspot", "1,1", "--cursor"], "name it .cur"),
-            (["icon", self.path("p.ico"), png, "--cursor"], "name it .cur"),
-        ]:
-            with self.subTest(args=args):
-                run = bmpf(*args)
-                self.assertEqual(run.returncode, 2, run.stderr)
-                self.assertIn(words, run.stderr)
-                self.assertFalse(os.path.exists(self.path("p.ico")))
+        run = bmpf("icon", self.path("p.ico"), png, "--hotspot", "1,1")
+        self.assertEqual(run.returncode, 2, run.stderr)
+        self.assertIn("--hotspot is for cursors (name OUT .cur, or give --cursor)", run.stderr)
+        self.assertFalse(os.path.exists(self.path("p.ico")))
+        for name, options in (("p.cur", []), ("p.ico", ["--cursor"])):
+            with self.subTest(name=name):
+                run = bmpf("icon", self.path(name), png, "--hotspot", "1,1", *options)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertIn("cursor of 1 page", run.stdout)
+                self.assertIn("hot spot 1,1", run.stdout)
 
 
 class ShardTest(Folder):

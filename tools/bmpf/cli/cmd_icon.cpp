@@ -28,7 +28,8 @@ const CommandText kIconText = {
     "OUT IN... [OPTIONS]",
     "Builds an icon file from the images IN: PNGs, bitmaps, and icons and\n"
     "cursors, which give all their pages in order (--page N: page N of each\n"
-    "input only). OUT ending in .cur, or --cursor, makes a cursor.\n"
+    "input only). OUT ending in .cur, or --cursor, makes a cursor (icons and\n"
+    "cursors share one layout: either name fits either, as for convert).\n"
     "Without --sizes every page of the inputs is one page at its own size and\n"
     "with its pixels, in order. With --sizes every size S is one square page of\n"
     "S x S (1 to 256), made from the page of all inputs closest in size at or\n"
@@ -163,10 +164,6 @@ std::string ParseIconArgs(const IconValues& v, IconArgs* out) {
     if (d != 1 && d != 4 && d != 8 && d != 24 && d != 32) {
       return "icons and cursors take depth 1, 4, 8, 24 or 32, not " + std::to_string(d);
     }
-  }
-  // Both are mistakes of the command line, and usage errors alike.
-  if (out->cursorGiven && SaveFormatFromName(out->out) == FMT_ICO) {
-    return "OUT ends in .ico but --cursor makes a cursor; name it .cur";
   }
   if (!out->hotSpots.empty() && out->format != FMT_CUR) {
     return "--hotspot is for cursors (name OUT .cur, or give --cursor)";
@@ -411,7 +408,7 @@ int RunIcon(const IconValues& values) {
 std::function<int()> DefineIcon(CLI::App* app) {
   auto v = std::make_shared<IconValues>();
   AddValue(app, "--sizes", "S1,S2,...", &v->sizes, "make one square page of each size S (1 to 256)");
-  AddFlag(app, "--cursor", &v->cursor, "make a cursor, whatever OUT's name ends in");
+  AddFlag(app, "--cursor", &v->cursor, "make a cursor, whatever OUT's name ends in (.cur makes one too)");
   AddValues(app, "--hotspot", "X,Y", &v->hotSpots,
             "set the hot spot of every cursor page, or give it once per page");
   AddValue(app, "--depth", "D[,D2,...]", &v->depth,
