@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
   CLI::App root("bmpf", "bmpf");
   CommonOptions common;
   std::vector<std::function<int()>> runs;
-  std::vector<bool> helps;
-  BuildCommandLine(&root, &common, &runs, &helps);
+  BuildCommandLine(&root, &common, &runs);
   std::string text;
   if (what == "man") {
     std::ifstream guide(argv[3]);

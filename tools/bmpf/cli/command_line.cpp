@@ -57,8 +57,7 @@ bool ParseHotSpot(const std::string& text, HotSpot* hotSpot) {
   return true;
 }
 
-void BuildCommandLine(CLI::App* root, CommonOptions* common, std::vector<std::function<int()>>* runs,
-                      std::vector<bool>* helps) {
+void BuildCommandLine(CLI::App* root, CommonOptions* common, std::vector<std::function<int()>>* runs) {
   root->set_help_flag();
   root->allow_extras();
   AddFlag(root, "-q,--quiet", &common->quiet, "silence progress and warnings");
@@ -75,20 +74,16 @@ void BuildCommandLine(CLI::App* root, CommonOptions* common, std::vector<std::fu
   AddFlag(root, "-h,--help", &common->help, "show this help, or with a command its help");
   AddFlag(root, "-V,--version", &common->version, "show the version");
   for (CLI::Option* option : root->get_options()) option->group("common options");
-  helps->assign(Commands().size(), false);
   runs->clear();
-  for (size_t i = 0; i < Commands().size(); ++i) {
-    const Command& c = Commands()[i];
+  for (const Command& c : Commands()) {
     CLI::App* app = root->add_subcommand(c.name, c.summary);
     app->set_help_flag();
     app->allow_extras();
     // The common options may follow the command.
     app->fallthrough();
     runs->push_back(c.define(app));
-    // Storage for the flag that outlives this loop: std::vector<bool> has no references.
-    app->add_flag_callback("-h,--help", [helps, i] { (*helps)[i] = true; }, "show this help")
-        ->disable_flag_override()
-        ->group(kOptionsGroup);
+    // Read by its count once parsed.
+    app->add_flag("-h,--help", "show this help")->disable_flag_override()->group(kOptionsGroup);
   }
 }
 
@@ -197,6 +192,37 @@ std::vector<std::string> HelpWords(const CLI::App& root, const std::vector<std::
   return {};
 }
 
+// Takes what follows the first "--" out of args: operands only, which
+// CLI11 is not given.
+std::vector<std::string> TakeAfterMark(std::vector<std::string>* args) {
+  const auto mark = std::find(args->begin(), args->end(), "--");
+  if (mark == args->end()) return {};
+  std::vector<std::string> after(mark + 1, args->end());
+  args->erase(mark, args->end());
+  return after;
+}
+
+// Reports the first word of `extras` no table knows, an option or (before
+// any command) a command, with the nearest known one; the exit status, or
+// kExitOk when every word is known.
+int ReportUnknown(const CLI::App& root, const CLI::App* app, const std::vector<std::string>& args,
+                  const std::vector<std::string>& extras) {
+  for (const std::string& e : extras) {
+    const bool option = e.size() > 1 && e[0] == '-';
+    if (!option && app) continue;
+    const std::string words = option ? "unknown option '" + e + "'" +
+                                           DidYouMean(e.substr(0, e.find('=')), KnownOptions(root, app))
+                                     : "unknown command '" + e + "'" + DidYouMean(e, CommandNames());
+    // An option before the command's name is a mistake of bmpf's own options.
+    const bool beforeCommand =
+        !app || std::find(args.begin(), args.end(), e) < std::find(args.begin(), args.end(), app->get_name());
+    if (!beforeCommand) return UsageError(app->get_name().c_str(), words);
+    fprintf(stderr, "bmpf: %s (try 'bmpf --help')\n", words.c_str());
+    return kExitUsage;
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
@@ -204,16 +230,9 @@ int RunCommandLine(int argc, char** argv) {
   CLI::App root("bmpf", "bmpf");
   CommonOptions common;
   std::vector<std::function<int()>> runs;
-  std::vector<bool> helps;
-  BuildCommandLine(&root, &common, &runs, &helps);
+  BuildCommandLine(&root, &common, &runs);
   std::vector<std::string> args(argv + 1, argv + argc);
-  // What follows "--" is operands only; CLI11 is given what precedes it.
-  std::vector<std::string> afterMark;
-  const auto mark = std::find(args.begin(), args.end(), "--");
-  if (mark != args.end()) {
-    afterMark.assign(mark + 1, args.end());
-    args.erase(mark, args.end());
-  }
+  const std::vector<std::string> afterMark = TakeAfterMark(&args);
   const std::vector<std::string> helpWords = HelpWords(root, args);
   if (!helpWords.empty()) {
     return PrintHelpOf(root, std::vector<std::string>(helpWords.begin() + 1, helpWords.end()));
@@ -240,19 +259,9 @@ int RunCommandLine(int argc, char** argv) {
   } else {
     extras.insert(extras.end(), afterMark.begin(), afterMark.end());
   }
-  for (const std::string& e : extras) {
-    const bool option = e.size() > 1 && e[0] == '-';
-    if (!option && app) continue;
-    const std::string words = option ? "unknown option '" + e + "'" + DidYouMean(e.substr(0, e.find('=')), KnownOptions(root, app))
-                                     : "unknown command '" + e + "'" + DidYouMean(e, CommandNames());
-    // An option before the command's name is a mistake of bmpf's own options.
-    const bool beforeCommand =
-        !app || std::find(args.begin(), args.end(), e) < std::find(args.begin(), args.end(), app->get_name());
-    if (!beforeCommand) return UsageError(app->get_name().c_str(), words);
-    fprintf(stderr, "bmpf: %s (try 'bmpf --help')\n", words.c_str());
-    return kExitUsage;
-  }
-  if (app && (helps[index] || common.help)) {
+  const int unknown = ReportUnknown(root, app, args, extras);
+  if (unknown != kExitOk) return unknown;
+  if (app && (app->count("--help") > 0 || common.help)) {
     fputs(CommandHelp(root, Commands()[index]).c_str(), stdout);
     return kExitOk;
   }

@@ -18,7 +18,6 @@ struct CommonOptions {
 
 // Adds the common options to `root` and every command as a subcommand of
 // it, with -h, --help; (*runs)[i] runs Commands()[i] on what was parsed.
-void BuildCommandLine(CLI::App* root, CommonOptions* common, std::vector<std::function<int()>>* runs,
-                      std::vector<bool>* helps);
+void BuildCommandLine(CLI::App* root, CommonOptions* common, std::vector<std::function<int()>>* runs);
 
 }  // namespace bmpf_tool
