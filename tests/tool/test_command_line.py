@@ -353,6 +353,15 @@ class TrueMessagesTest(Folder):
                 run = bmpf(*args, cwd=self.d)
                 self.assertEqual((run.returncode, run.stderr), (status, words))
 
+    def test_rows_a_strict_load_refuses_are_not_said_to_be_loaded(self):
+        Image.new("RGB", (4, 4), (9, 9, 9)).save(self.path("cut.bmp"))
+        os.truncate(self.path("cut.bmp"), 54 + 16)  # the header and one row of four
+        shortfall = "the pixel data ends early: 3 of 4 rows are missing"
+        run = bmpf("convert", "cut.bmp", "a.png", cwd=self.d)
+        self.assertEqual((run.returncode, run.stderr), (0, f"bmpf: cut.bmp: warning: {shortfall} (loaded blank)\n"))
+        run = bmpf("--strict", "convert", "cut.bmp", "b.png", cwd=self.d)
+        self.assertEqual((run.returncode, run.stderr), (1, f"bmpf: cut.bmp: {shortfall} (--strict)\n"))
+
     def test_json_names_no_format_for_what_is_no_image_and_is_valid_for_any_name(self):
         Image.new("RGB", (4, 4)).save(self.path("dpi.png"), dpi=(300, 150))
         odd = os.fsencode(self.d) + b"/caf\xe9-\xff.png"
