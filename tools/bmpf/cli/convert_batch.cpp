@@ -310,6 +310,7 @@ void PrintSummary(const BatchRun& run) {
   fprintf(out, "converted %zu, ", run.converted);
   if (run.skipped) fprintf(out, "skipped %zu, ", run.skipped);
   fprintf(out, "failed %zu\n", run.failed);
+  fflush(out);
   // Which page was taken, and how many were left out, as one output says it.
   if (run.severalPages && !Quiet()) {
     fprintf(stderr, "bmpf: %s: converted the largest page of %zu input%s of several pages; %zu other page%s left out"
