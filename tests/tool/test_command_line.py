@@ -106,6 +106,17 @@ class OptionFormsTest(Folder):
         self.assertTrue(run.stdout.startswith("-x.png: PNG image"), run.stdout)
         self.assertTrue(os.path.exists(src))
 
+    def test_an_operand_named_as_a_command_is_a_file(self):
+        self.photo("p.png")
+        run = bmpf("convert", "p.png", "info", "--format", "png", cwd=self.d)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(pixels(self.path("info")), pixels(self.path("p.png")))
+        run = bmpf("convert", "p.png", "-o", "icon", cwd=self.d)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue(os.path.exists(self.path("icon", "p.png")))
+        run = bmpf("info", "compact", cwd=self.d)
+        self.assertEqual((run.returncode, run.stderr), (1, "bmpf: compact: cannot open the file: it is missing\n"))
+
     def test_unknown_names_get_the_nearest_known_one(self):
         cases = [
             (["convert", "a.png", "b.png", "--jbos", "2"], "bmpf convert: unknown option '--jbos'; did you mean '--jobs'?"),

@@ -60,6 +60,8 @@ bool ParseHotSpot(const std::string& text, HotSpot* hotSpot) {
 void BuildCommandLine(CLI::App* root, CommonOptions* common, std::vector<std::function<int()>>* runs) {
   root->set_help_flag();
   root->allow_extras();
+  // One command: past it, a command's name is an operand (a file "info").
+  root->require_subcommand(0, 1);
   AddFlag(root, "-q,--quiet", &common->quiet, "silence progress and warnings");
   AddFlag(root, "--strict",
           &common->strict, "make a warning (pixel data or an icon mask cut short, colours or transparency lost) an error");
