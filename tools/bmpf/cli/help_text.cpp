@@ -98,7 +98,11 @@ std::string CommandHelp(const CLI::App& root, const Command& command) {
   out += OptionList(*app);
   std::string common;
   for (const OptionGroup& group : OptionGroups(root)) {
-    for (const CLI::Option* option : group.options) common += (common.empty() ? "" : ", ") + OptionNames(*option);
+    for (const CLI::Option* option : group.options) {
+      // The command has its own -h; --version is no option of a command's run.
+      if (option->check_lname("help") || option->check_lname("version")) continue;
+      common += (common.empty() ? "" : ", ") + OptionNames(*option);
+    }
   }
   out += "\n" + Wrap("common options (see 'bmpf --help'), before or after the command: " + common, 0, kWidth);
   return out + Examples(command.text.examples);
