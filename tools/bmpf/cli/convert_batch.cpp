@@ -47,8 +47,8 @@ std::string FindInputsReplaced(const std::vector<std::string>& inputs, const std
 // A batch reads its list in chunks of this many of its share's entries:
 // each chunk is named, checked and converted before the next is read, so
 // memory grows with the share only by the outputs' names kept to find a
-// name written twice, and with the whole list by 8 bytes an entry (the
-// hash of its output name, OutputClaims).
+// name written twice, and with the whole list by 11 to 32 bytes an entry
+// (the hash of its output name, OutputClaims).
 constexpr size_t kChunkEntries = 4096;
 
 // One output of a batch chunk (with --page all, one page of an input) and

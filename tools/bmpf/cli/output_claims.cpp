@@ -12,6 +12,30 @@ uint64_t Hash64(const std::string& s) {
 
 }  // namespace
 
+bool HashSet64::Insert(uint64_t hash) {
+  if (hash == 0) hash = 1;
+  if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+  const size_t mask = slots_.size() - 1;
+  // The low bits of FNV-1a mix poorly: the slot is taken from the high ones.
+  for (size_t i = static_cast<size_t>(hash >> 32) & mask;; i = (i + 1) & mask) {
+    if (slots_[i] == hash) return false;
+    if (slots_[i] == 0) {
+      slots_[i] = hash;
+      ++count_;
+      return true;
+    }
+  }
+}
+
+void HashSet64::Grow() {
+  std::vector<uint64_t> old(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+  old.swap(slots_);
+  count_ = 0;
+  for (const uint64_t hash : old) {
+    if (hash != 0) Insert(hash);
+  }
+}
+
 void OutputClaims::See(uint64_t position, const std::string& input, bool own) {
   ++seen_;
   std::string refusal;
@@ -21,7 +45,7 @@ void OutputClaims::See(uint64_t position, const std::string& input, bool own) {
     if (own) verdicts_.push_back("");
     return;
   }
-  const bool first = claimed_.insert(Hash64(output)).second;
+  const bool first = claimed_.Insert(Hash64(output));
   if (position < kWindowEntries) {
     windowInputs_.push_back(input);
     windowOutputs_.push_back(output);

@@ -14,7 +14,6 @@
 
 #include <deque>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "cli/output_paths.h"
@@ -22,6 +21,21 @@
 namespace bmpf_tool {
 
 constexpr uint64_t kWindowEntries = 4096;
+
+// A set of 64-bit hashes in one table of slots, open addressing with
+// linear probing, at most three quarters full: 11 to 21 bytes an entry
+// (32 while the table doubles), where std::unordered_set took 38.
+class HashSet64 {
+ public:
+  // True when `hash` was not in the set (and is now).
+  bool Insert(uint64_t hash);
+
+ private:
+  void Grow();
+
+  std::vector<uint64_t> slots_;  // 0: empty; a hash of 0 is kept as 1
+  size_t count_ = 0;
+};
 
 class OutputClaims {
  public:
@@ -46,10 +60,10 @@ class OutputClaims {
 
  private:
   const OutputNaming& naming_;
-  // 64-bit hashes of the names claimed: 8 bytes an entry. Two names of one
-  // hash would make the later entry fail; for a million entries the odds
-  // are about 1 in 30 million.
-  std::unordered_set<uint64_t> claimed_;
+  // 64-bit hashes of the names claimed. Two names of one hash would make
+  // the later entry fail; for a million entries the odds are about 1 in 30
+  // million.
+  HashSet64 claimed_;
   std::deque<std::string> verdicts_;
   std::vector<std::string> windowInputs_, windowOutputs_;
   uint64_t seen_ = 0;
