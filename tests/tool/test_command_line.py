@@ -128,6 +128,8 @@ class OptionFormsTest(Folder):
             (["convert", "--zzzzzz"], "unknown option '--zzzzzz' (try"),
             (["info", "--json=yes", "a"], "--json takes no value"),
             (["convert", "a", "b", "--page"], "--page needs a value"),
+            (["convert", "a", "b.ico", "--insert", "--page", "largest"], "--insert and --replace take a page number"),
+            (["convert", "a", "b.png", "--page", "all"], "--page all writes a file per page: give -o DIR"),
         ]
         for args, words in cases:
             with self.subTest(args=args):

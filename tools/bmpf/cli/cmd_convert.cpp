@@ -208,6 +208,9 @@ std::string ParseConvertArgs(const ConvertValues& v, ConvertArgs* out) {
   const std::string error = ReadConvertOptions(v, out);
   if (!error.empty()) return error;
   if (out->inPageGiven && out->pageOptions == 0) return "--in-page goes with --insert or --replace";
+  if (out->pageOptions != 0 && out->pageGiven && out->batchPages != BatchPages::kNumber) {
+    return "--insert and --replace take a page number (--page N); --in-page N picks the page of IN";
+  }
   if (out->inPlace && out->pageOptions != 0) return "--in-place is for new outputs; --insert and --replace edit in place";
   const bool batchOnly = !out->filesFrom.empty() || out->shardGiven || out->naming.keepPaths ||
                          !out->naming.base.empty() || out->skipExisting || !out->report.empty();
