@@ -48,6 +48,17 @@ std::string OptionWords(const CLI::App& app, std::string* values) {
   return Join(names);
 }
 
+// The common options that take a value, "--max-pixels" or "-a|--bb".
+std::string ValuePattern(const CLI::App& root) {
+  std::string pattern;
+  for (const CLI::Option* option : root.get_options()) {
+    if (option->get_expected_min() == 0 || option->get_positional()) continue;
+    for (const std::string& s : option->get_snames()) pattern += (pattern.empty() ? "-" : "|-") + s;
+    for (const std::string& l : option->get_lnames()) pattern += (pattern.empty() ? "--" : "|--") + l;
+  }
+  return pattern;
+}
+
 }  // namespace
 
 std::string BashCompletion(const CLI::App& root) {
@@ -70,7 +81,7 @@ std::string BashCompletion(const CLI::App& root) {
          "  # The command is the first word that is neither an option nor a common option's value.\n"
          "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
          "    case ${COMP_WORDS[i]} in\n"
-         "      --max-pixels) ((i++)) ;;\n"
+         "      " + ValuePattern(root) + ") ((i++)) ;;\n"
          "      -*) ;;\n"
          "      *) command=${COMP_WORDS[i]}; break ;;\n"
          "    esac\n"
