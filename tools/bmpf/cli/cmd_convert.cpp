@@ -437,8 +437,8 @@ std::function<int()> DefineConvert(CLI::App* app) {
   auto v = std::make_shared<ConvertValues>();
   AddValue(app, "--page", "N|largest|all", &v->page,
            "the page of IN to convert, counted from 1, or the largest (the default), or with -o DIR all, each "
-           "as NAME-N-WxH.png (a cursor page NAME-N-WxH-hotspotX,Y.png) as extract names them; a page that "
-           "does not exist is an error");
+           "as NAME-N-WxH.png (a cursor page NAME-N-WxH-hotspotX,Y.png) as extract names them, each an output "
+           "of its own in the checks, skips and report; a page that does not exist is an error");
   AddValue(app, "--format", "png|bmp|rle|os2|os2v2|ico|cur", &v->format, "write this format, whatever OUT's name");
   AddValue(app, "--depth", "D", &v->depth, "the depth of a bitmap, icon or cursor output (default: see above)");
   AddFlag(app, "--in-place", &v->inPlace,
