@@ -20,7 +20,8 @@ TEST(JsonQuote, KeepsUtf8AndReplacesEveryByteThatIsNotPartOfIt) {
   const Case cases[] = {
       {"plain", "a.png", "\"a.png\""},
       {"quote, backslash, control, DEL", "a\"\\\n\x7f", "\"a\\\"\\\\\\u000a\\u007f\""},
-      {"two-, three- and four-byte forms", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
+      {"two-, three- and four-byte forms", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+       "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
       {"a Latin-1 byte", "caf\xe9.png", "\"caf\\ufffd.png\""},
       {"a stray continuation byte", "\x80x", "\"\\ufffdx\""},
       {"an overlong slash", "\xc0\xaf", "\"\\ufffd\\ufffd\""},
@@ -43,15 +44,15 @@ TEST(NearestName, SuggestsOnlyWhatIsASlip) {
     const char* want;
   };
   const Case cases[] = {
-      {"--jbos", "--jobs"},    // two letters swapped
+      {"--jbos", "--jobs"},  // two letters swapped
       {"--outptu", "--output"},
       {"--pgae", "--page"},
-      {"--jo", "--jobs"},      // the start of a name
+      {"--jo", "--jobs"},  // the start of a name
       {"--png-levle", "--png-level"},
-      {"--zzzzzz", ""},        // nothing near
-      {"-x", ""},              // one letter: too little to guess from
+      {"--zzzzzz", ""},  // nothing near
+      {"-x", ""},        // one letter: too little to guess from
       {"--", ""},
-      {"--pages", "--page"},   // one letter more
+      {"--pages", "--page"},  // one letter more
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

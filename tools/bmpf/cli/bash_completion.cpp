@@ -69,52 +69,54 @@ std::string BashCompletion(const CLI::App& root) {
   for (const Command& c : Commands()) {
     commandNames.push_back(c.name);
     std::string values;
-    perCommand += "    " + std::string(c.name) + ") opts='" + OptionWords(*root.get_subcommand(c.name), &values) +
-                  "' ;;\n";
-    valueArms += "      " + std::string(c.name) + ")\n        case $prev in\n" + values +
-                 "        esac ;;\n";
+    perCommand +=
+        "    " + std::string(c.name) + ") opts='" + OptionWords(*root.get_subcommand(c.name), &values) + "' ;;\n";
+    valueArms += "      " + std::string(c.name) + ")\n        case $prev in\n" + values + "        esac ;;\n";
   }
-  return "# bash completion for bmpf, made from its option table when bmpf is built.\n"
-         "_bmpf() {\n"
-         "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-         "  local command='' kind='' opts='' i\n"
-         "  # The command is the first word that is neither an option nor a common option's value.\n"
-         "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
-         "    case ${COMP_WORDS[i]} in\n"
-         "      " + ValuePattern(root) + ") ((i++)) ;;\n"
-         "      -*) ;;\n"
-         "      *) command=${COMP_WORDS[i]}; break ;;\n"
-         "    esac\n"
-         "  done\n"
-         "  case $prev in\n" + commonValues +
-         "    *)\n"
-         "      case $command in\n" + valueArms +
-         "      esac ;;\n"
-         "  esac\n"
-         "  case $kind in\n"
-         "    f) COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null; return ;;\n"
-         "    d) COMPREPLY=($(compgen -d -- \"$cur\")); compopt -o filenames 2>/dev/null; return ;;\n"
-         "    n) return ;;\n"
-         "    ?*) COMPREPLY=($(compgen -W \"$kind\" -- \"$cur\")); return ;;\n"
-         "  esac\n"
-         "  if [[ -z $command ]]; then\n"
-         "    if [[ $cur == -* ]]; then\n"
-         "      COMPREPLY=($(compgen -W '" + common + "' -- \"$cur\"))\n"
-         "    else\n"
-         "      COMPREPLY=($(compgen -W '" + Join(commandNames) + "' -- \"$cur\"))\n"
-         "    fi\n"
-         "    return\n"
-         "  fi\n"
-         "  case $command in\n" + perCommand +
-         "    help) COMPREPLY=($(compgen -W '" + Join(commandNames) + "' -- \"$cur\")); return ;;\n"
-         "  esac\n"
-         "  if [[ $cur == -* ]]; then\n"
-         "    COMPREPLY=($(compgen -W \"$opts " + common + "\" -- \"$cur\"))\n"
-         "  else\n"
-         "    COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null\n"
-         "  fi\n"
-         "}\n"
-         "complete -F _bmpf bmpf\n";
+  std::string out = "# bash completion for bmpf, made from its option table when bmpf is built.\n";
+  out += "_bmpf() {\n";
+  out += "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n";
+  out += "  local command='' kind='' opts='' i\n";
+  out += "  # The command is the first word that is neither an option nor a common option's value.\n";
+  out += "  for ((i = 1; i < COMP_CWORD; i++)); do\n";
+  out += "    case ${COMP_WORDS[i]} in\n";
+  out += "      " + ValuePattern(root) + ") ((i++)) ;;\n";
+  out += "      -*) ;;\n";
+  out += "      *) command=${COMP_WORDS[i]}; break ;;\n";
+  out += "    esac\n";
+  out += "  done\n";
+  // What the option before the word takes: words, a file, a folder, or nothing to offer.
+  out += "  case $prev in\n" + commonValues;
+  out += "    *)\n";
+  out += "      case $command in\n" + valueArms + "      esac ;;\n";
+  out += "  esac\n";
+  out += "  case $kind in\n";
+  out += "    f) COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null; return ;;\n";
+  out += "    d) COMPREPLY=($(compgen -d -- \"$cur\")); compopt -o filenames 2>/dev/null; return ;;\n";
+  out += "    n) return ;;\n";
+  out += "    ?*) COMPREPLY=($(compgen -W \"$kind\" -- \"$cur\")); return ;;\n";
+  out += "  esac\n";
+  // Before the command: the common options, or the commands.
+  out += "  if [[ -z $command ]]; then\n";
+  out += "    if [[ $cur == -* ]]; then\n";
+  out += "      COMPREPLY=($(compgen -W '" + common + "' -- \"$cur\"))\n";
+  out += "    else\n";
+  out += "      COMPREPLY=($(compgen -W '" + Join(commandNames) + "' -- \"$cur\"))\n";
+  out += "    fi\n";
+  out += "    return\n";
+  out += "  fi\n";
+  // After it: its options and the common ones, or files.
+  out += "  case $command in\n" + perCommand;
+  out += "    help) COMPREPLY=($(compgen -W '" + Join(commandNames) + "' -- \"$cur\")); return ;;\n";
+  out += "  esac\n";
+  out += "  if [[ $cur == -* ]]; then\n";
+  out += "    COMPREPLY=($(compgen -W \"$opts " + common + "\" -- \"$cur\"))\n";
+  out += "  else\n";
+  out += "    COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null\n";
+  out += "  fi\n";
+  out += "}\n";
+  out += "complete -F _bmpf bmpf\n";
+  return out;
 }
 
 }  // namespace bmpf_tool

@@ -63,8 +63,8 @@ void BuildCommandLine(CLI::App* root, CommonOptions* common, std::vector<std::fu
   // One command: past it, a command's name is an operand (a file "info").
   root->require_subcommand(0, 1);
   AddFlag(root, "-q,--quiet", &common->quiet, "silence progress and warnings");
-  AddFlag(root, "--strict",
-          &common->strict, "make a warning (pixel data or an icon mask cut short, colours or transparency lost) an error");
+  AddFlag(root, "--strict", &common->strict,
+          "make a warning (pixel data or an icon mask cut short, colours or transparency lost) an error");
   AddFlag(root, "-n,--no-clobber", &common->noClobber,
           "never replace an existing file: each one kept is named and skipped");
   AddFlag(root, "--force", &common->force,
@@ -212,9 +212,9 @@ int ReportUnknown(const CLI::App& root, const CLI::App* app, const std::vector<s
   for (const std::string& e : extras) {
     const bool option = e.size() > 1 && e[0] == '-';
     if (!option && app) continue;
-    const std::string words = option ? "unknown option '" + e + "'" +
-                                           DidYouMean(e.substr(0, e.find('=')), KnownOptions(root, app))
-                                     : "unknown command '" + e + "'" + DidYouMean(e, CommandNames());
+    const std::string words =
+        option ? "unknown option '" + e + "'" + DidYouMean(e.substr(0, e.find('=')), KnownOptions(root, app))
+               : "unknown command '" + e + "'" + DidYouMean(e, CommandNames());
     // An option before the command's name is a mistake of bmpf's own options.
     const bool beforeCommand =
         !app || std::find(args.begin(), args.end(), e) < std::find(args.begin(), args.end(), app->get_name());

@@ -87,8 +87,9 @@ std::string GeneralHelp(const CLI::App& root) {
   }
   out += "\n" + Wrap(kGeneralText.description, 0, kWidth);
   out += OptionList(root);
-  out += "\nRun 'bmpf help COMMAND' (or 'bmpf COMMAND --help') for the options of one command,\n"
-         "and 'man bmpf' for the whole reference.\n";
+  out +=
+      "\nRun 'bmpf help COMMAND' (or 'bmpf COMMAND --help') for the options of one command,\n"
+      "and 'man bmpf' for the whole reference.\n";
   return out;
 }
 

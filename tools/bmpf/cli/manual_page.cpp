@@ -135,8 +135,9 @@ std::string ManualPage(const CLI::App& root, const std::string& version, const s
   out += ".SH SYNOPSIS\n.nf\n" + Synopsis("", kGeneralText.synopsis);
   for (const Command& c : Commands()) out += Synopsis(c.name, c.text.synopsis);
   out += ".fi\n.SH DESCRIPTION\n";
-  out += "bmpf shows what PNG, Windows and OS/2 bitmap, icon and cursor files hold, converts between them, "
-         "builds icons and cursors, and edits their pages in place. Its commands:\n";
+  out +=
+      "bmpf shows what PNG, Windows and OS/2 bitmap, icon and cursor files hold, converts between them, "
+      "builds icons and cursors, and edits their pages in place. Its commands:\n";
   for (const Command& c : Commands()) out += ".TP\n\\fB" + Escape(c.name) + "\\fR\n" + Escape(c.summary) + "\n";
   out += Paragraphs(kGeneralText.description);
   out += ".SH \"COMMON OPTIONS\"\n" + Options(root);

@@ -51,9 +51,10 @@ void OutputClaims::See(uint64_t position, const std::string& input, bool own) {
     windowOutputs_.push_back(output);
   }
   if (!own) return;
-  verdicts_.push_back(first ? ""
-                            : "would be written as " + output +
-                                  ", as an earlier input of this batch is (--keep-paths keeps inputs of one name apart)");
+  verdicts_.push_back(first
+                          ? ""
+                          : "would be written as " + output +
+                                ", as an earlier input of this batch is (--keep-paths keeps inputs of one name apart)");
 }
 
 std::string OutputClaims::TakeVerdict() {
