@@ -1,10 +1,10 @@
 #include "report/messages.h"
 
-#include <stdio.h>
-
 #include <atomic>
 #include <exception>
 #include <new>
+
+#include "report/batch_progress.h"
 
 namespace bmpf_tool {
 namespace {
@@ -27,13 +27,14 @@ bool Strict() { return g_strict; }
 void SetQuiet(bool quiet) { g_quiet = quiet; }
 bool Quiet() { return g_quiet; }
 
+// Each line goes above a batch's progress line, when one is drawn.
 int ReportError(const std::string& file, const std::string& words) {
-  fprintf(stderr, "bmpf: %s\n", About(file, words).c_str());
+  PrintAboveProgress(About(file, words));
   return kExitFailed;
 }
 
 void ReportWarning(const std::string& file, const std::string& words) {
-  if (!Quiet()) fprintf(stderr, "bmpf: %s: warning: %s\n", file.c_str(), words.c_str());
+  if (!Quiet()) PrintAboveProgress(file + ": warning: " + words);
 }
 
 std::string WarnOfLoss(const std::string& file, const std::string& words) {
@@ -43,7 +44,7 @@ std::string WarnOfLoss(const std::string& file, const std::string& words) {
   return "";
 }
 
-void ReportSkipped(const std::string& file) { fprintf(stderr, "bmpf: %s: exists; skipped (-n)\n", file.c_str()); }
+void ReportSkipped(const std::string& file) { PrintAboveProgress(file + ": exists; skipped (-n)"); }
 
 std::string Guarded(const std::function<std::string()>& step) {
   try {
