@@ -279,6 +279,10 @@ class ShardTest(Folder):
                 if want is None:
                     want = got
                 self.assertEqual(got, want)
+        shutil.rmtree(self.path("out"))
+        got, _ = self.outcome(2, "--page", "all")
+        self.assertEqual(got["a/x.bmp"], ("converted", ""))
+        self.assertIn("would write its pages as out/x-N-WxH.png, as an earlier input", got["b/x.bmp"][1])
 
     def test_a_refused_batch_reports_each_of_its_inputs_failed_in_every_shard(self):
         for d in ("a", "b", "c"):

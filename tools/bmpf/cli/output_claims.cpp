@@ -51,10 +51,15 @@ void OutputClaims::See(uint64_t position, const std::string& input, bool own) {
     windowOutputs_.push_back(output);
   }
   if (!own) return;
-  verdicts_.push_back(first
-                          ? ""
-                          : "would be written as " + output +
-                                ", as an earlier input of this batch is (--keep-paths keeps inputs of one name apart)");
+  if (first) {
+    verdicts_.push_back("");
+    return;
+  }
+  const std::string bare = output.substr(0, output.size() - naming_.extension.size());
+  const std::string as = everyPage_ ? "would write its pages as " + bare + "-N-WxH" + naming_.extension +
+                                          ", as an earlier input of this batch does"
+                                    : "would be written as " + output + ", as an earlier input of this batch is";
+  verdicts_.push_back(as + " (--keep-paths keeps inputs of one name apart)");
 }
 
 std::string OutputClaims::TakeVerdict() {

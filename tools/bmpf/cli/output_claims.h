@@ -39,7 +39,9 @@ class HashSet64 {
 
 class OutputClaims {
  public:
-  explicit OutputClaims(const OutputNaming& naming) : naming_(naming) {}
+  // With `everyPage` (--page all) an input's name claims every page's
+  // output (NAME-N-WxH), whatever pages it has.
+  OutputClaims(const OutputNaming& naming, bool everyPage) : naming_(naming), everyPage_(everyPage) {}
 
   // Records the entry at `position` (the order of the whole list); for
   // an entry of this shard (`own`) also whether an earlier one claimed
@@ -60,6 +62,7 @@ class OutputClaims {
 
  private:
   const OutputNaming& naming_;
+  const bool everyPage_;
   // 64-bit hashes of the names claimed. Two names of one hash would make
   // the later entry fail; for a million entries the odds are about 1 in 30
   // million.
