@@ -71,7 +71,10 @@ struct BatchRun {
   // Inputs of several pages converted by their largest, and the pages they left out.
   std::atomic<size_t> severalPages{0}, pagesLeftOut{0};
 
-  explicit BatchRun(const ConvertArgs& a) : args(a), oneFile(a), claims(a.naming, a.batchPages == BatchPages::kAll) { oneFile.inputs.clear(); }
+  explicit BatchRun(const ConvertArgs& a)
+      : args(a), oneFile(a), claims(a.naming, a.batchPages == BatchPages::kAll) {
+    oneFile.inputs.clear();
+  }
   // With -q and --report, the report is all a batch tells.
   bool Told() const { return !(Quiet() && report.Asked()); }
 };
