@@ -383,7 +383,9 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   std::string note;
   if (error.empty() && !editing && a.batchPages == BatchPages::kLargest) error = ChooseLargest(input, &inPage, &note);
   const auto noted = [&](const std::string& result) {
-    if (result.empty() && !note.empty() && !Quiet()) fprintf(stderr, "bmpf: %s: %s\n", InputName(in).c_str(), note.c_str());
+    if (result.empty() && !note.empty() && !Quiet()) {
+      fprintf(stderr, "bmpf: %s: %s\n", InputName(in).c_str(), note.c_str());
+    }
     return result;
   };
   if (error.empty() && !editing) {

@@ -134,7 +134,9 @@ struct IconValues {
 
 std::string ParseIconArgs(const IconValues& v, IconArgs* out) {
   out->cursorGiven = v.cursor;
-  if (v.page.given && (!ParseNumber(v.page.text, &out->page) || out->page < 1)) return "--page needs a number, 1 or more";
+  if (v.page.given && (!ParseNumber(v.page.text, &out->page) || out->page < 1)) {
+    return "--page needs a number, 1 or more";
+  }
   if (v.depth.given && !ParseList(v.depth.text, &out->depths)) return "--depth needs D or D1,D2,...";
   if (v.sizes.given) {
     if (!ParseSizes(v.sizes.text, &out->sizes)) return "--sizes needs sizes from 1 to 256, such as 16,32,48";

@@ -344,7 +344,8 @@ int RunConvertBatch(const ConvertArgs& a) {
   }
   StartBatchProgress(0, a.outDir, a.batchPages == BatchPages::kAll ? 0 : CountShardInputs(a));
   ShardEntries entries(a.inputs, reader.get(), a.shard);
-  entries.OnEachEntry([&](uint64_t position, const std::string& entry, bool own) { run.claims.See(position, entry, own); });
+  entries.OnEachEntry(
+      [&](uint64_t position, const std::string& entry, bool own) { run.claims.See(position, entry, own); });
   std::vector<std::string> chunk, more;
   entries.NextChunk(kChunkEntries, &chunk);
   // The list's first window is checked whole before anything is converted:
