@@ -131,11 +131,11 @@ class BatchTest(unittest.TestCase):
                 run = self.bmpf("convert", "a.bmp", "-o", "out", *extra)
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertFalse(os.path.exists(self.path("out")))
-        for extra in (["--files-from", "list"], ["--page", "all"], ["--page", "largest"]):
+        for extra, words in ((["--files-from", "list"], b"go with -o DIR"), (["--page", "all"], b"give -o DIR")):
             with self.subTest(args=extra):
                 run = self.bmpf("convert", "a.bmp", "b.png", *extra)
                 self.assertEqual(run.returncode, 2)
-                self.assertIn(b"go with -o DIR", run.stderr)
+                self.assertIn(words, run.stderr)
                 self.assertFalse(os.path.exists(self.path("b.png")))
 
     def test_kept_paths_mirror_the_tree_and_refuse_what_leaves_it(self):
@@ -408,7 +408,7 @@ class ParallelTest(unittest.TestCase):
         one = bmpf_support.bmpf("convert", "--files-from", "list", "-o", "one", "--keep-paths", text=False, cwd=work,
                                 timeout=300)
         self.assertEqual(one.returncode, 0, one.stderr)
-        # The recipe of the README's "Large batches".
+        # The recipe of LARGE BATCHES in bmpf(1).
         run = bmpf_support.bmpf("convert", "--files-from", "list", "--shard", "{}/4", "-o", "out", "--keep-paths",
                                 "--report", "report-{}.jsonl", ":::", "0", "1", "2", "3",
                                 under=["parallel", "--will-cite"], text=False, cwd=work, timeout=300)

@@ -141,6 +141,9 @@ for name in DESCRIBED:
     READABLE[name, "info --json"] = lambda out, new: json.loads(out)[0]["pages"] != [] and not new
 # The runs that print one warning line, and what it says (after "bmpf: ").
 WARNS = {(TALL, what): TALL_WARNING for what in ("convert to png", "convert to bmp", "extract", "icon")}
+# Of two pages of one size and depth, convert takes the first and says so.
+WARNS.update({(WIDE_TALL, what): f"{WIDE_TALL}: converted page 1 of 2 (32768 x 1, the largest); 1 other page left out"
+              " (--page N)" for what in ("convert to png", "convert to bmp")})
 
 
 def bmpf_command(args):

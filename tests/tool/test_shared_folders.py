@@ -7,6 +7,7 @@ run many times over. Needs root (to make the two users); exits 77
 (skipped) with the reason otherwise. Run with Debian's python3 (it has
 Pillow)."""
 import grp
+import json
 import os
 import pwd
 import resource
@@ -420,8 +421,10 @@ def live_writer_in_another_namespace(f):
     return faults
 
 
-def refused_batch_keeps_report(f):
-    """A batch refused before any work leaves an existing report as it was."""
+def refused_batch_reports_its_inputs(f):
+    """A batch refused before any work does not leave an existing report
+    emptied: it is replaced by a failed line, with the reason, for each
+    input."""
     report = os.path.join(f.home, "report.jsonl")
     write(report, b"yesterday's\n", owner=VICTIM)
     other = os.path.join(f.home, "other")
@@ -431,7 +434,10 @@ def refused_batch_keeps_report(f):
     run = bmpf("convert", "-o", os.path.join(f.home, "o"), "--report", report, f.input, os.path.join(other, "in.bmp"))
     if run.returncode == 0:
         return ["the batch of two inputs of one output name was not refused"]
-    return [] if status(report)[0] == b"yesterday's\n" else ["the report was emptied by a refused batch"]
+    lines = [json.loads(line) for line in status(report)[0].splitlines()]
+    if len(lines) != 2 or any(line["status"] != "failed" or not line["reason"] for line in lines):
+        return [f"the refused batch's report does not fail each input with its reason: {lines!r}"]
+    return []
 
 
 def dash_in_list(f):
@@ -471,7 +477,7 @@ CASES = [
     ("symlinks planted at --keep-paths outputs", planted_output_link),
     ("planted temporary names", planted_names),
     ("a live writer in another PID namespace", live_writer_in_another_namespace),
-    ("a refused batch and its report", refused_batch_keeps_report),
+    ("a refused batch and its report", refused_batch_reports_its_inputs),
     ("a list entry -", dash_in_list),
     ("control characters in a name", control_characters),
 ]

@@ -17,9 +17,8 @@ int32_t PageDepth(const Input& input, int32_t page, int32_t described) {
   return static_cast<int32_t>(dir.entries[static_cast<size_t>(page - 1)].bitsPerPixel);
 }
 
-// The page of most pixels, the deepest of those, the first of those. A page
-// whose header cannot be read is passed over with a warning, so that the
-// largest page that can be read is converted; "" or why no page can be.
+}  // namespace
+
 std::string LargestPage(const Input& input, int32_t count, int32_t* page) {
   *page = 0;
   if (count == 1) {
@@ -53,13 +52,13 @@ std::string LargestPage(const Input& input, int32_t count, int32_t* page) {
   return "";
 }
 
-}  // namespace
-
-std::string ChooseBatchPage(BatchPages mode, int32_t asked, const std::string& name, int32_t* page, bool* lacking) {
+std::string ChooseBatchPage(BatchPages mode, int32_t asked, const std::string& name, int32_t* page, int32_t* pages,
+                            bool* lacking) {
   *lacking = false;
   Input input;
   std::string why = input.Open(name);
   const int32_t count = why.empty() ? CountInputPages(input, &why) : 0;
+  *pages = count;
   if (count == 0) return About(InputName(name), why);
   if (mode != BatchPages::kNumber) return LargestPage(input, count, page);
   if (asked > count) {

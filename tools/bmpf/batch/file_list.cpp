@@ -86,12 +86,20 @@ std::string ListFile::Error() const {
 ShardEntries::ShardEntries(const std::vector<std::string>& arguments, EntryReader* list, Shard shard)
     : arguments_(arguments), list_(list), shard_(shard) {}
 
+// True when the shard takes the entry at the next position.
+bool ShardEntries::Take(const std::string& entry) {
+  const bool taken = shard_.Takes(position_);
+  if (seen_) seen_(position_, entry, taken);
+  ++position_;
+  return taken;
+}
+
 bool ShardEntries::NextChunk(size_t most, std::vector<std::string>* chunk) {
   chunk->clear();
   if (!argumentsGiven_) {
     argumentsGiven_ = true;
     for (const std::string& a : arguments_) {
-      if (shard_.Takes(position_++)) chunk->push_back(a);
+      if (Take(a)) chunk->push_back(a);
     }
     if (!chunk->empty()) return true;
   }
@@ -99,7 +107,8 @@ bool ShardEntries::NextChunk(size_t most, std::vector<std::string>* chunk) {
   while (list_ && chunk->size() < most && list_->Next(&entry)) {
     // In a list, "-" is a file of that name: standard input holds no list
     // entry's bytes.
-    if (shard_.Takes(position_++)) chunk->push_back(entry == "-" ? "./-" : entry);
+    if (entry == "-") entry = "./-";
+    if (Take(entry)) chunk->push_back(entry);
   }
   return !chunk->empty();
 }

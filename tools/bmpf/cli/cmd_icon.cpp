@@ -19,24 +19,19 @@
 #include "report/page_numbers.h"
 #include "icons/icon_output.h"
 #include "outputs/output_names.h"
+#include "outputs/terminal_output.h"
 #include "pixels/palette_options.h"
 #include "save/bitmap_save.h"
 #include "save/reduction.h"
-#include "outputs/terminal_output.h"
 
 namespace bmpf_tool {
 
-const char kIconHelp[] =
-    "usage: bmpf icon OUT IN... [--sizes S1,S2,...] [--cursor] [--hotspot X,Y]...\n"
-    "                 [--depth D | --depth D1,D2,...] [--alpha-threshold N]\n"
-    "                 [--png SIZES|all|none] [--page N] [--force]\n"
-    "                 [--dither none|fs[=LEVEL]|ordered[=N]]\n"
-    "                 [--palette windows16|web|FILE]\n"
-    "\n"
+const CommandText kIconText = {
+    "OUT IN... [OPTIONS]",
     "Builds an icon file from the images IN: PNGs, bitmaps, and icons and\n"
     "cursors, which give all their pages in order (--page N: page N of each\n"
-    "input only). OUT ending in .cur, or\n"
-    "--cursor, makes a cursor (--cursor with a name ending in .ico is refused).\n"
+    "input only). OUT ending in .cur, or --cursor, makes a cursor (icons and\n"
+    "cursors share one layout: either name fits either, as for convert).\n"
     "Without --sizes every page of the inputs is one page at its own size and\n"
     "with its pixels, in order. With --sizes every size S is one square page of\n"
     "S x S (1 to 256), made from the page of all inputs closest in size at or\n"
@@ -47,10 +42,9 @@ const char kIconHelp[] =
     "Depth: a page whose image has partial transparency (alpha other than 0\n"
     "and 255) is written at 32 bits, blue, green, red and alpha, with an AND\n"
     "mask; any other page gets the smallest depth of 1, 4, 8 that holds its\n"
-    "colours, else 24. --depth D (1, 4, 8, 24 or 32) sets one depth for every\n"
-    "page, or a comma-separated list one per page. Pages of 1, 4, 8 and 24 bits\n"
-    "have no alpha channel: there alpha below --alpha-threshold N (0 to 255,\n"
-    "default 128) becomes transparent through the mask and the rest opaque.\n"
+    "colours, else 24. Pages of 1, 4, 8 and 24 bits have no alpha channel:\n"
+    "there alpha below --alpha-threshold becomes transparent through the mask\n"
+    "and the rest opaque.\n"
     "\n"
     "Palette pages (1, 4, 8 bits) whose colours do not fit take a palette\n"
     "chosen for the page, or with --palette a fixed one: windows16 (the 16\n"
@@ -67,22 +61,19 @@ const char kIconHelp[] =
     "pages of 32 pixels and below, where each pixel shows, fs for larger\n"
     "pages.\n"
     "\n"
-    "PNG: pages of 256 pixels are stored as PNG streams (RGBA) by default;\n"
-    "--png 128,256 names the sizes to store as PNG, --png all or none.\n"
+    "PNG: pages of 256 pixels are stored as PNG streams (RGBA) by default.\n"
     "\n"
-    "Cursors: --hotspot X,Y sets the hot spot of every page, or give it once per\n"
-    "page; else a page taken at its own size from a cursor keeps its hot spot,\n"
-    "one from an image named NAME-N-WxH-hotspotX,Y.png (as extract writes)\n"
-    "takes that one, and the others get 0,0.\n"
+    "Cursors: without --hotspot, a page taken at its own size from a cursor\n"
+    "keeps its hot spot, one from an image named NAME-N-WxH-hotspotX,Y.png (as\n"
+    "extract writes) takes that one, and the others get 0,0.\n"
+    "\n"
     "OUT appears only when complete; it may be - for standard output (the\n"
     "summary then goes to standard error). An existing OUT is replaced only\n"
-    "with --force; 'bmpf convert IMAGE OUT --insert' adds pages to it instead.\n"
-    "\n"
-    "examples:\n"
-    "  bmpf icon favicon.ico logo.png --sizes 16,24,32,48,64,128,256\n"
-    "  bmpf icon app.ico app-16.png app-32.png app-48.png --depth 8,8,24\n"
-    "  bmpf icon pointer.cur arrow-32.png --hotspot 3,5\n"
-    "  bmpf icon new.ico old.ico               # every page of old.ico, compactly\n";
+    "with --force; 'bmpf convert IMAGE OUT --insert' adds pages to it instead.",
+    "bmpf icon favicon.ico logo.png --sizes 16,24,32,48,64,128,256\n"
+    "bmpf icon app.ico app-16.png app-32.png app-48.png --depth 8,8,24\n"
+    "bmpf icon pointer.cur arrow-32.png --hotspot 3,5\n"
+    "bmpf icon new.ico old.ico               # every page of old.ico, compactly"};
 
 namespace {
 
@@ -151,47 +142,47 @@ std::string ParsePng(const std::string& text, IconArgs* out) {
   return "";
 }
 
-std::string ParseIconArgs(const Args& args, IconArgs* out) {
-  std::vector<std::string> files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "--") {
-      files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      break;
-    } else if (a == "--cursor") {
-      out->cursorGiven = true;
-    } else if (a == "--page") {
-      if (!hasValue || !ParseNumber(args[++i], &out->page) || out->page < 1) return "--page needs a number, 1 or more";
-    } else if (a == "--depth") {
-      if (!hasValue || !ParseList(args[++i], &out->depths)) return "--depth needs D or D1,D2,...";
-    } else if (a == "--sizes") {
-      if (!hasValue || !ParseSizes(args[++i], &out->sizes))
-        return "--sizes needs sizes from 1 to 256, such as 16,32,48";
-      if (const uint32_t twice = RepeatedSize(out->sizes)) return "--sizes lists " + std::to_string(twice) + " twice";
-    } else if (a == "--hotspot") {
-      HotSpot h;
-      if (!hasValue || !ParseHotSpot(args[++i], &h)) return "--hotspot needs X,Y (0 to 65535)";
-      out->hotSpots.push_back(h);
-    } else if (a == "--alpha-threshold") {
-      int32_t n = 0;
-      if (!hasValue || !ParseNumber(args[++i], &n) || n < 0 || n > 255) return "--alpha-threshold needs 0 to 255";
-      out->alphaThreshold = static_cast<uint32_t>(n);
-    } else if (a == "--png") {
-      if (!hasValue) return "--png needs sizes, all or none";
-      const std::string error = ParsePng(args[++i], out);
-      if (!error.empty()) return error;
-    } else if (a == "--dither" || a == "--palette") {
-      if (!hasValue) return a + " needs a value (see bmpf icon --help)";
-      const std::string error = a == "--dither" ? ParseDither(args[++i], &out->reduction.dither)
-                                                : ParsePalette(args[++i], &out->reduction.palette);
-      if (!error.empty()) return error;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option '" + a + "'";
-    } else {
-      files.push_back(a);
-    }
+// What the command line gave icon.
+struct IconValues {
+  bool cursor = false;
+  OptionValue page, depth, sizes, alphaThreshold, png, dither, palette;
+  std::vector<std::string> hotSpots;
+  Args files;
+};
+
+std::string ParseIconArgs(const IconValues& v, IconArgs* out) {
+  out->cursorGiven = v.cursor;
+  if (v.page.given && (!ParseNumber(v.page.text, &out->page) || out->page < 1)) {
+    return "--page needs a number, 1 or more";
   }
+  if (v.depth.given && !ParseList(v.depth.text, &out->depths)) return "--depth needs D or D1,D2,...";
+  if (v.sizes.given) {
+    if (!ParseSizes(v.sizes.text, &out->sizes)) return "--sizes needs sizes from 1 to 256, such as 16,32,48";
+    if (const uint32_t twice = RepeatedSize(out->sizes)) return "--sizes lists " + std::to_string(twice) + " twice";
+  }
+  for (const std::string& text : v.hotSpots) {
+    HotSpot h;
+    if (!ParseHotSpot(text, &h)) return "--hotspot needs X,Y (0 to 65535)";
+    out->hotSpots.push_back(h);
+  }
+  if (v.alphaThreshold.given) {
+    int32_t n = 0;
+    if (!ParseNumber(v.alphaThreshold.text, &n) || n < 0 || n > 255) return "--alpha-threshold needs 0 to 255";
+    out->alphaThreshold = static_cast<uint32_t>(n);
+  }
+  if (v.png.given) {
+    const std::string error = ParsePng(v.png.text, out);
+    if (!error.empty()) return error;
+  }
+  if (v.dither.given) {
+    const std::string error = ParseDither(v.dither.text, &out->reduction.dither);
+    if (!error.empty()) return error;
+  }
+  if (v.palette.given) {
+    const std::string error = ParsePalette(v.palette.text, &out->reduction.palette);
+    if (!error.empty()) return error;
+  }
+  const Args& files = v.files;
   if (files.size() < 2) return "give the output file and at least one image";
   out->out = files[0];
   out->inputs.assign(files.begin() + 1, files.end());
@@ -206,30 +197,30 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
       return "icons and cursors take depth 1, 4, 8, 24 or 32, not " + std::to_string(d);
     }
   }
-  if (!out->hotSpots.empty() && out->format != FMT_CUR) return "--hotspot is for cursors (add --cursor)";
+  if (!out->hotSpots.empty() && out->format != FMT_CUR) {
+    return "--hotspot is for cursors (name OUT .cur, or give --cursor)";
+  }
   return "";
 }
+
+// "1 page", "3 pages".
+std::string PageCount(size_t pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
 
 // "" when the --depth and --hotspot lists, where they give one value a
 // page, give one for each of the `pages` output pages.
 std::string CheckPerPageLists(const IconArgs& a, size_t pages) {
   if (a.depths.size() > 1 && a.depths.size() != pages) {
-    return "--depth lists " + std::to_string(a.depths.size()) + " depths for " + std::to_string(pages) + " pages";
+    return "--depth lists " + std::to_string(a.depths.size()) + " depths for " + PageCount(pages);
   }
   if (a.hotSpots.size() > 1 && a.hotSpots.size() != pages) {
-    return "--hotspot given " + std::to_string(a.hotSpots.size()) + " times for " + std::to_string(pages) + " pages";
+    return "--hotspot given " + std::to_string(a.hotSpots.size()) + " times for " + PageCount(pages);
   }
   return "";
 }
 
 // Why the output may not be written under its name, before any work: a
-// cursor asked for under a name that says icon, or a name of another format.
-std::string CheckOutput(const IconArgs& a) {
-  if (a.cursorGiven && SaveFormatFromName(a.out) == FMT_ICO) {
-    return "the name ends in .ico but --cursor writes a cursor; name it .cur";
-  }
-  return CheckOutputName(a.out, a.format);
-}
+// name of another format.
+std::string CheckOutput(const IconArgs& a) { return CheckOutputName(a.out, a.format); }
 
 // One page an input gives: a PNG or bitmap gives one, an icon or cursor
 // each of its pages.
@@ -395,11 +386,9 @@ std::string OpenInputs(const IconArgs& a, std::vector<Input>* inputs, std::vecto
   return ListSourcePages(*inputs, a.page, sources);
 }
 
-}  // namespace
-
-int RunIcon(const Args& args) {
+int RunIcon(const IconValues& values) {
   IconArgs parsed;
-  std::string usage = ParseIconArgs(args, &parsed);
+  std::string usage = ParseIconArgs(values, &parsed);
   if (!usage.empty()) return UsageError("icon", usage);
   std::string error = CheckOutput(parsed);
   if (!error.empty()) return ReportError(parsed.out, error);
@@ -419,7 +408,7 @@ int RunIcon(const Args& args) {
   }
   error = LoadPalette(&parsed.reduction);
   if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    PrintError(error);
     return kExitFailed;
   }
   std::vector<Input> inputs;
@@ -450,6 +439,29 @@ int RunIcon(const Args& args) {
           parsed.format == FMT_CUR ? "cursor" : "icon", pages.size(), pages.size() == 1 ? "" : "s");
   for (size_t i = 0; i < pages.size(); ++i) fprintf(summary, "  page %zu: %s\n", i + 1, pages[i].c_str());
   return kExitOk;
+}
+
+}  // namespace
+
+std::function<int()> DefineIcon(CLI::App* app) {
+  auto v = std::make_shared<IconValues>();
+  AddValue(app, "--sizes", "S1,S2,...", &v->sizes, "make one square page of each size S (1 to 256)");
+  AddFlag(app, "--cursor", &v->cursor, "make a cursor, whatever OUT's name ends in (.cur makes one too)");
+  AddValues(app, "--hotspot", "X,Y", &v->hotSpots,
+            "set the hot spot of every cursor page, or give it once per page");
+  AddValue(app, "--depth", "D[,D2,...]", &v->depth,
+           "write every page at depth D (1, 4, 8, 24 or 32), or a comma-separated list one per page");
+  AddValue(app, "--alpha-threshold", "N", &v->alphaThreshold,
+           "at 1 to 24 bits, alpha below N (0 to 255, default 128) is transparent, the rest opaque");
+  AddValue(app, "--png", "SIZES|all|none", &v->png,
+           "store the pages of these sizes as PNG streams (such as 128,256), or all, or none (default: 256)");
+  AddValue(app, "--page", "N", &v->page, "take only page N of each input");
+  AddValue(app, "--dither", "none|fs[=LEVEL]|ordered[=N]", &v->dither,
+           "how palette pages map colours their palette lacks (default: none up to 32 px, fs above)");
+  AddValue(app, "--palette", "windows16|web|FILE", &v->palette,
+           "map palette pages onto a fixed palette, or the palette of FILE");
+  AddOperands(app, &v->files);
+  return [v] { return RunIcon(*v); };
 }
 
 }  // namespace bmpf_tool

@@ -15,8 +15,9 @@
 
 namespace bmpf_tool {
 
-// The pages of each input a batch converts: page N (--page N), the largest
-// (by pixels, then by depth), or every page, each into a file of its own.
+// The pages of each input a conversion takes: page N (--page N), the
+// largest (by pixels, then by depth), or (a batch) every page, each into a
+// file of its own.
 enum class BatchPages { kNumber, kLargest, kAll };
 
 struct ConvertArgs {
@@ -24,7 +25,7 @@ struct ConvertArgs {
   std::string out;
   int32_t page = 1;
   bool pageGiven = false;
-  BatchPages batchPages = BatchPages::kLargest;  // -o DIR; --page N sets kNumber
+  BatchPages batchPages = BatchPages::kLargest;  // --page N sets kNumber
   int32_t inPage = 1;
   bool inPageGiven = false;
   int32_t format = 0;  // 0: PNG, or unless formatGiven from OUT's name

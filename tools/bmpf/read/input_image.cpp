@@ -97,12 +97,13 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
     error = AdoptModuleBitmap(input, masked, bitmap, image);
   }
   if (!error.empty()) return error;
-  const std::string missing = rows.Words();
-  if (missing.empty()) return "";
+  if (rows.missing == 0) return "";
+  // Refused, the rows are not loaded blank: the words say only what is missing.
   if (Strict()) {
     image->Release();
-    return missing + " (--strict)";
+    return rows.Shortfall() + " (--strict)";
   }
+  const std::string missing = rows.Words();
   // In a file of many pages the warning says which one.
   const bool paged = input.Directory().entries.size() > 1;
   ReportWarning(input.MessageName(), paged ? "page " + std::to_string(page) + ": " + missing : missing);

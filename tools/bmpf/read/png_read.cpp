@@ -186,6 +186,21 @@ std::string ReadPngPalette(const std::string& path, std::vector<uint8_t>* entrie
   return error;
 }
 
+void ReadPngResolution(const std::string& path, int32_t* xDpi, int32_t* yDpi) {
+  *xDpi = *yDpi = 0;
+  FILE* in = fopen(path.c_str(), "rb");
+  if (!in) return;
+  spng_ctx* ctx = spng_ctx_new(0);
+  if (ctx && spng_set_png_file(ctx, in) == 0) {
+    LimitContext(ctx);
+    // The chunks before the image data, where pHYs is, are read for the header.
+    spng_ihdr ihdr = {};
+    if (spng_get_ihdr(ctx, &ihdr) == 0) ReadDpi(ctx, xDpi, yDpi);
+  }
+  spng_ctx_free(ctx);
+  fclose(in);
+}
+
 std::string DecodePngRgba(const uint8_t* bytes, size_t size, RgbaImage* image) {
   spng_ctx* ctx = spng_ctx_new(0);
   if (!ctx) return "out of memory";

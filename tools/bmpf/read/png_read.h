@@ -26,6 +26,10 @@ std::string ReadPng(int descriptor, SourceImage* image);
 // none for a PNG without one. "" or why the file cannot be read.
 std::string ReadPngPalette(const std::string& path, std::vector<uint8_t>* entries);
 
+// The resolution a PNG file gives (its pHYs chunk in pixels per metre), in
+// dots per inch, rounded; both 0 when it gives none or cannot be read.
+void ReadPngResolution(const std::string& path, int32_t* xDpi, int32_t* yDpi);
+
 // Reads the PNG-stored icon page that `entry` describes, as 8-bit RGBA; its
 // byte count is checked against the file before it is read.
 std::string ReadPngPage(const ByteSource& file, const IconEntry& entry, RgbaImage* image);

@@ -6,6 +6,8 @@
 #include <exception>
 #include <new>
 
+#include "report/batch_progress.h"
+
 namespace bmpf_tool {
 namespace {
 
@@ -48,7 +50,8 @@ std::string Printable(const std::string& text) {
   return shown;
 }
 
-void PrintError(const std::string& message) { fprintf(stderr, "bmpf: %s\n", Printable(message).c_str()); }
+// Each line goes above a batch's progress line, when one is drawn.
+void PrintError(const std::string& message) { PrintAboveProgress(Printable(message)); }
 
 int ReportError(const std::string& file, const std::string& words) {
   PrintError(About(file, words));

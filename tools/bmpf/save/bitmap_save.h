@@ -13,8 +13,9 @@
 namespace bmpf_tool {
 
 // The smallest palette depth (1, 4, 8) that holds the image's colours
-// exactly, else 24; RLE takes 4 or 8. The second form gives a Windows
-// bitmap (bmp) of an image with transparency 32 bits, which keep its alpha.
+// exactly, else 24; RLE takes 4 or 8 up to 256 colours. The second form
+// gives a Windows bitmap (bmp) of an image with transparency 32 bits, which
+// keep its alpha.
 int32_t DefaultDepth(int32_t format, const RgbaImage& image);
 int32_t DefaultDepth(int32_t format, SourceImage& image);
 
@@ -37,7 +38,7 @@ std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t fo
 // keeps its palette; an RGBA copy is made only where the depth goes down or
 // the output needs it. May turn the image into RGBA on the way. A bmp or rle
 // output at 32 bits of an image with transparency is written by the tool,
-// with the alpha named in its header (write/alpha_bitmap.h); rle at 4 and 8
+// with the alpha named in its header (save/alpha_bitmap.h); rle at 4 and 8
 // bits is packed by the tool (save/rle_bitmap.h) from the rows and palette
 // the module's save would take.
 std::string SaveImage(const std::string& path, SourceImage& image, int32_t format, int32_t bitsPerPixel,
