@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pixels/contact_sheet.h"
+#include "pixels/memory_budget.h"
 #include "pixels/pixel_limit.h"
 #include "read/icon_directory.h"
 #include "read/masked_pixels.h"
@@ -326,6 +327,39 @@ TEST_F(PixelLimitTest, RefusesPastTheLimitAndPastTheAddressSpace) {
   SetPixelLimit(0);
   EXPECT_EQ(CheckPixels(16384, 8193), "");
   EXPECT_EQ(CheckPixels(65535, 65535), "image of 65535 x 65535 is too large for the memory of this program");
+}
+
+TEST(MemoryBudget, BlankRowsStayWithinTheFloorOrFourTimesTheRowsHeld) {
+  // 1024 pixels a row: 4 KB of RGBA, so the floor is 4096 blank rows.
+  struct Case {
+    const char* name;
+    uint64_t rows, missing;
+    bool loads;
+  } cases[] = {
+      {"nothing missing", 1u << 20, 0, true},
+      {"blank rows up to the floor", 1u << 20, 4096, true},
+      {"one row past the floor, few held", 4097 + 1000, 4097, false},
+      {"four times the rows held", 5 * 8192, 4 * 8192, true},
+      {"one row past four times", 5 * 8192, 4 * 8192 + 1, false},
+      {"every row but one missing", 1u << 26, (1u << 26) - 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CheckBlankRows(1024, c.rows, c.missing).empty(), c.loads);
+  }
+  EXPECT_EQ(CheckBlankRows(2, 67108864, 67108862),
+            "the file holds 2 of its 67108864 rows: the missing rows would take 512 MB as blank rows, more than "
+            "bmpf makes for rows a file lacks (16 MB, or 4 times the rows it holds)");
+}
+
+TEST(MemoryBudget, CompressedDataMustBeAbleToHoldTheImage) {
+  // Deflate makes at most 1032 bytes of each: a stream of zeros at zlib's
+  // best comes close.
+  EXPECT_EQ(CheckCompressedData(1000, 1000 * 1032), "");
+  EXPECT_EQ(CheckCompressedData(0, 1032), "");
+  EXPECT_EQ(CheckCompressedData(3200, 671088640),
+            "the file is cut short: its 3200 bytes of image data cannot hold the 671088640 bytes its header asks for");
+  EXPECT_NE(CheckCompressedData(1000, 1001 * 1032 + 1), "");
 }
 
 TEST_F(PixelLimitTest, ASheetIsSizedIn64Bits) {

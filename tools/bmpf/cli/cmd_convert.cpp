@@ -311,6 +311,16 @@ std::string WriteOutput(const ConvertArgs& a, const std::string& work, const std
   return SaveImage(work, *image, a.format, depth, a.pageOptions, outPage);
 }
 
+// Why page `page` of the input cannot be an icon or cursor page, from its
+// header alone, before it is loaded; "" when it may be, or when its header
+// cannot be read (the load then says why).
+std::string RefuseLargePage(const Input& input, int32_t page) {
+  uint32_t width = 0, height = 0;
+  int32_t bits = 0;
+  if (!DescribeInputPage(input, page, &width, &height, &bits).empty()) return "";
+  return CheckIconPageSize(width, height);
+}
+
 // Converts a band at a time when the input and the output allow it: a new
 // PNG or bitmap (not an icon or cursor) of a bitmap file whose rows are all
 // there and stored uncompressed (ReadsByBands), at a depth its rows alone
@@ -367,6 +377,10 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
     bool streamed = false;
     error = ConvertByBands(a, input, out, outName, &streamed);
     if (streamed) return error;
+  }
+  if (error.empty() && (a.format == FMT_ICO || a.format == FMT_CUR)) {
+    const std::string tooLarge = RefuseLargePage(input, inPage);
+    if (!tooLarge.empty()) return About(outName, tooLarge);
   }
   SourceImage image;
   if (error.empty()) error = LoadInputSource(input, inPage, &image);

@@ -308,13 +308,26 @@ std::string AddPage(const IconArgs& a, const std::string& path, size_t index, co
   return "";
 }
 
+// Why source page `index` (from 0) cannot be a page at its own size, from
+// its header alone, worded as the page's write would word it; "" when it
+// may be, or when its header cannot be read (the load then says why).
+std::string RefuseLargeSource(const IconArgs& a, const std::vector<Input>& inputs, const SourcePage& source,
+                              size_t index) {
+  uint32_t width = 0, height = 0;
+  int32_t bits = 0;
+  if (!DescribeInputPage(inputs[source.input], source.page, &width, &height, &bits).empty()) return "";
+  const std::string error = CheckIconPageSize(width, height);
+  return error.empty() ? "" : About(a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error);
+}
+
 // Every source page as a page at its own size, loaded one at a time.
 std::string BuildFromPages(const IconArgs& a, const std::vector<Input>& inputs,
                            const std::vector<SourcePage>& sources, const std::string& path,
                            std::vector<std::string>* pages) {
   for (size_t i = 0; i < sources.size(); ++i) {
     RgbaImage image;
-    std::string error = LoadSourcePage(inputs, sources[i], &image);
+    std::string error = RefuseLargeSource(a, inputs, sources[i], i);
+    if (error.empty()) error = LoadSourcePage(inputs, sources[i], &image);
     if (error.empty()) error = AddPage(a, path, i, image, sources[i], true, pages);
     if (!error.empty()) return error;
   }

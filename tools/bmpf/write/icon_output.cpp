@@ -48,11 +48,8 @@ struct Storage {
 // cannot be written.
 std::string ChooseStorage(int32_t format, const RgbaImage& image, const RgbaImage& masked,
                           const IconPageOptions& options, Storage* storage) {
-  if (image.width > kMaxIconSide || image.height > kMaxIconSide) {
-    return "icon and cursor pages are at most 256 x 256 pixels, this image is " + std::to_string(image.width) + " x " +
-           std::to_string(image.height) + " (make pages of the sizes you want with 'bmpf icon OUT IN --sizes " +
-           "16,32,48,256')";
-  }
+  const std::string tooLarge = CheckIconPageSize(image.width, image.height);
+  if (!tooLarge.empty()) return tooLarge;
   storage->png = WantsPng(options, image);
   storage->depth = options.depth                            ? options.depth
                    : storage->png || HasPartialAlpha(image) ? 32
@@ -96,6 +93,13 @@ std::string EmptyFile(const std::string& path) {
 }
 
 }  // namespace
+
+std::string CheckIconPageSize(uint32_t width, uint32_t height) {
+  if (width <= kMaxIconSide && height <= kMaxIconSide) return "";
+  return "icon and cursor pages are at most 256 x 256 pixels, this image is " + std::to_string(width) + " x " +
+         std::to_string(height) + " (make pages of the sizes you want with 'bmpf icon OUT IN --sizes " +
+         "16,32,48,256')";
+}
 
 bool CursorHotSpot(const IconDirectory& dir, int32_t page, HotSpot* hotSpot) {
   if (dir.type != kIconTypeCursor || dir.entries.empty()) return false;

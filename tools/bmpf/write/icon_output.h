@@ -39,6 +39,11 @@ struct WrittenPage {
 // Largest side of a page.
 constexpr uint32_t kMaxIconSide = 256;
 
+// "" when an image of width x height may be an icon or cursor page, else
+// why not: checked from a page's header before it is loaded, and again
+// before it is written.
+std::string CheckIconPageSize(uint32_t width, uint32_t height);
+
 // Puts `image` into the icon (FMT_ICO) or cursor (FMT_CUR) file at `path`:
 // pageOptions 0 writes a new file of this one page; PAGEOPT_INSERT or
 // PAGEOPT_REPLACE put it into the existing file at `page` (-1: none given),
