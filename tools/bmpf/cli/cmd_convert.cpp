@@ -356,7 +356,8 @@ std::string ConvertByBands(const ConvertArgs& a, const Input& input, const std::
 
 }  // namespace
 
-std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped) {
+std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
+                        const Input* opened) {
   const std::string outName = out == "-" ? "standard output" : out;
   std::string error = RefuseTerminal(out);
   if (!error.empty()) return About(outName, error);
@@ -371,8 +372,9 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   }
   const int32_t inPage = editing ? a.inPage : a.page;
   const int32_t outPage = editing && a.pageGiven ? a.page : -1;  // -1: none given
-  Input input;
-  error = input.Open(in);
+  Input own;
+  if (!opened) error = own.Open(in);
+  const Input& input = opened ? *opened : own;
   if (error.empty() && !editing) {
     bool streamed = false;
     error = ConvertByBands(a, input, out, outName, &streamed);

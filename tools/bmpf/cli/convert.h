@@ -14,6 +14,8 @@
 
 namespace bmpf_tool {
 
+class Input;
+
 // The pages of each input a batch converts: page N (--page N), the largest
 // (by pixels, then by depth), or every page, each into a file of its own.
 enum class BatchPages { kNumber, kLargest, kAll };
@@ -51,7 +53,10 @@ struct ConvertArgs {
 // Converts one input into one output; "" on success (*skipped set when -n
 // kept an existing output), else the reason, starting with the name of the
 // file it concerns. The output is checked before the input is read.
-std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped);
+// `opened`, when given, is `in` opened already (a batch converting its
+// pages one by one), read in place of opening it again.
+std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
+                        const Input* opened = nullptr);
 
 // Converts the inputs given and listed (the shard's share of them) into
 // the batch folder, a chunk at a time; the exit status.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/batch_inputs.h"
 #include "cli/batch_pages.h"
 #include "cli/convert.h"
 #include "cli/file_list.h"
@@ -47,6 +48,9 @@ std::string FindInputsReplaced(const std::vector<std::string>& inputs, const std
 // name written twice.
 constexpr size_t kChunkEntries = 4096;
 
+// Inputs a batch keeps open after their last use, for the next pages.
+constexpr size_t kInputsKept = 16;
+
 // One output of a batch chunk (with --page all, one page of an input) and
 // what became of it before any conversion.
 struct BatchItem {
@@ -61,6 +65,7 @@ struct BatchRun {
   const ConvertArgs& args;
   ConvertArgs oneFile;  // args without the batch's inputs, copied for each conversion
   BatchReport report;
+  BatchInputs inputs{kInputsKept};  // opened once for all their pages
   std::set<std::string> written;  // every output name of this run's share
   size_t converted = 0, skipped = 0, failed = 0;
   bool started = false;  // the first chunk passed its checks
@@ -77,10 +82,10 @@ uint64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
 
 // Adds an item for every page of the input (--page all), each named as
 // extract names its pages, in place of the input's one output.
-void AddPageItems(const ConvertArgs& a, const BatchItem& whole, std::vector<BatchItem>* items) {
-  const std::string& extension = a.naming.extension;
+void AddPageItems(BatchRun* run, const BatchItem& whole, std::vector<BatchItem>* items) {
+  const std::string& extension = run->args.naming.extension;
   const std::string stem = whole.output.substr(0, whole.output.size() - extension.size());
-  for (const PageOutput& page : NamePageOutputs(whole.input, stem, extension)) {
+  for (const PageOutput& page : NamePageOutputs(&run->inputs, whole.input, stem, extension)) {
     BatchItem item;
     item.input = whole.input;
     item.output = page.output;
@@ -92,14 +97,15 @@ void AddPageItems(const ConvertArgs& a, const BatchItem& whole, std::vector<Batc
 
 // Names each input's outputs (one, or with --page all one a page); the
 // refused get their reason.
-std::vector<BatchItem> NameOutputs(const ConvertArgs& a, const std::vector<std::string>& chunk) {
+std::vector<BatchItem> NameOutputs(BatchRun* run, const std::vector<std::string>& chunk) {
+  const ConvertArgs& a = run->args;
   std::vector<BatchItem> items;
   for (const std::string& input : chunk) {
     BatchItem item;
     item.input = input;
     item.output = OutputPath(a.naming, input, &item.refusal);
     if (a.batchPages == BatchPages::kAll && item.refusal.empty()) {
-      AddPageItems(a, item, &items);
+      AddPageItems(run, item, &items);
     } else {
       items.push_back(item);
     }
@@ -151,14 +157,21 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   ConvertArgs one = run->oneFile;
   one.page = item.page;
   std::string error;
-  if (one.page == 0) error = ChooseBatchPage(one.batchPages, run->args.page, item.input, &one.page, skipped);
+  if (one.page == 0) {
+    error = ChooseBatchPage(one.batchPages, run->args.page, &run->inputs, item.input, &one.page, skipped);
+  }
   if (error.empty() && run->args.naming.keepPaths) {
     error = MakeOutputFolders(run->args.outDir, item.output);
     if (!error.empty()) error = About(item.input, error);
   }
   if (error.empty()) {
     RemoveStaleTemporaries(item.output);
-    error = Guarded([&] { return ConvertFile(one, item.input, item.output, skipped); });
+    error = Guarded([&] {
+      // An input that cannot be opened here is opened by the conversion, which says why.
+      std::string unopened;
+      const std::shared_ptr<const Input> input = run->inputs.Get(item.input, &unopened);
+      return ConvertFile(one, item.input, item.output, skipped, input.get());
+    });
     if (*skipped && run->Told()) ReportSkipped(item.output);
   }
   ReportLine line;
@@ -209,7 +222,7 @@ void ReportUnconverted(BatchRun* run, const std::vector<BatchItem>& items) {
 // of a batch refused whole.
 int RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
   const ConvertArgs& a = run->args;
-  std::vector<BatchItem> items = NameOutputs(a, chunk);
+  std::vector<BatchItem> items = NameOutputs(run, chunk);
   if (!run->started) {
     const std::string refused = RefuseFirstChunk(a, items);
     if (!refused.empty()) return ReportError(a.outDir, refused);
