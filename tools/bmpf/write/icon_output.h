@@ -55,6 +55,14 @@ std::string CheckIconPageSize(uint32_t width, uint32_t height);
 std::string WriteIconPage(const std::string& path, int32_t format, const RgbaImage& image,
                           const IconPageOptions& options, uint32_t pageOptions, int32_t page, WrittenPage* written);
 
+// Encodes `image` as one page of a new icon (FMT_ICO) or cursor (FMT_CUR)
+// file, stored, checked and described as WriteIconPage stores it, for
+// WriteIconFile to lay out with the others. The module's pages are written
+// through the file `scratch` (left holding that page). "" on success,
+// else what is wrong.
+std::string EncodeNewIconPage(const std::string& scratch, int32_t format, const RgbaImage& image,
+                              const IconPageOptions& options, NewIconPage* encoded, WrittenPage* written);
+
 // The hot spot of page `page` (from 1; past the last: the last) of a cursor
 // file's directory; false for any other file.
 bool CursorHotSpot(const IconDirectory& dir, int32_t page, HotSpot* hotSpot);
