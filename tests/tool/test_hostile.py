@@ -1,9 +1,9 @@
 """bmpf on small hostile files (hostile_files.py): every command that reads
 one, run in a fresh folder under a memory cap and a timeout, ends with exit
 1 and one line "bmpf: FILE: ...", and leaves nothing behind. Then the pixel
-limit and its --max-pixels option, the memory budget over the files of
-tests/regressions it is for, and a cursor of 4096 pages that must simply
-work. Run with Debian's python3."""
+limit and its --max-pixels option, the memory budget and the reads of a
+file of many pages over the files of tests/regressions they are for, and a
+cursor of 4096 pages that must simply work. Run with Debian's python3."""
 import argparse
 import concurrent.futures
 import json
@@ -266,6 +266,52 @@ class MemoryBudgetTest(unittest.TestCase):
         status, _, err, new = run_in_fresh_folder(files, ["convert", "zeros.png", "out.bmp"])
         self.assertEqual(status_words(status), "exit 0", err[-2000:])
         self.assertEqual(bitmap_size(new["out.bmp"]), (2000, 2000))
+
+
+def read_calls(args, cwd):
+    """Runs bmpf under strace; (exit status, its read and pread64 calls)."""
+    with tempfile.NamedTemporaryFile() as log:
+        status = subprocess.run(["strace", "-f", "-c", "-e", "trace=read,pread64", "-o", log.name, ARGS.bmpf, *args],
+                                cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+        calls = sum(int(line.split()[3]) for line in open(log.name)
+                    if line.split()[-1:] in (["read"], ["pread64"]))
+    return status, calls
+
+
+@unittest.skipUnless(shutil.which("strace"), "strace counts the reads")
+class ManyPagesTest(unittest.TestCase):
+    """A cursor of 1024 pages (one shared 1 x 1 image) converted page by
+    page and made into a new icon: each page is read a few times, not the
+    whole directory once a page (a million reads), and the icon is written
+    once, not rewritten for every page inserted."""
+
+    def test_pages_are_read_and_written_once(self):
+        name = "bmpf-cursor-of-1024-pages-read-again-for-every-page.cur"
+        pages = 1024
+        with tempfile.TemporaryDirectory() as d:
+            shutil.copy(os.path.join(REGRESSIONS, name), d)
+            for what, args in (("--page all", ["-q", "convert", name, "-o", "out", "--page", "all", "-j", "2"]),
+                               ("icon", ["-q", "icon", "new.cur", name])):
+                with self.subTest(what):
+                    status, calls = read_calls(args, d)
+                    self.assertEqual(status, 0)
+                    self.assertLess(calls, 16 * pages, "reads grow faster than the pages")
+            stem = name[:-4]
+            self.assertEqual(sorted(os.listdir(os.path.join(d, "out"))),
+                             sorted(f"{stem}-{i}-1x1-hotspot0,0.png" for i in range(1, pages + 1)))
+            with open(os.path.join(d, name), "rb") as f:
+                source = f.read(6)
+            with open(os.path.join(d, "new.cur"), "rb") as f:
+                built = f.read()
+        # The pages of the new cursor are one image made again and again,
+        # laid out one after another behind the directory.
+        self.assertEqual(built[:6], source)
+        images = built[6 + 16 * pages:]
+        size = len(images) // pages
+        for i in range(pages):
+            self.assertEqual(struct.unpack_from("<II", built, 6 + 16 * i + 8), (size, 6 + 16 * pages + i * size),
+                             f"entry {i + 1}")
+        self.assertEqual(images, images[:size] * pages)
 
 
 class PixelLimitTest(unittest.TestCase):
