@@ -349,7 +349,29 @@ TEST(MemoryBudget, BlankRowsStayWithinTheFloorOrFourTimesTheRowsHeld) {
   }
   EXPECT_EQ(CheckBlankRows(2, 67108864, 67108862),
             "the file holds 2 of its 67108864 rows: the missing rows would take 512 MB as blank rows, more than "
-            "bmpf makes for rows a file lacks (16 MB, or 4 times the rows it holds)");
+            "bmpf makes for rows a file lacks (16 MB, or 4 times those it holds)");
+}
+
+TEST(MemoryBudget, RunLengthDataPaintsAtMost255PixelsInTwoBytes) {
+  // Each 2 bytes paint 255 pixels at most; the rest of the image is blank.
+  struct Case {
+    const char* name;
+    uint64_t width, rows, bytes;
+    bool loads;
+  } cases[] = {
+      {"every pixel can be painted", 4096, 4096, 4096 * 4096 / 255 * 2 + 2, true},
+      {"blank pixels under 4 times those painted", 4096, 4096, 2 * 13200, true},
+      {"blank pixels over 4 times those painted", 4096, 4096, 2 * 13100, false},
+      {"16 MB of blank pixels, nothing painted", 4096, 1024, 0, true},
+      {"past 16 MB of blank pixels", 4096, 1025, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CheckRunLengthData(c.width, c.rows, c.bytes).empty(), c.loads);
+  }
+  EXPECT_EQ(CheckRunLengthData(4096, 4096, 2), "a run-length file of 2 bytes paints at most 255 of its 4096 x 4096 "
+            "pixels: the rest would take 64 MB as blank pixels, more than bmpf makes for pixels a file lacks "
+            "(16 MB, or 4 times those it holds)");
 }
 
 TEST(MemoryBudget, CompressedDataMustBeAbleToHoldTheImage) {

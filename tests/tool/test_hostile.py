@@ -70,6 +70,8 @@ REFUSED = {
     "bmp-1bit-6x16777210-88-bytes.bmp": "",
     # Under the pixel limit, and not one pixel byte.
     "bmp-24bit-11585x11585-no-pixel-bytes.bmp": "the file has no pixel data",
+    # 1080 bytes that paint no pixel of 2^27: 537 MB of blank pixels.
+    "bmp-rle8-11585x11585-ends-at-once.bmp": "",
     # No pixels, and a billion rows for the module to hand over one by one.
     "bmp-32bit-0x1056964608.bmp": "the image has no pixels",
     # A page whose pixel data fails its check.
@@ -102,6 +104,7 @@ DESCRIBED = [
     "ico-png-page-1bit-16384x16384.ico",
     "ico-png-page-bad-idat-crc.ico",
     "bmp-1bit-6x16777210-88-bytes.bmp",
+    "bmp-rle8-11585x11585-ends-at-once.bmp",
 ]
 # Runs that must succeed, since the file holds the image asked for: what a
 # correct run prints and leaves, checked from (stdout, {path: first bytes}).

@@ -1,8 +1,8 @@
 // The tool's memory budget in bytes, beside the pixel limit: a header may
 // claim any size within that limit, but bmpf takes memory in proportion to
-// what the file holds. Rows a file lacks are made blank only while they
-// cost little beside the rows it holds, and a compressed stream is given an
-// image only when its bytes can fill it.
+// what the file holds. Rows a file lacks (or run-length data leaves) are
+// made blank only while they cost little beside what it holds, and a
+// compressed stream is given an image only when its bytes can fill it.
 #pragma once
 
 #include <stdint.h>
@@ -20,6 +20,12 @@ constexpr uint64_t kBlankPerHeldRow = 4;
 // lacks, may be loaded with those rows blank; else the reason it is
 // refused. Rows are counted as RGBA, the largest form a page takes.
 std::string CheckBlankRows(uint64_t width, uint64_t rows, uint64_t missing);
+
+// "" when run-length data of at most `bytes` bytes may make an image of
+// width x rows, else the reason: each two bytes paint at most 255 pixels
+// (a run), and the pixels it leaves (skipped, or after its end) are blank,
+// under the same budget as rows a file lacks.
+std::string CheckRunLengthData(uint64_t width, uint64_t rows, uint64_t bytes);
 
 // The most bytes `compressed` bytes of a zlib stream can inflate to:
 // deflate's largest ratio is 1032 to 1 (a 258-byte match in two bits),

@@ -69,6 +69,8 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
   // Missing mask rows cost little; missing colour rows are refused before
   // the load when their blank bytes would dwarf the rows the file holds.
   error = CheckBlankRows(Side(described.width), quick.rows, quick.mask ? 0 : quick.missing);
+  // Run-length data is no longer than the file.
+  if (error.empty() && quick.runLength) error = CheckRunLengthData(Side(described.width), quick.rows, input.Bytes().Size());
   if (!error.empty()) return error;
   // Run-length data is walked beside the load (after it, when no thread
   // can be started): it may be long.
