@@ -272,13 +272,15 @@ class MemoryBudgetTest(unittest.TestCase):
 
 
 def read_calls(args, cwd):
-    """Runs bmpf under strace; (exit status, its read and pread64 calls)."""
+    """Runs bmpf under strace; (exit status, standard error, its read and
+    pread64 calls). A sanitizer build's leak check cannot run traced."""
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
     with tempfile.NamedTemporaryFile() as log:
-        status = subprocess.run(["strace", "-f", "-c", "-e", "trace=read,pread64", "-o", log.name, ARGS.bmpf, *args],
-                                cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+        run = subprocess.run(["strace", "-f", "-c", "-e", "trace=read,pread64", "-o", log.name, ARGS.bmpf, *args],
+                             cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         calls = sum(int(line.split()[3]) for line in open(log.name)
                     if line.split()[-1:] in (["read"], ["pread64"]))
-    return status, calls
+    return run.returncode, run.stderr.decode(errors="replace"), calls
 
 
 @unittest.skipUnless(shutil.which("strace"), "strace counts the reads")
@@ -296,8 +298,8 @@ class ManyPagesTest(unittest.TestCase):
             for what, args in (("--page all", ["-q", "convert", name, "-o", "out", "--page", "all", "-j", "2"]),
                                ("icon", ["-q", "icon", "new.cur", name])):
                 with self.subTest(what):
-                    status, calls = read_calls(args, d)
-                    self.assertEqual(status, 0)
+                    status, err, calls = read_calls(args, d)
+                    self.assertEqual(status, 0, err[-2000:])
                     self.assertLess(calls, 16 * pages, "reads grow faster than the pages")
             stem = name[:-4]
             self.assertEqual(sorted(os.listdir(os.path.join(d, "out"))),
