@@ -25,6 +25,10 @@ class BatchInputs {
   std::shared_ptr<const Input> Get(const std::string& name, std::string* why);
 
  private:
+  // The input kept under `name`, made the last used; nullptr when none is.
+  // The caller holds the mutex.
+  std::shared_ptr<const Input> Find(const std::string& name);
+
   std::mutex mutex_;
   const size_t keep_;
   std::list<std::pair<std::string, std::shared_ptr<const Input>>> recent_;  // the last used first
