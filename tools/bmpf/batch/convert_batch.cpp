@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/batch.h"
+#include "batch/batch_inputs.h"
 #include "batch/batch_pages.h"
 #include "cli/convert.h"
 #include "batch/file_list.h"
@@ -54,6 +55,9 @@ std::string FindInputsReplaced(const std::vector<std::string>& inputs, const std
 // (the hash of its output name, OutputClaims).
 constexpr size_t kChunkEntries = 4096;
 
+// Inputs a batch keeps open after their last use, for the next pages.
+constexpr size_t kInputsKept = 16;
+
 // One output of a batch chunk (with --page all, one page of an input) and
 // what became of it before any conversion.
 struct BatchItem {
@@ -68,7 +72,8 @@ struct BatchRun {
   const ConvertArgs& args;
   ConvertArgs oneFile;  // args without the batch's inputs, copied for each conversion
   BatchReport report;
-  OutputTree tree;                // -o DIR, with --keep-paths
+  OutputTree tree;                  // -o DIR, with --keep-paths
+  BatchInputs inputs{kInputsKept};  // opened once for all their pages
   std::set<std::string> written;  // every output name of this run's share
   OutputClaims claims;            // which entry of the whole list takes each output name
   size_t converted = 0, skipped = 0, failed = 0;
@@ -90,10 +95,10 @@ uint64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
 
 // Adds an item for every page of the input (--page all), each named as
 // extract names its pages, in place of the input's one output.
-void AddPageItems(const ConvertArgs& a, const BatchItem& whole, std::vector<BatchItem>* items) {
-  const std::string& extension = a.naming.extension;
+void AddPageItems(BatchRun* run, const BatchItem& whole, std::vector<BatchItem>* items) {
+  const std::string& extension = run->args.naming.extension;
   const std::string stem = whole.output.substr(0, whole.output.size() - extension.size());
-  for (const PageOutput& page : NamePageOutputs(whole.input, stem, extension)) {
+  for (const PageOutput& page : NamePageOutputs(&run->inputs, whole.input, stem, extension)) {
     BatchItem item;
     item.input = whole.input;
     item.output = page.output;
@@ -106,7 +111,9 @@ void AddPageItems(const ConvertArgs& a, const BatchItem& whole, std::vector<Batc
 // Names each input's outputs (one, or with --page all one a page); the
 // refused get their reason, among them those whose output an earlier entry
 // of the list takes.
-std::vector<BatchItem> NameOutputs(const ConvertArgs& a, const std::vector<std::string>& chunk, OutputClaims* claims) {
+std::vector<BatchItem> NameOutputs(BatchRun* run, const std::vector<std::string>& chunk) {
+  const ConvertArgs& a = run->args;
+  OutputClaims* claims = &run->claims;
   std::vector<BatchItem> items;
   for (const std::string& input : chunk) {
     BatchItem item;
@@ -115,7 +122,7 @@ std::vector<BatchItem> NameOutputs(const ConvertArgs& a, const std::vector<std::
     const std::string taken = claims->TakeVerdict();
     if (item.refusal.empty()) item.refusal = taken;
     if (a.batchPages == BatchPages::kAll && item.refusal.empty()) {
-      AddPageItems(a, item, &items);
+      AddPageItems(run, item, &items);
     } else {
       items.push_back(item);
     }
@@ -126,7 +133,9 @@ std::vector<BatchItem> NameOutputs(const ConvertArgs& a, const std::vector<std::
 // The batch is refused whole, before anything is written, when two inputs
 // of the list's first window (every shard's) share an output, or an output
 // is one of them; "" when not. With --page all each page is an output.
-std::string RefuseWindow(const ConvertArgs& a, const OutputClaims& claims) {
+std::string RefuseWindow(BatchRun* run) {
+  const ConvertArgs& a = run->args;
+  const OutputClaims& claims = run->claims;
   std::vector<std::string> inputs, outputs;
   for (size_t i = 0; i < claims.WindowInputs().size(); ++i) {
     const std::string& input = claims.WindowInputs()[i];
@@ -137,7 +146,7 @@ std::string RefuseWindow(const ConvertArgs& a, const OutputClaims& claims) {
       continue;
     }
     const std::string bare = output.substr(0, output.size() - a.naming.extension.size());
-    for (const PageOutput& page : NamePageOutputs(input, bare, a.naming.extension)) {
+    for (const PageOutput& page : NamePageOutputs(&run->inputs, input, bare, a.naming.extension)) {
       if (page.output.empty()) continue;
       inputs.push_back(input);
       outputs.push_back(page.output);
@@ -180,7 +189,9 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   one.page = item.page;
   std::string error;
   int32_t pages = 1;
-  if (one.page == 0) error = ChooseBatchPage(one.batchPages, run->args.page, item.input, &one.page, &pages, skipped);
+  if (one.page == 0) {
+    error = ChooseBatchPage(one.batchPages, run->args.page, &run->inputs, item.input, &one.page, &pages, skipped);
+  }
   // The page is chosen: the conversion takes it as a number.
   one.batchPages = BatchPages::kNumber;
   // With --keep-paths the output is written through its folder's
@@ -199,7 +210,12 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   }
   if (error.empty()) {
     RemoveStaleTemporaries(writeAt.empty() ? item.output : writeAt);
-    error = Guarded([&] { return ConvertFile(one, item.input, item.output, skipped, writeAt); });
+    error = Guarded([&] {
+      // An input that cannot be opened here is opened by the conversion, which says why.
+      std::string unopened;
+      const std::shared_ptr<const Input> input = run->inputs.Get(item.input, &unopened);
+      return ConvertFile(one, item.input, item.output, skipped, writeAt, input.get());
+    });
     if (*skipped && run->Told()) ReportSkipped(item.output);
   }
   if (error.empty() && !*skipped && run->args.batchPages == BatchPages::kLargest && pages > 1) {
@@ -255,7 +271,7 @@ void ReportUnconverted(BatchRun* run, const std::vector<BatchItem>& items) {
 // Checks and converts one chunk of the batch.
 void RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
   const ConvertArgs& a = run->args;
-  std::vector<BatchItem> items = NameOutputs(a, chunk, &run->claims);
+  std::vector<BatchItem> items = NameOutputs(run, chunk);
   CheckItems(run, &items);
   ReportUnconverted(run, items);
   std::vector<std::string> inputs;
@@ -367,7 +383,7 @@ int RunConvertBatch(const ConvertArgs& a) {
   while (run.claims.Seen() < kWindowEntries && entries.NextChunk(kChunkEntries, &more)) {
     chunk.insert(chunk.end(), more.begin(), more.end());
   }
-  std::string refused = RefuseWindow(a, run.claims);
+  std::string refused = RefuseWindow(&run);
   if (refused.empty()) refused = MakeFolders(a.outDir);
   if (refused.empty() && a.naming.keepPaths) refused = run.tree.Open(a.outDir);
   if (!refused.empty()) {

@@ -339,6 +339,16 @@ std::string WriteOutput(const ConvertArgs& a, const std::string& work, const std
   return SaveImage(work, *image, a.format, depth, a.pageOptions, outPage, a.reduction);
 }
 
+// Why page `page` of the input cannot be an icon or cursor page, from its
+// header alone, before it is loaded; "" when it may be, or when its header
+// cannot be read (the load then says why).
+std::string RefuseLargePage(const Input& input, int32_t page) {
+  uint32_t width = 0, height = 0;
+  int32_t bits = 0;
+  if (!DescribeInputPage(input, page, &width, &height, &bits).empty()) return "";
+  return CheckIconPageSize(width, height);
+}
+
 // Converts a band at a time when the input and the output allow it: a new
 // PNG or bitmap (not an icon or cursor) of a bitmap file whose rows are all
 // there and stored uncompressed (ReadsByBands), at a depth its rows alone
@@ -394,7 +404,7 @@ std::string ChooseLargest(const Input& input, int32_t* page, std::string* note) 
 }  // namespace
 
 std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
-                        const std::string& writeAt) {
+                        const std::string& writeAt, const Input* opened) {
   const std::string outName = out == "-" ? "standard output" : out;
   const std::string& at = writeAt.empty() ? out : writeAt;
   // An output reached through a folder's descriptor is in a tree bmpf
@@ -413,8 +423,9 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   }
   int32_t inPage = editing ? a.inPage : a.page;
   const int32_t outPage = editing && a.pageGiven ? a.page : -1;  // -1: none given
-  Input input;
-  error = input.Open(in);
+  Input own;
+  if (!opened) error = own.Open(in);
+  const Input& input = opened ? *opened : own;
   // Said once the page is converted, so that a failure stays one line.
   std::string note;
   if (error.empty() && !editing && a.batchPages == BatchPages::kLargest) error = ChooseLargest(input, &inPage, &note);
@@ -428,6 +439,10 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
     bool streamed = false;
     error = ConvertByBands(a, inPage, input, at, outName, links, &streamed);
     if (streamed) return noted(error);
+  }
+  if (error.empty() && (a.format == FMT_ICO || a.format == FMT_CUR)) {
+    const std::string tooLarge = RefuseLargePage(input, inPage);
+    if (!tooLarge.empty()) return About(outName, tooLarge);
   }
   SourceImage image;
   if (error.empty()) error = LoadInputSource(input, inPage, &image);

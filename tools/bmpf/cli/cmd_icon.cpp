@@ -313,40 +313,66 @@ std::string Describe(const WrittenPage& w, const std::string& source) {
   return line + " (" + source + ")";
 }
 
-// Writes `image`, made from `source`, as page `index` (from 0) of the file
-// being built, and adds its summary line. A page that is its cursor source
-// at its own size (`ownSize`) keeps that page's hot spot.
+// The pages of the file being built, encoded, and their summary lines.
+struct BuiltPages {
+  std::vector<NewIconPage> encoded;
+  std::vector<std::string> lines;
+};
+
+// Encodes `image`, made from `source`, as page `index` (from 0) of the file
+// being built at `path`, and adds its summary line. A page that is its
+// cursor source at its own size (`ownSize`) keeps that page's hot spot.
 std::string AddPage(const IconArgs& a, const std::string& path, size_t index, const RgbaImage& image,
-                    const SourcePage& source, bool ownSize, std::vector<std::string>* pages) {
+                    const SourcePage& source, bool ownSize, BuiltPages* built) {
   const HotSpot* kept = ownSize && source.hasHotSpot ? &source.hotSpot : nullptr;
   const IconPageOptions options = PageOptions(a, index, std::max(image.width, image.height), kept);
+  NewIconPage page;
   WrittenPage written;
-  const std::string error =
-      WriteIconPage(path, a.format, image, options, index == 0 ? 0 : PAGEOPT_INSERT, -1, &written);
+  const std::string error = EncodeNewIconPage(path, a.format, image, options, &page, &written);
   if (!error.empty()) return About(a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error);
   if (!written.lost.empty()) ReportWarning(a.out, "page " + std::to_string(index + 1) + ": " + written.lost);
-  pages->push_back(Describe(written, source.name));
+  built->encoded.push_back(std::move(page));
+  built->lines.push_back(Describe(written, source.name));
   return "";
 }
 
-// Every source page as a page at its own size, loaded one at a time.
+// Lays out and writes the encoded pages as the file at `path`, at once.
+std::string WritePages(const IconArgs& a, const std::string& path, const BuiltPages& built) {
+  const uint32_t type = a.format == FMT_CUR ? kIconTypeCursor : kIconTypeIcon;
+  const std::string error = WriteIconFile(path, type, built.encoded);
+  return error.empty() ? "" : About(a.out, error);
+}
+
+// Why source page `index` (from 0) cannot be a page at its own size, from
+// its header alone, worded as the page's write would word it; "" when it
+// may be, or when its header cannot be read (the load then says why).
+std::string RefuseLargeSource(const IconArgs& a, const std::vector<Input>& inputs, const SourcePage& source,
+                              size_t index) {
+  uint32_t width = 0, height = 0;
+  int32_t bits = 0;
+  if (!DescribeInputPage(inputs[source.input], source.page, &width, &height, &bits).empty()) return "";
+  const std::string error = CheckIconPageSize(width, height);
+  return error.empty() ? "" : About(a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error);
+}
+
+// Every source page as a page at its own size, loaded and encoded one at a
+// time, then written together.
 std::string BuildFromPages(const IconArgs& a, const std::vector<Input>& inputs,
-                           const std::vector<SourcePage>& sources, const std::string& path,
-                           std::vector<std::string>* pages) {
+                           const std::vector<SourcePage>& sources, const std::string& path, BuiltPages* built) {
   for (size_t i = 0; i < sources.size(); ++i) {
     RgbaImage image;
-    std::string error = LoadSourcePage(inputs, sources[i], &image);
-    if (error.empty()) error = AddPage(a, path, i, image, sources[i], true, pages);
+    std::string error = RefuseLargeSource(a, inputs, sources[i], i);
+    if (error.empty()) error = LoadSourcePage(inputs, sources[i], &image);
+    if (error.empty()) error = AddPage(a, path, i, image, sources[i], true, built);
     if (!error.empty()) return error;
   }
-  return "";
+  return WritePages(a, path, *built);
 }
 
 // One page for every size of --sizes, each made from the source page
 // PickSource chooses; only the chosen pages are loaded, each once.
 std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
-                           const std::vector<SourcePage>& sources, const std::string& path,
-                           std::vector<std::string>* pages) {
+                           const std::vector<SourcePage>& sources, const std::string& path, BuiltPages* built) {
   std::vector<ImageSize> sizes;
   std::string error = DescribeSourcePages(inputs, sources, &sizes);
   if (!error.empty()) return error;
@@ -370,10 +396,10 @@ std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
     error = FitSquare(image, a.sizes[i], &sized);
     if (!error.empty()) return sources[pick].name + ": " + error;
     const bool ownSize = image.width == a.sizes[i] && image.height == a.sizes[i];
-    error = AddPage(a, path, i, sized, sources[pick], ownSize, pages);
+    error = AddPage(a, path, i, sized, sources[pick], ownSize, built);
     if (!error.empty()) return error;
   }
-  return "";
+  return WritePages(a, path, *built);
 }
 
 // Opens every input and lists its pages; "" or the error, naming the input.
@@ -420,13 +446,14 @@ int RunIcon(const IconValues& values) {
   }
   usage = CheckPerPageLists(parsed, parsed.sizes.empty() ? sources.size() : parsed.sizes.size());
   if (!usage.empty()) return UsageError("icon", usage);
-  std::vector<std::string> pages;
+  BuiltPages builtPages;
+  const std::vector<std::string>& pages = builtPages.lines;
   // The builders' errors name their file; the others are about the output.
   bool built = false;
   error = WriteNewFile(parsed.out, [&](const std::string& temporary) {
     built = true;
-    return parsed.sizes.empty() ? BuildFromPages(parsed, inputs, sources, temporary, &pages)
-                                : BuildFromSizes(parsed, inputs, sources, temporary, &pages);
+    return parsed.sizes.empty() ? BuildFromPages(parsed, inputs, sources, temporary, &builtPages)
+                                : BuildFromSizes(parsed, inputs, sources, temporary, &builtPages);
   });
   if (!error.empty()) {
     PrintError(built ? error : About(parsed.out, error));

@@ -15,6 +15,8 @@
 
 namespace bmpf_tool {
 
+class Input;
+
 // The pages of each input a conversion takes: page N (--page N), the
 // largest (by pixels, then by depth), or (a batch) every page, each into a
 // file of its own.
@@ -57,9 +59,10 @@ struct ConvertArgs {
 // file it concerns. The output is checked before the input is read. It is
 // written at `writeAt` when given (the same file reached through a folder's
 // descriptor, where a symlink at its name is refused), and named `out` in
-// messages.
+// messages. `opened`, when given, is `in` opened already (a batch
+// converting its pages one by one), read in place of opening it again.
 std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
-                        const std::string& writeAt = "");
+                        const std::string& writeAt = "", const Input* opened = nullptr);
 
 // Converts the inputs given and listed (the shard's share of them) into
 // the batch folder, a chunk at a time; the exit status.

@@ -42,6 +42,11 @@ struct WrittenPage {
 // Largest side of a page.
 constexpr uint32_t kMaxIconSide = 256;
 
+// "" when an image of width x height may be an icon or cursor page, else
+// why not: checked from a page's header before it is loaded, and again
+// before it is written.
+std::string CheckIconPageSize(uint32_t width, uint32_t height);
+
 // Puts `image` into the icon (FMT_ICO) or cursor (FMT_CUR) file at `path`:
 // pageOptions 0 writes a new file of this one page; PAGEOPT_INSERT or
 // PAGEOPT_REPLACE put it into the existing file at `page` (-1: none given),
@@ -52,6 +57,14 @@ constexpr uint32_t kMaxIconSide = 256;
 // "" on success, else what is wrong.
 std::string WriteIconPage(const std::string& path, int32_t format, const RgbaImage& image,
                           const IconPageOptions& options, uint32_t pageOptions, int32_t page, WrittenPage* written);
+
+// Encodes `image` as one page of a new icon (FMT_ICO) or cursor (FMT_CUR)
+// file, stored, checked and described as WriteIconPage stores it, for
+// WriteIconFile to lay out with the others. The module's pages are written
+// through the file `scratch` (left holding that page). "" on success,
+// else what is wrong.
+std::string EncodeNewIconPage(const std::string& scratch, int32_t format, const RgbaImage& image,
+                              const IconPageOptions& options, NewIconPage* encoded, WrittenPage* written);
 
 // The hot spot of page `page` (from 1; past the last: the last) of a cursor
 // file's directory; false for any other file.
