@@ -1,6 +1,6 @@
 // The PNG writer's memory against the image's height: streams HEIGHT rows
 // of WIDTH RGB pixels (a pattern made row by row, kept nowhere) through
-// PngStream into OUT and prints the peak resident size, which holds a few
+// PngWriter into OUT and prints the peak resident size, which holds a few
 // strips per thread whatever the height.
 //   bench_png_stream_memory OUT WIDTH HEIGHT [THREADS]
 #include <stdio.h>
@@ -10,22 +10,24 @@
 
 #include <string>
 
-#include "write/png_stream.h"
+#include "png/png_writer.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
     fprintf(stderr, "usage: bench_png_stream_memory OUT WIDTH HEIGHT [THREADS]\n");
     return 2;
   }
-  bmpf_tool::PngFormat format;
+  png_codec::PngFormat format;
   format.width = static_cast<uint32_t>(atol(argv[2]));
   format.height = static_cast<uint32_t>(atol(argv[3]));
-  bmpf_tool::PngOptions options;
+  png_codec::PngOptions options;
   options.threads = argc > 4 ? atoi(argv[4]) : 0;
   timespec start, end;
   clock_gettime(CLOCK_MONOTONIC, &start);
-  bmpf_tool::PngStream png;
-  std::string error = png.Begin(argv[1], format, options);
+  png_codec::FileSink file(argv[1]);
+  png_codec::PngWriter png;
+  std::string error = file.Open();
+  if (error.empty()) error = png.Begin(&file, format, options);
   for (uint32_t y = 0; error.empty() && y < format.height; ++y) {
     uint8_t* row = png.NextRow();
     // A gradient with a little noise: neither flat nor random.

@@ -8,9 +8,9 @@
 #include "pixels/pixel_limit.h"
 #include "read/band_rows.h"
 #include "read/input_image.h"
-#include "write/png_write.h"
-#include "write/save_output.h"
-#include "write/stream_output.h"
+#include "save/png_from_image.h"
+#include "save/bitmap_save.h"
+#include "save/band_saves.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void CheckStreamed(const bmpf_tool::Input& input, bmpf_fuzz::MemoryFile* held, b
     if (!rows.Open(input, 1, info).empty()) return;
     streamed->Reset(nullptr, 0);
     if (!bmp) {
-      Require(StreamPng(streamed->path(), rows, PngOptions()).empty(), "an image read by bands is written as PNG");
+      Require(StreamPng(streamed->path(), rows, png_codec::PngOptions()).empty(), "an image read by bands is written as PNG");
       continue;
     }
     std::string error;

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   file->Reset(data, size - 1);
   const bool json = data[size - 1] & 1;
-  const int status = json ? RunInfo({"--json", file->path()}) : RunInfo({file->path()});
+  const int status = json ? RunInfo(true, {file->path()}) : RunInfo(false, {file->path()});
   Require(status == kExitOk || status == kExitFailed, "exit 0 or 1");
   return 0;
 }

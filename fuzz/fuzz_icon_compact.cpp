@@ -10,8 +10,8 @@
 
 #include "fuzz_input.h"
 #include "read/icon_directory.h"
-#include "write/icon_compact.h"
-#include "write/icon_file.h"
+#include "icons/icon_compact.h"
+#include "icons/icon_file.h"
 
 // Longer inputs only make longer directories and images, not new code.
 BMPF_FUZZ_DEFAULT_MAX_LEN(64 * 1024)

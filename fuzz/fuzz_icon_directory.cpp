@@ -4,7 +4,7 @@
 #include "fuzz_input.h"
 #include "read/input_description.h"
 #include "read/missing_rows.h"
-#include "write/icon_file.h"
+#include "icons/icon_file.h"
 
 // Longer inputs only make longer directories and images, not new code.
 BMPF_FUZZ_DEFAULT_MAX_LEN(64 * 1024)

@@ -37,7 +37,9 @@ int OsWrite(int fd, const void* p, unsigned n) { return _write(fd, p, n); }
 int OsTruncate(int fd, long long size) { return _chsize_s(fd, size) == 0 ? 0 : -1; }
 int OsDuplicate(int fd) { return _dup(fd); }
 // Seeks and reads: handles that share a lent descriptor read in turn.
-int OsReadAt(int fd, long long at, void* p, unsigned n) { return OsSeek(fd, at, SEEK_SET) == at ? OsRead(fd, p, n) : -1; }
+int OsReadAt(int fd, long long at, void* p, unsigned n) {
+  return OsSeek(fd, at, SEEK_SET) == at ? OsRead(fd, p, n) : -1;
+}
 constexpr int kOsBinary = _O_BINARY;
 constexpr int kOsCreateMode = _S_IREAD | _S_IWRITE;
 #else
@@ -48,7 +50,9 @@ int OsWrite(int fd, const void* p, unsigned n) { return static_cast<int>(write(f
 int OsTruncate(int fd, long long size) { return ftruncate(fd, static_cast<off_t>(size)); }
 int OsDuplicate(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 // Positional: handles that share a lent descriptor never move each other.
-int OsReadAt(int fd, long long at, void* p, unsigned n) { return static_cast<int>(pread(fd, p, n, static_cast<off_t>(at))); }
+int OsReadAt(int fd, long long at, void* p, unsigned n) {
+  return static_cast<int>(pread(fd, p, n, static_cast<off_t>(at)));
+}
 constexpr int kOsBinary = 0;
 constexpr int kOsCreateMode = 0666;  // narrowed by the umask, as any new file
 #endif

@@ -64,6 +64,9 @@ cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DBMPF_LIN
   -DBMPF_CORPUS_DIR="$corpus" >/dev/null
 cmake --build build/win -j "$jobs"
 run_tests build/win
+# wineserver, which wine started, ends a few seconds after the last program:
+# wait up to 30 s for it to end, else kill it.
+timeout 30 wineserver -w 2>/dev/null || wineserver -k 2>/dev/null || true
 
 skipped=$(grep -c . "$skips" || true)
 if [ "$skipped" -eq 0 ]; then

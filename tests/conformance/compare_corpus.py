@@ -27,7 +27,6 @@ expectations file:
 A file without a line, a line without a file, or an outcome other than the
 expected one fails the run. --write prints the lines for the present outcomes.
 """
-import argparse
 import os
 import re
 import struct
@@ -36,6 +35,9 @@ import sys
 import tempfile
 
 from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tool"))
+from bmpf_support import bmpf, parse_args  # noqa: E402
 
 EXTENSIONS = (".bmp", ".dib", ".ico", ".cur")
 
@@ -145,12 +147,11 @@ def scaled_alike(ours, theirs, widths):
                for i, (a, b) in enumerate(zip(ours[1], theirs[1])))
 
 
-def bmpf_rgba(bmpf, path, page, tmp):
+def bmpf_rgba(path, page, tmp):
     out = os.path.join(tmp, "out.png")
     if os.path.exists(out):
         os.remove(out)
-    run = subprocess.run([bmpf, "convert", path, out, "--page", str(page)], capture_output=True, text=True,
-                         timeout=60)
+    run = bmpf("convert", path, out, "--page", page, timeout=60)
     if run.returncode != 0:
         m = re.search(r"\(code (-?\d+)\)", run.stderr)
         return None, m.group(1) if m else "tool", run.stderr.strip()
@@ -159,8 +160,8 @@ def bmpf_rgba(bmpf, path, page, tmp):
     return (im.size, im.convert("RGBA").tobytes()), None, ""
 
 
-def outcome(bmpf, rel, path, page, kind, entries, data, tmp):
-    ours, code, message = bmpf_rgba(bmpf, path, page, tmp)
+def outcome(rel, path, page, kind, entries, data, tmp):
+    ours, code, message = bmpf_rgba(path, page, tmp)
     if ours is None:
         return ("refused", code), message
     if pillow_rgba(path, kind, entries, page) == ours:
@@ -174,13 +175,13 @@ def outcome(bmpf, rel, path, page, kind, entries, data, tmp):
     return ("differs",), ""
 
 
-def same_as_other(bmpf, corpus, path, page, other, tmp):
+def same_as_other(corpus, path, page, other, tmp):
     """("equal-to", OTHER) when bmpf gives the same pixels for this page as
     for page 1 of the corpus file OTHER, else ("differs",)."""
     if len(other) != 1:
         return ("differs",)
-    theirs = bmpf_rgba(bmpf, os.path.join(corpus, other[0]), 1, tmp)[0]
-    ours = bmpf_rgba(bmpf, path, page, tmp)[0]
+    theirs = bmpf_rgba(os.path.join(corpus, other[0]), 1, tmp)[0]
+    ours = bmpf_rgba(path, page, tmp)[0]
     return ("equal-to", other[0]) if theirs is not None and theirs == ours else ("differs",)
 
 
@@ -195,13 +196,15 @@ def read_expectations(path):
     return expected
 
 
+def add_options(parser):
+    """The corpus, its expected outcomes, and --write to print them instead."""
+    parser.add_argument("--corpus", required=True)
+    parser.add_argument("--expect", required=True)
+    parser.add_argument("--write", action="store_true")
+
+
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bmpf", required=True)
-    ap.add_argument("--corpus", required=True)
-    ap.add_argument("--expect", required=True)
-    ap.add_argument("--write", action="store_true")
-    args = ap.parse_args()
+    args, _ = parse_args(add_options)
     if not os.path.isdir(args.corpus):
         print(f"skipped: no corpus at {args.corpus}")
         return 77
@@ -216,12 +219,12 @@ def main():
                 data = f.read()
             kind, entries = icon_pages(data)
             for page in range(1, (len(entries) if kind else 1) + 1):
-                got, message = outcome(args.bmpf, rel, path, page, kind, entries, data, tmp)
+                got, message = outcome(rel, path, page, kind, entries, data, tmp)
                 key = (rel, page)
                 seen.add(key)
                 want = expected.get(key)
                 if want and want[0][0] == "equal-to" and got == ("differs",):
-                    got = same_as_other(args.bmpf, args.corpus, path, page, want[0][1:], tmp)
+                    got = same_as_other(args.corpus, path, page, want[0][1:], tmp)
                 tally[got[0]] = tally.get(got[0], 0) + 1
                 if args.write:
                     print(rel, page, *got, ("# " + message) if message else "")

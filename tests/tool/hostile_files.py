@@ -3,17 +3,18 @@
 FILES maps a name saying what each file is to a function that builds its
 bytes (built on demand: a few are a few hundred KB). Run as
 `hostile_files.py OUTDIR` to write them all into OUTDIR (fuzz seeds).
-Headers are built field by field with struct; PNG streams with zlib and
-their CRCs right unless a file says otherwise."""
+Bitmap and icon headers come from bmpf_support's builders, field by field;
+PNG streams are built here with zlib, their CRCs right unless a file says
+otherwise."""
 import os
 import struct
 import sys
 import zlib
 
 import ani_files
+from bmpf_support import CURSOR, ICON, bitmap_file, icon_directory, icon_entry, info_header, row_size
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
-ICON, CURSOR = 1, 2
 
 
 # PNG streams.
@@ -65,8 +66,7 @@ def entry(width, height, bits, size, offset, hotspot=None):
     """A 16-byte directory entry; a side of 256 or more is stored as 0."""
     colours = 1 << bits if bits < 8 else 0
     first, second = hotspot if hotspot else (1, bits)  # planes and bits, or the hot spot
-    return struct.pack("<BBBBHHII", width if width < 256 else 0, height if height < 256 else 0,
-                       colours, 0, first, second, size, offset)
+    return icon_entry(width, height, size, offset, planes=first, bits=second, colours=colours)
 
 
 def icon(pages, kind=ICON, count=None, sizes=None):
@@ -79,17 +79,16 @@ def icon(pages, kind=ICON, count=None, sizes=None):
         size = sizes[i] if sizes else len(data)
         entries += entry(width, height, bits, size, offset + len(images))
         images += data
-    head = struct.pack("<HHH", 0, kind, len(pages) if count is None else count)
-    return head + entries + images
+    return icon_directory(len(pages) if count is None else count, kind) + entries + images
 
 
 def icon_bitmap(width, height, held=None):
     """A 1-bit icon page: 40-byte header (height doubled for the mask),
     black and white palette, colour rows then mask rows; `held` keeps only
     that many bytes of the rows (None: all of them)."""
-    stride = (width + 31) // 32 * 4
+    stride = row_size(width, 1)
     rows = stride * height * 2
-    header = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 1, 0, stride * height, 0, 0, 0, 0)
+    header = info_header(width, height * 2, 1, 0, stride * height)
     palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
     pixels = bytes((i * 0x55) & 0xFF for i in range(rows if held is None else held))
     return header + palette + pixels
@@ -106,19 +105,23 @@ def bmp(width, height, bits, pixel_bytes):
     """A Windows bitmap of a 40-byte header claiming width x height, a grey
     palette for 1 to 8 bits, then `pixel_bytes` (however few)."""
     colours = 1 << bits if bits <= 8 else 0
-    stride = (width * bits + 31) // 32 * 4
-    offset = 14 + 40 + 4 * colours
-    head = struct.pack("<2sIHHI", b"BM", offset + len(pixel_bytes), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, (stride * height) & 0xFFFFFFFF,
-                       2835, 2835, 0, 0)
+    info = info_header(width, height, bits, 0, (row_size(width, bits) * height) & 0xFFFFFFFF, 2835)
     palette = b"".join(bytes((i * 255 // max(colours - 1, 1),) * 3 + (0,)) for i in range(colours))
-    return head + info + palette + pixel_bytes
+    return bitmap_file(info, palette, pixel_bytes)
+
+
+def rle8_bmp(width, height, data):
+    """An 8-bit run-length bitmap (grey palette) of the run-length `data`."""
+    palette = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    offset = 14 + 40 + len(palette)
+    head = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(data), 2835, 2835, 256, 0)
+    return head + info + palette + data
 
 
 def one_bit_bmp(width, height):
     """A 1-bit bitmap that holds every row (stripes): stride x height bytes."""
-    stride = (width + 31) // 32 * 4
-    return bmp(width, height, 1, bytes((0xF0,)) * (stride * height))
+    return bmp(width, height, 1, bytes((0xF0,)) * (row_size(width, 1) * height))
 
 
 # The table. 12 + 0xFFFFFFF4 is 0 in 32 bits: a walk that adds it stays on
@@ -149,6 +152,9 @@ FILES = {
     # Just under 2^27 pixels (1.2 GB as RGBA), no pixel bytes at all.
     "bmp-24bit-11585x11585-no-pixel-bytes.bmp": lambda: bmp(11585, 11585, 24, b""),
     "bmp-32bit-0x1056964608.bmp": lambda: bmp(0, 1056964608, 32, bytes(146)),
+    # Just under 2^27 pixels whose run-length data ends at once: every
+    # pixel blank.
+    "bmp-rle8-11585x11585-ends-at-once.bmp": lambda: rle8_bmp(11585, 11585, b"\0\1"),
     "ico-png-page-bad-idat-crc.ico": lambda: icon([png_page(rgba_png(16, bad_crc=True))]),
 }
 
@@ -161,7 +167,7 @@ def many_pages_cursor(pages=4096):
     image = icon_bitmap(1, 1)
     offset = 6 + 16 * pages
     entries = b"".join(entry(1, 1, 1, len(image), offset, hotspot=(0, 0)) for _ in range(pages))
-    return struct.pack("<HHH", 0, CURSOR, pages) + entries + image
+    return icon_directory(pages, CURSOR) + entries + image
 
 
 FILES[MANY_PAGES] = many_pages_cursor

@@ -11,16 +11,11 @@ import subprocess
 import tempfile
 import unittest
 
-import tool_args
-
 from PIL import Image
 
-ARGS = None
+from bmpf_support import bitmap_file, bmpf, colour_masks, info_header, parse_args
+
 IM_CONVERT = shutil.which("convert-im6.q16") or "convert"
-
-
-def bmpf(*args):
-    return subprocess.run([ARGS.bmpf, *map(str, args)], capture_output=True, text=True)
 
 
 def read(path):
@@ -46,14 +41,13 @@ def translucent_png(path, w=7, h=5):
 def bitmap(w, h, bits, pixels, header=40, compression=0, masks=None):
     """A Windows bitmap; `masks` (red, green, blue, alpha) go in a header of
     56 bytes or more, else after the 40-byte one (four with compression 6)."""
-    info = struct.pack("<IiiHHIIiiII", header, w, h, 1, bits, compression, len(pixels), 2835, 2835, 0, 0)
+    info = info_header(w, h, bits, compression, len(pixels), 2835, size=header)
     after = b""
     if header > 40:
-        info += struct.pack("<4I", *(masks or (0, 0, 0, 0))) + bytes(header - 56)
+        info += colour_masks(masks or (0, 0, 0, 0)) + bytes(header - 56)
     elif compression in (3, 6):
-        after = struct.pack("<%dI" % (4 if compression == 6 else 3), *masks[:4 if compression == 6 else 3])
-    offset = 14 + len(info) + len(after)
-    return struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset) + info + after + pixels
+        after = colour_masks(masks[:4 if compression == 6 else 3])
+    return bitmap_file(info, after, pixels)
 
 
 def bgra_rows(pixels, w, h):
@@ -193,8 +187,7 @@ class AlphaTest(unittest.TestCase):
 
 
 def main():
-    global ARGS
-    ARGS, argv = tool_args.parse_args()
+    _, argv = parse_args()
     unittest.main(argv=argv)
 
 

@@ -9,15 +9,14 @@ import subprocess
 import tempfile
 import unittest
 
-import tool_args
-
 import gi
 from PIL import Image
+
+from bmpf_support import bmpf, parse_args
 
 gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf  # noqa: E402
 
-ARGS = None
 IM_CONVERT = shutil.which("convert-im6.q16") or "convert"
 WIDTH, HEIGHT, DPI = 7, 5, 96
 # Pixels per metre for the source's 96 dpi, rounded as the module rounds.
@@ -93,7 +92,7 @@ class AlphaBitmapTest(unittest.TestCase):
     def convert(self, *args, warning=""):
         """Runs bmpf convert in the test's folder: it must succeed, with no
         message but the warning given."""
-        run = subprocess.run([ARGS.bmpf, "convert", *args], cwd=self.dir, capture_output=True, text=True)
+        run = bmpf("convert", *args, cwd=self.dir)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stderr, f"bmpf: {warning}\n" if warning else "")
 
@@ -163,8 +162,7 @@ class AlphaBitmapTest(unittest.TestCase):
 
 
 def main():
-    global ARGS
-    ARGS, argv = tool_args.parse_args()
+    _, argv = parse_args()
     unittest.main(argv=argv)
 
 

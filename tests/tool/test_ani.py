@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 import ani_files
-import tool_args
+import bmpf_support
 
 from PIL import Image
 
@@ -175,7 +175,7 @@ class AniTest(unittest.TestCase):
     def test_convert_takes_one_frame(self):
         frames = self.cursors(2)
         ani = self.write("two.ani", ani_files.ani(frames))
-        self.run_ok("convert", ani, self.path("f2.cur"), "--frame", 2)
+        self.run_ok("convert", ani, self.path("f2.cur"), "--frame", 2, "--page", 1)
         got = json.loads(self.run_ok("info", "--json", self.path("f2.cur")).stdout)[0]["pages"]
         self.assertEqual([(p["width"], p["hotSpot"]) for p in got], [(32, {"x": 3, "y": 5})])
         for args, words in [
@@ -366,5 +366,5 @@ class AniTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    ARGS, argv = tool_args.parse_args()
+    ARGS, argv = bmpf_support.parse_args()
     unittest.main(argv=argv)

@@ -4,11 +4,12 @@
 per-file JSON report (--report), the pages taken from each input (--page
 N, largest, all), and four shards under GNU parallel giving what one
 process gives. Run with Debian's python3 (it has Pillow)."""
-import argparse
+import fcntl
 import json
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -17,7 +18,9 @@ import unittest
 
 from PIL import Image
 
-ARGS = None
+import bmpf_support
+from bmpf_support import command, parse_args
+
 SKIP_CODE = 77
 
 
@@ -53,8 +56,9 @@ class BatchTest(unittest.TestCase):
         self.dir = tempfile.mkdtemp(prefix="bmpf-batches-")
         self.addCleanup(shutil.rmtree, self.dir, True)
 
-    def bmpf(self, *args, stdin=None):
-        return subprocess.run([ARGS.bmpf, *args], cwd=self.dir, input=stdin, capture_output=True, timeout=120)
+    def bmpf(self, *args, **options):
+        """bmpf run in the test's folder, its output as bytes."""
+        return bmpf_support.bmpf(*args, text=False, cwd=self.dir, timeout=120, **options)
 
     def path(self, *parts):
         return os.path.join(self.dir, *parts)
@@ -80,7 +84,7 @@ class BatchTest(unittest.TestCase):
     def test_a_nul_list_takes_names_with_newlines_and_standard_input(self):
         write_bitmap(self.path("two\nlines.bmp"), 1)
         write_bitmap(self.path("plain.bmp"), 2)
-        run = self.bmpf("convert", "--files-from", "-", "-0", "-o", "out", stdin=b"two\nlines.bmp\0plain.bmp\0")
+        run = self.bmpf("convert", "--files-from", "-", "-0", "-o", "out", input=b"two\nlines.bmp\0plain.bmp\0")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(files_below(self.path("out")), ["plain.png", "two\nlines.png"])
 
@@ -92,7 +96,7 @@ class BatchTest(unittest.TestCase):
                             (["--keep-paths"], ["stdin.png"])):
             with self.subTest(options=extra):
                 out = "out" + "".join(extra)
-                run = self.bmpf("convert", "-", "-o", out, *extra, stdin=data)
+                run = self.bmpf("convert", "-", "-o", out, *extra, input=data)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertEqual(files_below(self.path(out)), want)
 
@@ -127,11 +131,11 @@ class BatchTest(unittest.TestCase):
                 run = self.bmpf("convert", "a.bmp", "-o", "out", *extra)
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertFalse(os.path.exists(self.path("out")))
-        for extra in (["--files-from", "list"], ["--page", "all"], ["--page", "largest"]):
+        for extra, words in ((["--files-from", "list"], b"go with -o DIR"), (["--page", "all"], b"give -o DIR")):
             with self.subTest(args=extra):
                 run = self.bmpf("convert", "a.bmp", "b.png", *extra)
                 self.assertEqual(run.returncode, 2)
-                self.assertIn(b"go with -o DIR", run.stderr)
+                self.assertIn(words, run.stderr)
                 self.assertFalse(os.path.exists(self.path("b.png")))
 
     def test_kept_paths_mirror_the_tree_and_refuse_what_leaves_it(self):
@@ -172,6 +176,22 @@ class BatchTest(unittest.TestCase):
                     self.assertIn(want, run.stderr.decode())
         self.assertEqual(os.listdir(self.path("elsewhere")), [])
 
+    def test_a_kept_path_output_written_again_is_replaced_whole(self):
+        # A longer file of mode 0640 at the output's name: it becomes the new
+        # output alone (no tail of its old bytes), of the same mode.
+        write_bitmap(self.path("src", "a", "c.bmp"), 1)
+        old = self.path("out", "src", "a", "c.png")
+        os.makedirs(os.path.dirname(old))
+        with open(old, "wb") as f:
+            f.write(b"x" * 100000)
+        os.chmod(old, 0o640)
+        run = self.bmpf("convert", "src/a/c.bmp", "-o", "out", "--keep-paths")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(self.bmpf("convert", "src/a/c.bmp", "fresh.png").returncode, 0)
+        with open(old, "rb") as got, open(self.path("fresh.png"), "rb") as want:
+            self.assertEqual(got.read(), want.read())
+        self.assertEqual(stat.S_IMODE(os.stat(old).st_mode), 0o640)
+
     def test_two_spellings_of_one_path_are_a_collision(self):
         write_bitmap(self.path("a", "x.bmp"), 1)
         run = self.bmpf("convert", "a/x.bmp", "./a/x.bmp", "-o", "out", "--keep-paths")
@@ -210,7 +230,7 @@ class BatchTest(unittest.TestCase):
         paths = tree(self.path("src"), 120, (400, 300))
         self.write_list("list", ["src/" + p for p in paths])
         common = ["convert", "--files-from", "list", "-o", "out", "--keep-paths", "-j", "1"]
-        proc = subprocess.Popen([ARGS.bmpf, *common, "--report", "first"], cwd=self.dir,
+        proc = subprocess.Popen(command(*common, "--report", "first"), cwd=self.dir,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline and proc.poll() is None:
@@ -221,16 +241,18 @@ class BatchTest(unittest.TestCase):
         proc.wait(timeout=30)
         finished = [e["input"] for e in report_lines(self.path("first"))]
         self.assertLess(len(finished), len(paths), "the run ended before it was killed")
-        # A temporary file of a process that is gone, and one of a live process.
-        gone = subprocess.Popen(["true"])
-        gone.wait()
+        # A temporary file whose writer is gone, and one a live writer holds
+        # locked (as every writer locks its own).
         last = os.path.join("out", "src", paths[-1][:-4] + ".png")
         os.makedirs(os.path.dirname(self.path(last)), exist_ok=True)
-        stale = self.path(last + ".part-%d-0" % gone.pid)
-        live = self.path(last + ".part-%d-7" % os.getpid())
+        stale = self.path(last + ".part-0123456789abcdef")
+        live = self.path(last + ".part-fedcba9876543210")
         for name in (stale, live):
             with open(name, "wb") as f:
                 f.write(b"half")
+        held = open(live, "rb")
+        self.addCleanup(held.close)
+        fcntl.flock(held, fcntl.LOCK_EX)
         run = self.bmpf(*common, "--skip-existing", "--report", "second")
         self.assertEqual(run.returncode, 0, run.stderr)
         second = {e["input"]: e["status"] for e in report_lines(self.path("second"))}
@@ -286,7 +308,8 @@ class PagesTest(unittest.TestCase):
         return os.path.join(self.dir, *parts)
 
     def bmpf(self, *args):
-        return subprocess.run([ARGS.bmpf, *args], cwd=self.dir, capture_output=True, timeout=120)
+        """bmpf run in the test's folder, its output as bytes."""
+        return bmpf_support.bmpf(*args, text=False, cwd=self.dir, timeout=120)
 
     def make(self, *args):
         run = self.bmpf(*args)
@@ -382,13 +405,13 @@ class ParallelTest(unittest.TestCase):
         paths = tree(os.path.join(work, "src"), 300)
         with open(os.path.join(work, "list"), "w") as f:
             f.write("".join("src/%s\n" % p for p in paths))
-        one = subprocess.run([ARGS.bmpf, "convert", "--files-from", "list", "-o", "one", "--keep-paths"], cwd=work,
-                             capture_output=True, timeout=300)
+        one = bmpf_support.bmpf("convert", "--files-from", "list", "-o", "one", "--keep-paths", text=False, cwd=work,
+                                timeout=300)
         self.assertEqual(one.returncode, 0, one.stderr)
-        # The recipe of the README's "Large batches".
-        run = subprocess.run(["parallel", "--will-cite", ARGS.bmpf, "convert", "--files-from", "list", "--shard", "{}/4",
-                              "-o", "out", "--keep-paths", "--report", "report-{}.jsonl", ":::", "0", "1", "2", "3"],
-                             cwd=work, capture_output=True, timeout=300)
+        # The recipe of LARGE BATCHES in bmpf(1).
+        run = bmpf_support.bmpf("convert", "--files-from", "list", "--shard", "{}/4", "-o", "out", "--keep-paths",
+                                "--report", "report-{}.jsonl", ":::", "0", "1", "2", "3",
+                                under=["parallel", "--will-cite"], text=False, cwd=work, timeout=300)
         self.assertEqual(run.returncode, 0, run.stderr)
         inputs = []
         for k in range(4):
@@ -403,12 +426,8 @@ class ParallelTest(unittest.TestCase):
 
 
 def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.bmpf = os.path.abspath(ARGS.bmpf)
-    result = unittest.main(argv=[sys.argv[0], *rest], exit=False).result
+    _, argv = parse_args()
+    result = unittest.main(argv=argv, exit=False).result
     if not result.wasSuccessful():
         sys.exit(1)
     # A test that could not run makes the whole test skipped, with its reason.

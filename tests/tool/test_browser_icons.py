@@ -5,19 +5,22 @@ wrote them), draws each image on a canvas and writes the pixels into the
 page, which --dump-dom prints. Each page must show bmpf's own reading of it,
 and the whole icon its 24-bit page: a browser picks among pages of one size
 by the bit count of their directory entries. Exits 77 (skipped) with the
-reason when Chromium is not there or does not run. Run with Debian's python3
+reason (Chromium's own error line) when Chromium is not there or does not
+run; no process of it is left running either way. Run with Debian's python3
 (it has Pillow)."""
-import argparse
 import base64
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
 
 from PIL import Image
+
+from bmpf_support import bmpf_output, parse_args
 
 SKIPPED = 77
 SECONDS = 60  # for the browser to start, draw and print
@@ -46,13 +49,6 @@ window.onload = function() {
 def skip(reason):
     print(f"skipped: {reason}")
     sys.exit(SKIPPED)
-
-
-def bmpf(tool, *args):
-    run = subprocess.run([tool, *map(str, args)], capture_output=True, text=True)
-    if run.returncode != 0:
-        sys.exit(f"bmpf {' '.join(map(str, args))}: {run.stderr}")
-    return run.stdout
 
 
 def pictures():
@@ -96,19 +92,45 @@ def browser_pixels(chromium, html, folder):
     command = [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--force-color-profile=srgb",
                "--no-first-run", "--user-data-dir=" + os.path.join(folder, "profile"), "--dump-dom",
                "file://" + page]
-    try:
-        run = subprocess.run(command, capture_output=True, text=True, timeout=SECONDS)
-    except subprocess.TimeoutExpired:
+    ran = run_browser(command)
+    if ran is None:
         skip(f"chromium printed no page within {SECONDS} s")
-    found = re.search(r'<pre id="pixels">([^<]*)</pre>', run.stdout)
+    status, out, err = ran
+    found = re.search(r'<pre id="pixels">([^<]*)</pre>', out)
     if not found:
-        last = run.stderr.strip().splitlines()[-1:] or ["no output"]
-        skip(f"chromium (exit {run.returncode}) printed no drawn page: {last[0]}")
+        skip(f"chromium (exit {status}) printed no drawn page: {error_line(err)}")
     drawn = {}
     for line in found.group(1).strip().splitlines():
         name, width, height, hexed = line.split()
         drawn[name] = (int(width), int(height), bytes.fromhex(hexed))
     return drawn
+
+
+def run_browser(command):
+    """(exit status, stdout, stderr) of Chromium run to its end, or None when
+    it has not ended within SECONDS. It runs in a process group of its own,
+    killed afterwards, so that none of its helper processes stays behind."""
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
+    try:
+        out, err = process.communicate(timeout=SECONDS)
+    except subprocess.TimeoutExpired:
+        out = err = None
+    finally:
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except OSError:
+            pass
+    if out is None:
+        process.communicate()
+        return None
+    return process.returncode, out, err
+
+
+def error_line(text):
+    """Chromium's last ERROR or FATAL line, else its last line."""
+    lines = text.strip().splitlines() or ["no output"]
+    return next((line for line in reversed(lines) if ":ERROR:" in line or ":FATAL:" in line), lines[-1])
 
 
 def differences(got, want):
@@ -121,10 +143,7 @@ def differences(got, want):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    args = parser.parse_args()
-    tool = os.path.abspath(args.bmpf)
+    parse_args()
     chromium = shutil.which("chromium")
     if not chromium:
         skip("chromium not found (scripts/install-deps.sh installs it)")
@@ -134,13 +153,13 @@ def main():
         for name, (_, _, im) in pics.items():
             im.save(name + ".png")
         names = list(pics)
-        bmpf(tool, "icon", "mixed.ico", *[n + ".png" for n in names],
-             "--depth", ",".join(str(pics[n][1]) for n in names))
+        bmpf_output("icon", "mixed.ico", *[n + ".png" for n in names],
+                    "--depth", ",".join(str(pics[n][1]) for n in names))
         with open("mixed.ico", "rb") as f:
             data = f.read()
         # bmpf's reading of every page, in page order.
         os.mkdir("pages")
-        ours = [Image.open(p).convert("RGBA").tobytes() for p in bmpf(tool, "extract", "mixed.ico", "pages").split()]
+        ours = [Image.open(p).convert("RGBA").tobytes() for p in bmpf_output("extract", "mixed.ico", "pages").split()]
         images = {name: single_page(data, i) for i, name in enumerate(names)}
         images["whole"] = data
         drawn = browser_pixels(chromium, page_html(images), folder)

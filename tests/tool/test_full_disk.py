@@ -3,8 +3,6 @@ write that does not fit fails with exit status 1, leaves the file it edits
 byte-identical, writes no output and leaves no temporary file. Needs root to
 mount; exits 77 (skipped) with the reason when it cannot. Run with Debian's
 python3 (it has Pillow)."""
-import argparse
-import glob
 import os
 import subprocess
 import sys
@@ -13,13 +11,10 @@ import unittest
 
 from PIL import Image
 
-ARGS = None
+from bmpf_support import bmpf, parse_args
+
 SKIPPED = 77
 MOUNT = None
-
-
-def bmpf(*args):
-    return subprocess.run([ARGS.bmpf, *args], capture_output=True, text=True)
 
 
 def fill(folder, leave):
@@ -106,10 +101,8 @@ class FullDiskTest(unittest.TestCase):
 
 
 def main():
-    global ARGS, MOUNT
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    ARGS, rest = parser.parse_known_args()
+    global MOUNT
+    _, argv = parse_args()
     if os.geteuid() != 0:
         print("skipped: mounting a small tmpfs needs root")
         return SKIPPED
@@ -120,7 +113,7 @@ def main():
         print(f"skipped: cannot mount a tmpfs: {mounted.stderr.strip()}")
         return SKIPPED
     try:
-        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
+        result = unittest.main(argv=argv, exit=False).result
         return 0 if result.wasSuccessful() else 1
     finally:
         subprocess.run(["umount", MOUNT])

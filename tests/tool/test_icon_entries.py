@@ -13,17 +13,10 @@ import sys
 import tempfile
 import unittest
 
-import tool_args
+from bmpf_support import bmpf, parse_args
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_icons import flat, logo  # noqa: E402
-
-ARGS = None
-
-
-def bmpf(*args):
-    return subprocess.run([ARGS.bmpf, *map(str, args)], capture_output=True, text=True)
-
 
 def entries(path):
     """(width, height, planes, bit count, the image's own depth) of every entry."""
@@ -124,8 +117,7 @@ class EntryTest(unittest.TestCase):
 
 
 def main():
-    global ARGS
-    ARGS, argv = tool_args.parse_args()
+    _, argv = parse_args()
     unittest.main(argv=argv)
 
 

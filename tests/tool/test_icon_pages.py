@@ -10,23 +10,16 @@ import subprocess
 import tempfile
 import unittest
 
-import tool_args
-
 from PIL import Image
 
+from bmpf_support import bmpf, icon_directory, icon_entry, parse_args
 from test_icons import directory, flat, logo, same_picture
-
-ARGS = None
 
 # The pages of the many-page icon: side and the picture's kind, sizes out of
 # order so that a page taken from the wrong place shows. They are written at
 # 4, 32, 4, 24, 32, 32, 1 and 32 bits (the last PNG-stored).
 PAGES = [(16, "flat", 12), (24, "logo", 0), (32, "flat", 16), (48, "flat", 300), (20, "logo", 0), (64, "logo", 0),
          (40, "flat", 2), (256, "logo", 0)]
-
-
-def bmpf(*args):
-    return subprocess.run([ARGS.bmpf, *map(str, args)], capture_output=True, text=True)
 
 
 def read(path):
@@ -191,7 +184,7 @@ class IconOutputTest(Fixture):
         self.assertEqual(sorted(os.listdir(self.dir)), ["in.png", "link.ico", "out.ico"])
 
     def test_streams_are_not_existing_files(self):
-        run = subprocess.run([ARGS.bmpf, "icon", "-", self.png], capture_output=True)
+        run = bmpf("icon", "-", self.png, text=False)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stdout[:4], b"\0\0\1\0")
         fifo = self.path("fifo")
@@ -205,9 +198,9 @@ class IconOutputTest(Fixture):
 
     def test_the_kind_follows_the_name(self):
         cases = [
-            # name, options, the type written (None: refused)
+            # name, options, the type written
             ("y.cur", [], 2), ("Y.CUR", [], 2), ("y.cur", ["--hotspot", "2,3"], 2), ("y.cur", ["--cursor"], 2),
-            ("y.ico", [], 1), ("y", [], 1), ("y", ["--cursor"], 2), ("y.ico", ["--cursor"], None),
+            ("y.ico", [], 1), ("y", [], 1), ("y", ["--cursor"], 2), ("y.ico", ["--cursor"], 2),
         ]
         for i, (name, options, kind) in enumerate(cases):
             with self.subTest(name=name, options=options):
@@ -215,12 +208,6 @@ class IconOutputTest(Fixture):
                 os.mkdir(folder)
                 out = os.path.join(folder, name)
                 run = bmpf("icon", out, self.png, *options)
-                if kind is None:
-                    self.assertEqual(run.returncode, 1)
-                    self.assertEqual(run.stderr,
-                                     f"bmpf: {out}: the name ends in .ico but --cursor writes a cursor; name it .cur\n")
-                    self.assertEqual(os.listdir(folder), [])
-                    continue
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertIn("cursor of 1 page" if kind == 2 else "icon of 1 page", run.stdout)
                 self.assertEqual(directory(out)[0], kind)
@@ -269,9 +256,9 @@ class CompactTest(Fixture):
         dead, gap = b"\xAA" * 100, b"\0" * 7
         image1_at = 6 + 16 * 3 + len(dead)
         image2_at = image1_at + len(image1) + len(gap)
-        data = struct.pack("<HHH", 0, 1, 3)
-        for fields, at in ((f1, image1_at), (f2, image2_at), (f1, image1_at)):
-            data += struct.pack("<BBBBHHII", *fields, at)
+        data = icon_directory(3)
+        for (w, h, colours, reserved, planes, bits, size), at in ((f1, image1_at), (f2, image2_at), (f1, image1_at)):
+            data += icon_entry(w, h, size, at, bits, planes, colours, reserved)
         shared = self.path("shared.ico")
         with open(shared, "wb") as f:
             f.write(data + dead + image1 + gap + image2)
@@ -355,7 +342,7 @@ class CompactTest(Fixture):
             f.write("not an icon\n")
         broken = self.path("broken.ico")
         with open(broken, "wb") as f:
-            f.write(struct.pack("<HHHBBBBHHII", 0, 1, 1, 16, 16, 0, 0, 1, 32, 1000, 22) + b"\0" * 40)
+            f.write(icon_directory(1) + icon_entry(16, 16, 1000, 22, bits=32) + b"\0" * 40)
         cases = [(bmp, "a Windows bitmap"), (text, "not an icon or cursor"), (broken, "page 1 lies outside the file"),
                  (self.path("missing.ico"), "missing")]
         for path, words in cases:
@@ -372,8 +359,7 @@ class CompactTest(Fixture):
 
 
 def main():
-    global ARGS
-    ARGS, argv = tool_args.parse_args()
+    _, argv = parse_args()
     unittest.main(argv=argv)
 
 

@@ -12,17 +12,12 @@ import subprocess
 import tempfile
 import unittest
 
-import tool_args
-
 from PIL import Image
 
-ARGS = None
+from bmpf_support import bmpf, icon_directory, icon_entry, parse_args
+
 IM_CONVERT = shutil.which("convert-im6.q16") or "convert"
 IM_IDENTIFY = shutil.which("identify-im6.q16") or "identify"
-
-
-def bmpf(*args):
-    return subprocess.run([ARGS.bmpf, *map(str, args)], capture_output=True, text=True)
 
 
 def run_ok(test, *args):
@@ -304,7 +299,7 @@ class IconBuildTest(unittest.TestCase):
             stream = f.read()
         icon = self.path("indexed.ico")
         with open(icon, "wb") as f:
-            f.write(struct.pack("<HHHBBBBHHII", 0, 1, 1, 32, 32, 0, 0, 1, 8, len(stream), 22) + stream)
+            f.write(icon_directory(1) + icon_entry(32, 32, len(stream), 22, bits=8) + stream)
         page = info_pages(self, icon)[0]
         self.assertEqual((page["storedAs"], page["bitsPerPixel"], page["paletteSize"]), ("png", 4, 5))
         self.assertIn("PNG-stored, 4 bits, palette 5", run_ok(self, "info", icon).stdout)
@@ -483,8 +478,7 @@ class IconEditTest(unittest.TestCase):
 
 
 def main():
-    global ARGS
-    ARGS, argv = tool_args.parse_args()
+    _, argv = parse_args()
     unittest.main(argv=argv)
 
 

@@ -1,7 +1,6 @@
 """bmpf's messages say what is true: usage errors, depth refusals, what
 info tells of a file, the words of an interrupt, a terminal as binary
 output. Run with Debian's python3 (it has Pillow)."""
-import argparse
 import glob
 import json
 import os
@@ -10,7 +9,6 @@ import signal
 import pty
 import struct
 import subprocess
-import sys
 import tempfile
 import time
 import tty
@@ -18,39 +16,34 @@ import unittest
 
 from PIL import Image
 
+from bmpf_support import (bitmap_file, bmpf, colour_masks, command, icon_directory, icon_entry, info_header,
+                          parse_args, row_size)
+
 ARGS = None
-
-
-def bmpf(*args, **kwargs):
-    return subprocess.run([os.path.abspath(ARGS.bmpf), *args], capture_output=True, text=True, **kwargs)
 
 
 def write_bitmap(path, width, height, bits, compression=0, masks=(), rows=None):
     """A bitmap of a 40-byte header, its colour masks after it (bit fields)
     and `rows` of its `height` rows of pixels (all of them when None)."""
-    stride = (width * bits + 31) // 32 * 4
+    stride = row_size(width, bits)
     palette = bytes(4 << bits) if bits <= 8 else b""
-    offset = 14 + 40 + 4 * len(masks) + len(palette)
     pixels = bytes((i * 37) & 0xFF for i in range(stride * (height if rows is None else rows)))
+    info = info_header(width, height, bits, compression, stride * height)
     with open(path, "wb") as f:
-        f.write(struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset))
-        f.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, stride * height, 0, 0, 0, 0))
-        f.write(b"".join(struct.pack("<I", m) for m in masks) + palette + pixels)
+        f.write(bitmap_file(info, colour_masks(masks) + palette, pixels))
 
 
 def patterned_bitmap(width, height, bits, top_down=False, compression=0, masks=()):
     """A bitmap of a 40-byte header, `masks` after it and, at 8 bits or
     fewer, a palette of no black entry; no pixel byte is 0, so that a row of
     zero bytes shows. Returns its bytes and where its pixel rows start."""
-    stride = (width * bits + 31) // 32 * 4
+    stride = row_size(width, bits)
     entries = range(1 << bits) if bits <= 8 else ()
     palette = b"".join(bytes(((i * 3 + 1) & 0xFF, (i * 5 + 2) & 0xFF, (i * 7 + 3) & 0xFF, 0)) for i in entries)
     offset = 14 + 40 + 4 * len(masks) + len(palette)
     pixels = bytes((y * 31 + x * 7) % 255 + 1 for y in range(height) for x in range(stride))
-    head = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, width, -height if top_down else height, 1, bits, compression,
-                       len(pixels), 0, 0, 0, 0)
-    return head + info + b"".join(struct.pack("<I", m) for m in masks) + palette + pixels, offset
+    info = info_header(width, -height if top_down else height, bits, compression, len(pixels))
+    return bitmap_file(info, colour_masks(masks) + palette, pixels), offset
 
 
 def patterned_icon(size, bits):
@@ -58,11 +51,11 @@ def patterned_icon(size, bits):
     mask rows of a pattern that leaves some pixels shown. Returns its bytes
     and where the colour rows and the mask rows start."""
     bitmap, offset = patterned_bitmap(size, size, bits)
-    info = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bits, 0, 0, 0, 0, 0, 0)
-    mask_stride = (size + 31) // 32 * 4
+    info = info_header(size, 2 * size, bits)
+    mask_stride = row_size(size, 1)
     mask = bytes((0x0F << (y % 5)) & 0xFF if i == 0 else 0 for y in range(size) for i in range(mask_stride))
     body = info + bitmap[54:] + mask
-    head = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", size, size, 0, 0, 1, bits, len(body), 22)
+    head = icon_directory(1) + icon_entry(size, size, len(body), 22, bits=bits)
     colours = 22 + offset - 14
     return head + body, colours, colours + len(bitmap) - offset
 
@@ -136,7 +129,7 @@ class UsageTest(unittest.TestCase):
             self.assertEqual(first(j("odd.bmp"))["width"], 3)
             run = bmpf("info", "--json=1", png)
             self.assertEqual(run.returncode, 2)
-            self.assertIn("unknown option '--json=1'", run.stderr)
+            self.assertIn("--json takes no value", run.stderr)
 
     def test_a_name_of_no_format_lists_dib(self):
         with tempfile.TemporaryDirectory() as d:
@@ -144,7 +137,7 @@ class UsageTest(unittest.TestCase):
             write_png(png, (2, 2), [(1, 2, 3, 255)])
             run = bmpf("convert", png, os.path.join(d, "out.xyz"))
             self.assertEqual(run.returncode, 1)
-            self.assertIn("(end it in .png, .bmp, .dib, .rle, .ico or .cur, or give --format)", run.stderr)
+            self.assertIn("(end the name in .png, .bmp, .dib, .rle, .ico or .cur, or give --format)", run.stderr)
 
 
 class DepthTest(unittest.TestCase):
@@ -318,7 +311,7 @@ class InterruptTest(unittest.TestCase):
                 inputs.append(os.path.join(d, f"in{i:02}.png"))
                 os.link(big, inputs[-1])
             out = os.path.join(d, "out")
-            process = subprocess.Popen([ARGS.bmpf, "convert", *inputs, "-o", out, "--format", "bmp", "-j", "1"],
+            process = subprocess.Popen(command("convert", *inputs, "-o", out, "--format", "bmp", "-j", "1"),
                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             # Interrupted once two outputs are in place (the deadline only ends a hung run).
             deadline = time.time() + 60
@@ -346,7 +339,7 @@ class TerminalTest(unittest.TestCase):
         master, slave = pty.openpty()
         tty.setraw(slave)
         try:
-            run = subprocess.run([ARGS.bmpf, *args], stdin=subprocess.DEVNULL, stdout=slave, stderr=subprocess.PIPE,
+            run = subprocess.run(command(*args), stdin=subprocess.DEVNULL, stdout=slave, stderr=subprocess.PIPE,
                                  text=True)
             os.set_blocking(master, False)
             try:
@@ -372,9 +365,11 @@ class TerminalTest(unittest.TestCase):
             self.assertEqual(written[:8], b"\x89PNG\r\n\x1a\n")
 
 
-if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
+def add_options(parser):
+    """The generated samples."""
     parser.add_argument("--samples", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest])
+
+
+if __name__ == "__main__":
+    ARGS, argv = parse_args(add_options)
+    unittest.main(argv=argv)

@@ -6,20 +6,19 @@ ordinary user (nobody, through setpriv, when the test runs as root) in a
 fresh folder, and checks the outcome (refused with its words, or written
 keeping the file's mode, links and identity) and that nothing else in the
 folder changed. Run with Debian's python3 (it has Pillow)."""
-import argparse
 import hashlib
 import io
 import os
 import shutil
 import stat
-import subprocess
 import sys
 import tempfile
 import unittest
 
 from PIL import Image
 
-ARGS = None
+from bmpf_support import bmpf, parse_args
+
 SKIP_CODE = 77
 
 # Each command with the output it writes, relative to the case's folder.
@@ -113,7 +112,7 @@ class OutputTargetTest(unittest.TestCase):
         return d
 
     def run_bmpf(self, d, args):
-        return subprocess.run([*as_user(), ARGS.bmpf, *args], cwd=d, capture_output=True, text=True)
+        return bmpf(*args, under=as_user(), cwd=d)
 
     def assert_refused(self, run, words):
         self.assertEqual(run.returncode, 1, run.stderr)
@@ -215,7 +214,7 @@ class OutputTargetTest(unittest.TestCase):
         d = self.folder("dev-shm")
         out = f"/dev/shm/bmpf-outputs-{os.getpid()}.png"
         try:
-            run = subprocess.run([ARGS.bmpf, "convert", "in.png", out], cwd=d, capture_output=True, text=True)
+            run = bmpf("convert", "in.png", out, cwd=d)
             self.assertEqual(run.returncode, 0, run.stderr)
             self.assertTrue(stat.S_ISREG(os.lstat(out).st_mode))
             self.assertEqual(Image.open(out).size, (8, 6))
@@ -259,7 +258,8 @@ class LossWarningTest(unittest.TestCase):
              "out.bmp: transparency dropped: a 24-bit bitmap has no alpha; use --depth 32 (--strict)", False),
             ("OS/2", True, ["out.bmp", "--format", "os2"], 0,
              "out.bmp: warning: transparency dropped: OS/2 bitmaps have no alpha; use --format bmp --depth 32", True),
-            ("RLE of 400 colours", False, ["out.bmp", "--format", "rle"], 0,
+            ("RLE of 400 colours keeps all", False, ["out.bmp", "--format", "rle"], 0, "", True),
+            ("RLE of 400 colours at 8 bits", False, ["out.bmp", "--format", "rle", "--depth", "8"], 0,
              "out.bmp: warning: more than 256 colours reduced to a palette of 256", True),
             ("PNG keeps all", True, ["out.png"], 0, "", True),
         ]
@@ -280,29 +280,25 @@ class LossWarningTest(unittest.TestCase):
                 im = Image.new("RGBA", (20, 20))
                 im.putdata([(x * 12, y * 12, (x + y) * 6, 128 if x == 0 else 255) for y in range(20) for x in range(20)])
                 im.save(os.path.join(d, "in.png"))
-                run = subprocess.run([ARGS.bmpf, *args], cwd=d, capture_output=True, text=True)
+                run = bmpf(*args, cwd=d)
                 self.assertEqual(run.returncode, status, run.stderr)
                 self.assertEqual(run.stderr, f"bmpf{'' if status == 2 else ':'} {words}\n" if words else "")
                 self.assertEqual(os.path.exists(os.path.join(d, "out.ico")), written)
         for what, transparent, args, status, words, written in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as d:
                 rgba_png(os.path.join(d, "in.png"), transparent)
-                run = subprocess.run([ARGS.bmpf, "convert", "in.png", *args], cwd=d, capture_output=True, text=True)
+                run = bmpf("convert", "in.png", *args, cwd=d)
                 self.assertEqual(run.returncode, status, run.stderr)
                 self.assertEqual(run.stderr, f"bmpf: {words}\n" if words else "")
                 self.assertEqual(os.path.exists(os.path.join(d, args[0])), written)
 
 
 def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    ARGS, rest = parser.parse_known_args()
-    ARGS.bmpf = os.path.abspath(ARGS.bmpf)
+    _, argv = parse_args()
     if os.geteuid() == 0 and shutil.which("setpriv") is None:
         print("skipped: running as root and setpriv is not there to run as an ordinary user")
         sys.exit(SKIP_CODE)
-    unittest.main(argv=[sys.argv[0], *rest])
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":

@@ -6,16 +6,16 @@ must decode to the rows given in libspng and in Pillow, with every chunk's
 CRC and the zlib stream's Adler-32 checked (Python's zlib.decompress checks
 it). Then bmpf convert itself: its -j and --png-level on a 24-bit bitmap.
 Run with Debian's python3 (it has Pillow)."""
-import argparse
 import os
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
 import zlib
 
 from PIL import Image
+
+from bmpf_support import bmpf, parse_args
 
 ARGS = None
 GREY, RGB, INDEXED, RGBA = 0, 2, 3, 6
@@ -172,7 +172,7 @@ class ConvertTest(unittest.TestCase):
 
     def convert(self, *options):
         out = os.path.join(self.dir.name, "out.png")
-        run = subprocess.run([ARGS.bmpf, "convert", self.bmp, out, *options], capture_output=True, text=True)
+        run = bmpf("convert", self.bmp, out, *options)
         self.assertEqual(run.returncode, 0, run.stderr)
         with open(out, "rb") as f:
             data = f.read()
@@ -192,26 +192,27 @@ class ConvertTest(unittest.TestCase):
         out = os.path.join(self.dir.name, "out.png")
         for options, words in [
             (["--png-level", "10"], "--png-level needs 0 to 9"),
-            (["--png-level"], "--png-level needs 0 to 9"),
+            (["--png-level"], "--png-level needs a value (N)"),
             (["-j", "0"], "-j needs a number of threads, 1 or more"),
         ]:
             with self.subTest(words):
-                run = subprocess.run([ARGS.bmpf, "convert", self.bmp, out, *options], capture_output=True, text=True)
+                run = bmpf("convert", self.bmp, out, *options)
                 self.assertEqual(run.returncode, 2)
                 self.assertIn(words, run.stderr)
-        run = subprocess.run([ARGS.bmpf, "convert", self.bmp, out + ".bmp", "--png-level", "3"],
-                             capture_output=True, text=True)
+        run = bmpf("convert", self.bmp, out + ".bmp", "--png-level", "3")
         self.assertEqual(run.returncode, 2)
         self.assertIn("--png-level needs a PNG output", run.stderr)
 
 
+def add_options(parser):
+    """The program that writes and reads PNG streams through bmpf's writer."""
+    parser.add_argument("--probe", required=True)
+
+
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    parser.add_argument("--probe", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest])
+    ARGS, argv = parse_args(add_options)
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":

@@ -4,14 +4,13 @@ status, the words of its message and the files after (byte for byte, or a
 property) checked; then edits in place (mode, links, a crash at any moment),
 interrupts, FIFOs and standard input and output. Run with Debian's python3
 (it has Pillow)."""
-import argparse
+import functools
 import glob
 import os
 import signal
 import stat
 import struct
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -19,12 +18,15 @@ import unittest
 
 from PIL import Image
 
+import bmpf_support
+from bmpf_support import bitmap_file, command, info_header, parse_args, row_size
+
 ARGS = None
 SAME = "same"  # the file is byte-identical to what it was before
 
 
-def bmpf(*args, cwd=None, stdin=None):
-    return subprocess.run([ARGS.bmpf, *args], capture_output=True, cwd=cwd, input=stdin)
+# bmpf with its output as bytes, compared byte for byte.
+bmpf = functools.partial(bmpf_support.bmpf, text=False)
 
 
 def png_bytes(width, height, seed=0):
@@ -43,13 +45,10 @@ def bitmap(width, height, bits, compression=0, keep=None):
     """A Windows bitmap with a 40-byte header, grey palette when it has one;
     `keep` cuts the file to that many bytes."""
     colours = 1 << bits if bits <= 8 else 0
-    stride = (width * bits + 31) // 32 * 4
-    offset = 14 + 40 + 4 * colours
-    pixels = bytes((i * 37) & 255 for i in range(stride * height))
-    head = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, len(pixels), 2835, 2835, 0, 0)
+    pixels = bytes((i * 37) & 255 for i in range(row_size(width, bits) * height))
+    info = info_header(width, height, bits, compression, len(pixels), 2835)
     palette = b"".join(bytes((i * 255 // max(colours - 1, 1),) * 3 + (0,)) for i in range(colours))
-    data = head + info + palette + pixels
+    data = bitmap_file(info, palette, pixels)
     return data[:keep] if keep else data
 
 
@@ -63,10 +62,7 @@ def rle8_bitmap(width, height, rows_kept, absolute=0):
     stream = b"".join(row(y) for y in range(rows_kept))
     if rows_kept == height:
         stream += b"\0\1"
-    offset = 14 + 40 + 4 * 256
-    head = struct.pack("<2sIHHI", b"BM", offset + len(stream), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(stream), 2835, 2835, 0, 0)
-    return head + info + bytes(4 * 256) + stream
+    return bitmap_file(info_header(width, height, 8, 1, len(stream), 2835), bytes(4 * 256), stream)
 
 
 def icon_pages(data):
@@ -205,8 +201,8 @@ def table():
          "x.jpg: a JPEG image; bmpf reads PNG, BMP/DIB, ICO and CUR files", {"x.png": None}),
         ("a GIF input", ["info", "x.gif"], {"x.gif": b"GIF89a" + bytes(60)}, 1, "a GIF image", {}),
         ("a folder input", ["convert", "d", "x.png"], {"d/": None}, 1, "d: a folder", {"x.png": None}),
-        ("a folder output", ["convert", "in.png", "d", "--format", "png"], {"d/": None, "in.png": f.png16}, 1,
-         "d: a folder, not a file", {}),
+        ("a folder output is written into", ["convert", "in.png", "d", "--format", "png"],
+         {"d/": None, "in.png": f.png16}, 0, "", {"d/in.png": png_of(16, 16)}),
         ("a 2-bit bitmap", ["convert", "two.bmp", "x.png"], {"two.bmp": bitmap(8, 4, 2)}, 1,
          "a bitmap of a kind bmpf cannot read: 2 bits per pixel", {"x.png": None}),
         ("a 64-bit bitmap", ["info", "wide.bmp"], {"wide.bmp": bitmap(2, 2, 64)}, 1,
@@ -256,7 +252,7 @@ def table():
          "bmpf: unknown option '--bogus'", {}),
         ("-- ends the options", ["convert", "--", "-in.png", "-out.png"], {"-in.png": f.png16}, 0, "",
          {"-out.png": png_of(16, 16)}),
-        ("an icon page the module does not take", ["convert", "o.ico", "x.png"], {"o.ico": f.odd_page}, 1,
+        ("an icon page the module does not take", ["convert", "o.ico", "x.png", "--page", "1"], {"o.ico": f.odd_page}, 1,
          "o.ico: an icon page of a kind bmpf cannot read (code 0)", {"x.png": None}),
         ("extract names the page it cannot read", ["extract", "o.ico", "p"], {"o.ico": f.odd_page}, 1,
          "o.ico: page 1: an icon page of a kind bmpf cannot read", {"p/o-2-32x32.png": png_of(32, 32)}),
@@ -341,7 +337,7 @@ class EditInPlaceTest(unittest.TestCase):
         os.chmod(self.icon, 0o444)
         for args in (["delete-page", self.icon, "2"], ["convert", self.png, self.icon, "--insert"]):
             with self.subTest(args[0]):
-                run = subprocess.run([*user, ARGS.bmpf, *args], capture_output=True, text=True)
+                run = bmpf_support.bmpf(*args, under=user)
                 self.assertEqual(run.returncode, 1, run.stderr)
                 self.assertEqual(run.stderr, f"bmpf: {self.icon}: cannot write: permission denied\n")
                 self.assertEqual(open(self.icon, "rb").read(), FIX.app)
@@ -354,7 +350,7 @@ class EditInPlaceTest(unittest.TestCase):
         run = bmpf("icon", self.icon, big, big, big, big, "--depth", "24", "--force")
         self.assertEqual(run.returncode, 0, run.stderr)
         old = open(self.icon, "rb").read()
-        edit = [ARGS.bmpf, "convert", big, self.icon, "--insert", "--depth", "24"]
+        edit = command("convert", big, self.icon, "--insert", "--depth", "24")
         start = time.monotonic()
         subprocess.run(edit, check=True)
         whole = time.monotonic() - start  # kills are spread over this and a little more
@@ -391,7 +387,7 @@ class WriteFaultTest(unittest.TestCase):
     def run_with_fault(self, setting, n, args):
         env = dict(os.environ, LD_PRELOAD=ARGS.write_faults, **{setting: str(n)})
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
-        return subprocess.run([ARGS.bmpf, *args], capture_output=True, text=True, env=env)
+        return bmpf_support.bmpf(*args, env=env)
 
     def test_each_write_failing(self):
         edits = {"insert": lambda png, ico: ["convert", png, ico, "--insert", "--page", "1", "--depth", "24"],
@@ -442,7 +438,7 @@ class InterruptTest(unittest.TestCase):
             for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
                 with self.subTest(sig.name):
                     out = os.path.join(d, f"out-{sig.name}")
-                    process = subprocess.Popen([ARGS.bmpf, "convert", *inputs, "-o", out, "--format", "bmp", "-j", "2"],
+                    process = subprocess.Popen(command("convert", *inputs, "-o", out, "--format", "bmp", "-j", "2"),
                                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                     deadline = time.time() + 30
                     while not glob.glob(os.path.join(out, "*.part-*")) and time.time() < deadline:
@@ -458,13 +454,13 @@ class InterruptTest(unittest.TestCase):
 
 class StreamsTest(unittest.TestCase):
     def test_standard_input_and_output(self):
-        run = bmpf("info", "-", stdin=FIX.app)
+        run = bmpf("info", "-", input=FIX.app)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn(b"standard input: Windows icon (91), 3 pages", run.stdout)
-        run = bmpf("convert", "-", "-", "--page", "2", "--format", "png", stdin=FIX.app)
+        run = bmpf("convert", "-", "-", "--page", "2", "--format", "png", input=FIX.app)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertTrue(png_of(32, 32)(run.stdout))
-        run = bmpf("convert", "-", "-", "--format", "bmp", "--depth", "24", stdin=FIX.png16)
+        run = bmpf("convert", "-", "-", "--format", "bmp", "--depth", "24", input=FIX.png16)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stdout[:2], b"BM")
         self.assertEqual(len(run.stdout), 54 + 16 * 48)
@@ -492,7 +488,7 @@ class StreamsTest(unittest.TestCase):
                 f.write(png_bytes(512, 512))
             spool = os.path.join(d, "spool")
             os.mkdir(spool)
-            process = subprocess.Popen([ARGS.bmpf, "convert", "in.png", "-", "--format", "bmp", "--depth", "24"],
+            process = subprocess.Popen(command("convert", "in.png", "-", "--format", "bmp", "--depth", "24"),
                                        cwd=d, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                        env=dict(os.environ, TMPDIR=spool))
             process.stdout.close()
@@ -542,16 +538,17 @@ class StreamsTest(unittest.TestCase):
             self.assertRegex(run.stdout.decode(), r"^bmpf \d+\.\d+\.\d+\n$")
 
 
+def add_options(parser):
+    """The library that makes chosen writes fail."""
+    parser.add_argument("--write-faults", required=True, help="the LD_PRELOAD library of write_faults.c")
+
+
 def main():
     global ARGS, FIX
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    parser.add_argument("--write-faults", required=True, help="the LD_PRELOAD library of write_faults.c")
-    ARGS, rest = parser.parse_known_args()
-    ARGS.bmpf = os.path.abspath(ARGS.bmpf)
+    ARGS, argv = parse_args(add_options)
     with tempfile.TemporaryDirectory() as d:
         FIX = Fixtures(d)
-    unittest.main(argv=[sys.argv[0]] + rest)
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":

@@ -3,9 +3,12 @@ cluster of its own (munged, slurmctld and slurmd from Debian's munge and
 slurm-wlm, in a temporary folder, on free unprivileged ports), submits
 `sbatch --array=0-3 --wait` running bmpf convert --shard, and checks the
 union of the four reports and the mirrored tree. Where the cluster cannot
-start, it prints "skipped: <reason>" with the daemons' last log lines and
-exits 77. Run with Debian's python3 (it has Pillow); needs root."""
-import argparse
+start (not root, a host name that does not resolve, no cgroup file system,
+ports taken, ...), it prints "skipped: <reason>" with the line in which a
+daemon or sinfo says why, then the daemons' last log lines, and exits 77.
+Whatever happens, every daemon it started is stopped by its pid (SIGTERM,
+then SIGKILL after a bounded wait) and the clean-up raises nothing. Run
+with Debian's python3 (it has Pillow); needs root."""
 import os
 import shutil
 import signal
@@ -18,10 +21,18 @@ import time
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bmpf_support import parse_args  # noqa: E402
 from test_batches import files_below, report_lines, tree  # noqa: E402
 
 SKIP_CODE = 77
 TASKS = 4
+STARTUP_SECONDS = 60  # for the node to come up idle
+CLIENT_SECONDS = 10  # for one sinfo or scancel to answer
+STOP_SECONDS = 10  # for a daemon to end on SIGTERM, then again on SIGKILL
+
+# Words of the lines in which Slurm says it cannot go on: a daemon that logs
+# one will not serve, so the wait for the node ends there.
+FATAL = ("fatal:", "Unable to resolve", "No filesystem mounted", "Address already in use")
 
 
 class Skip(Exception):
@@ -48,6 +59,37 @@ def tail(path, lines=15):
         return "(%s)\n" % e
 
 
+def read_text(path):
+    """The whole text of a log, or "" when it cannot be read (yet)."""
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def fatal_line(text):
+    """The first line of `text` that says Slurm cannot go on, or None."""
+    return next((line.strip() for line in text.splitlines() if any(w in line for w in FATAL)), None)
+
+
+def cause_line(text):
+    """The line of a daemon's or client's output that says why it failed: a
+    fatal one, else the first of the error lines it ended with, else its
+    last error line, else its last line."""
+    found = fatal_line(text)
+    if found:
+        return found
+    lines = [line.strip() for line in text.splitlines() if line.strip()]
+    first = None
+    for line in reversed(lines):
+        if "error" not in line.lower():
+            break
+        first = line
+    errors = [line for line in lines if "error" in line.lower()]
+    return first or (errors[-1] if errors else lines[-1] if lines else "no output")
+
+
 class Cluster:
     """munged, slurmctld and slurmd with every file below `root`."""
 
@@ -55,6 +97,7 @@ class Cluster:
         self.root = root
         self.procs = []
         self.logs = {}
+        self.started = False  # the node has come up: jobs may be left to cancel
         self.host = socket.gethostname().split(".")[0]
         self.conf = os.path.join(root, "slurm.conf")
         # The daemons are in /usr/sbin, which an ordinary PATH may leave out.
@@ -80,9 +123,15 @@ class Cluster:
         return proc
 
     def check_running(self):
+        """Raises Skip, with the daemon's own line, when one has exited or
+        says it cannot go on."""
         for name, proc in self.procs:
+            output = read_text(self.logs[name])
             if proc.poll() is not None:
-                raise Skip("%s exited with %d" % (name, proc.returncode))
+                raise Skip("%s exited with %d: %s" % (name, proc.returncode, cause_line(output)))
+            line = fatal_line(output)
+            if line:
+                raise Skip("%s cannot go on: %s" % (name, line))
 
     def start_munge(self):
         key = self.path("munge.key")
@@ -137,17 +186,32 @@ class Cluster:
         with open(self.conf, "w") as f:
             f.write("\n".join(settings) + "\n")
 
-    def wait_for(self, what, ready, seconds):
+    def wait_for(self, what, ready, seconds, answer=None):
+        """Polls ready() until it holds, while every daemon runs; Skip after
+        `seconds`, with the cause line of answer() (the last client output)
+        when given."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             self.check_running()
             if ready():
                 return
             time.sleep(0.5)
-        raise Skip("%s not ready within %d s" % (what, seconds))
+        said = answer() if answer else ""
+        raise Skip("%s not ready within %d s%s" % (what, seconds, ": " + cause_line(said) if said else ""))
+
+    def client(self, argv):
+        """A Slurm command run to its end, or None when it cannot run or gives
+        no answer within CLIENT_SECONDS (it is killed then)."""
+        try:
+            return subprocess.run(argv, env=self.env, capture_output=True, timeout=CLIENT_SECONDS)
+        except (OSError, subprocess.TimeoutExpired):
+            return None
 
     def node_state(self):
-        run = subprocess.run(["sinfo", "-h", "-N", "-o", "%t"], env=self.env, capture_output=True, timeout=20)
+        run = self.client(["sinfo", "-h", "-N", "-o", "%t"])
+        if run is None:
+            self.last_state = "no answer within %d s" % CLIENT_SECONDS
+            return ""
         self.last_state = (run.stdout + run.stderr).decode(errors="replace").strip()
         return self.last_state
 
@@ -163,29 +227,35 @@ class Cluster:
         self.spawn("slurmctld", ["slurmctld", "-D", "-f", self.conf])
         self.spawn("slurmd", ["slurmd", "-D", "-f", self.conf])
         self.last_state = ""
-        try:
-            self.wait_for("node %s idle" % self.host, lambda: self.node_state() == "idle", 60)
-        except Skip as e:
-            raise Skip("%s (sinfo: %r)" % (e, self.last_state))
+        idle = "node %s idle" % self.host
+        self.wait_for(idle, lambda: self.node_state() == "idle", STARTUP_SECONDS, answer=lambda: self.last_state)
+        self.started = True
 
     def stop(self):
-        if shutil.which("scancel", path=self.env["PATH"]) and os.path.exists(self.conf):
-            subprocess.run(["scancel", "--full", "--quiet", "-u", "root"], env=self.env, capture_output=True, timeout=20)
+        """Cancels what jobs are left while the cluster serves, then stops
+        every daemon; raises nothing."""
+        if self.started:
+            self.client(["scancel", "--full", "--quiet", "-u", "root"])
         for _, proc in reversed(self.procs):
-            stop_group(proc)
+            stop_daemon(proc)
 
 
-def stop_group(proc):
-    for sig, wait in ((signal.SIGTERM, 10), (signal.SIGKILL, 10)):
+def stop_daemon(proc):
+    """SIGTERM to the daemon's pid, SIGKILL when it has not ended within
+    STOP_SECONDS; then SIGKILL to what is left of its process group (the
+    helpers it started, such as slurmctld's slurmscriptd)."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        if proc.poll() is not None:
+            break
+        proc.send_signal(sig)
         try:
-            os.killpg(proc.pid, sig)
-        except ProcessLookupError:
-            pass
-        try:
-            proc.wait(timeout=wait)
-            return
+            proc.wait(timeout=STOP_SECONDS)
         except subprocess.TimeoutExpired:
             pass
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except OSError:
+        pass
 
 
 def check_job_array(bmpf, work, env):
@@ -241,10 +311,7 @@ def check_job_array(bmpf, work, env):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    args = parser.parse_args()
-    bmpf = os.path.abspath(args.bmpf)
+    bmpf = parse_args()[0].bmpf
     root = tempfile.mkdtemp(prefix="bmpf-slurm-")
     os.chmod(root, 0o755)
     cluster = Cluster(os.path.join(root, "cluster"))
@@ -255,7 +322,8 @@ def main():
         try:
             cluster.start()
         except Skip as e:
-            print("skipped: the Slurm cluster did not start: %s\n%s" % (e, cluster.logs_text()))
+            reason = " ".join(str(e).split())  # one line, as the list of skips shows it
+            print("skipped: the Slurm cluster did not start: %s\n%s" % (reason, cluster.logs_text()))
             return SKIP_CODE
         faults = check_job_array(bmpf, work, cluster.env)
         for fault in faults:

@@ -3,7 +3,6 @@ stored bitmap of 600 MB converts to PNG, BMP and RLE under a 200 MB limit
 (RLIMIT_AS) with --max-pixels 0, and gives the same file as without the
 limit. A file cut short while it is read fails the conversion and leaves
 no output. Run with Debian's python3."""
-import argparse
 import glob
 import hashlib
 import os
@@ -11,10 +10,11 @@ import resource
 import signal
 import struct
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
+
+from bmpf_support import bmpf, command, file_header, info_header, parse_args, row_size
 
 ARGS = None
 LIMIT_MB = 200
@@ -23,13 +23,12 @@ LIMIT_MB = 200
 def write_bitmap(path, width, height, bits, row_of, top_first=False):
     """A 40-byte-header bitmap; row_of(y) gives stored row y's bytes (padded
     to 4 bytes here). 8 bits get a grey palette."""
-    stride = (width * bits + 31) // 32 * 4
+    stride = row_size(width, bits)
     palette = b"".join(bytes((i, i, i, 0)) for i in range(256)) if bits == 8 else b""
     offset = 14 + 40 + len(palette)
     with open(path, "wb") as f:
-        f.write(b"BM" + struct.pack("<IHHI", offset + stride * height, 0, 0, offset))
-        f.write(struct.pack("<IiiHHIIiiII", 40, width, -height if top_first else height, 1, bits, 0,
-                            stride * height, 2835, 2835, 0, 0))
+        f.write(file_header(offset + stride * height, offset))
+        f.write(info_header(width, -height if top_first else height, bits, 0, stride * height, 2835))
         f.write(palette)
         for y in range(height):
             row = row_of(y)
@@ -62,8 +61,8 @@ def file_hash(path):
 
 
 def run(args, limited):
-    return subprocess.run([ARGS.bmpf] + args, capture_output=True, text=True,
-                          preexec_fn=limit_address_space if limited else None)
+    """bmpf with `args`, under the address-space limit when `limited`."""
+    return bmpf(*args, preexec_fn=limit_address_space if limited else None)
 
 
 class LargerThanTheAddressSpace(unittest.TestCase):
@@ -130,7 +129,7 @@ class CutShortWhileRead(unittest.TestCase):
             source = os.path.join(d, "in.bmp")
             write_bitmap(source, 4000, 8000, 24, cycled_rows(4000, 24, 31))  # 96 MB
             out = os.path.join(d, "out.png")
-            p = subprocess.Popen([ARGS.bmpf, "convert", source, out], stderr=subprocess.PIPE, text=True)
+            p = subprocess.Popen(command("convert", source, out), stderr=subprocess.PIPE, text=True)
             # Stopped once its temporary output has bytes, the file is cut
             # to half its rows; the conversion then goes on.
             deadline = time.monotonic() + 60
@@ -157,12 +156,11 @@ class PastWhatABitmapFileHolds(unittest.TestCase):
             w, h = 30000, 20000
             stride = w * 3
             with open(source, "wb") as f:
-                f.write(b"BM" + struct.pack("<IHHI", 54 + stride * h, 0, 0, 54))
-                f.write(struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, stride * h, 2835, 2835, 0, 0))
+                f.write(file_header(54 + stride * h, 54))
+                f.write(info_header(w, h, 24, 0, stride * h, 2835))
                 f.truncate(54 + stride * h)
             out = os.path.join(d, "out.bmp")
-            run = subprocess.run([ARGS.bmpf, "convert", source, out, "--depth", "32", "--max-pixels", "0"],
-                                 capture_output=True, text=True, timeout=60)
+            run = bmpf("convert", source, out, "--depth", "32", "--max-pixels", "0", timeout=60)
             self.assertEqual(run.returncode, 1, run.stderr)
             self.assertEqual(run.stderr, f"bmpf: {out}: a bitmap of 30000 x 20000 at 32 bits takes 2400000000 "
                                          "bytes of rows, past the 2 GiB a bitmap file may hold here; give a "
@@ -170,15 +168,16 @@ class PastWhatABitmapFileHolds(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(d)), ["in.bmp"], "neither the output nor its temporary file")
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
+def add_options(parser):
+    """Whether conversions may run under the address-space limit."""
     parser.add_argument("--address-limit", type=int, default=1,
                         help="0: run no conversion under an address-space limit (a sanitizer build)")
-    ARGS, rest = parser.parse_known_args()
-    ARGS.bmpf = os.path.abspath(ARGS.bmpf)
-    unittest.main(argv=[sys.argv[0]] + rest)
+
+
+def main():
+    global ARGS
+    ARGS, argv = parse_args(add_options)
+    unittest.main(argv=argv)
 
 
 if __name__ == "__main__":

@@ -1,21 +1,17 @@
 """bmpf end to end on generated files: info (text and JSON), sheet, extract,
 exit statuses. Run with Debian's python3 (it has Pillow)."""
-import argparse
 import json
 import os
 import re
 import subprocess
-import sys
 import tempfile
 import unittest
 
 from PIL import Image
 
+from bmpf_support import bmpf, icon_directory, icon_entry, parse_args
+
 ARGS = None
-
-
-def bmpf(*args):
-    return subprocess.run([ARGS.bmpf, *args], capture_output=True, text=True)
 
 
 def sample(name):
@@ -126,9 +122,9 @@ def icon_with_png_page(path):
     bitmap = app[offset:offset + size]
     first = 6 + 2 * 16
     with open(path, "wb") as f:
-        f.write(struct.pack("<HHH", 0, 1, 2))
-        f.write(struct.pack("<BBBBHHII", 16, 16, 0, 0, 1, 8, len(bitmap), first))
-        f.write(struct.pack("<BBBBHHII", 20, 10, 0, 0, 1, 32, len(png), first + len(bitmap)))
+        f.write(icon_directory(2))
+        f.write(icon_entry(16, 16, len(bitmap), first, bits=8))
+        f.write(icon_entry(20, 10, len(png), first + len(bitmap), bits=32))
         f.write(bitmap + png)
     return list(png_image.getdata())
 
@@ -234,7 +230,9 @@ class BatchConvertTest(unittest.TestCase):
             self.assertEqual(run.returncode, 1)
             self.assertIn("converted 4, failed 1", run.stdout)
             self.assertEqual([line for line in run.stderr.splitlines() if line.startswith("bmpf:")],
-                             [f"bmpf: {junk}: not a bitmap, icon or cursor file; bmpf reads PNG, BMP/DIB, ICO and CUR files (code 0)"])
+                             [f"bmpf: {junk}: not a bitmap, icon or cursor file; bmpf reads PNG, BMP/DIB, ICO and CUR files (code 0)",
+                              f"bmpf: {out}: converted the largest page of 1 input of several pages; 2 other pages left"
+                              " out (--page N, or --page all for every page)"])
             self.assertEqual(sorted(os.listdir(out)), sorted(n.rsplit(".", 1)[0] + ".png" for n in names))
             self.assertEqual(Image.open(os.path.join(out, "gradient-24.png")).size, (96, 64))
 
@@ -253,10 +251,12 @@ class BatchConvertTest(unittest.TestCase):
             self.assertIn("RLE8", bmpf("info", os.path.join(d, "stripes-8.bmp")).stdout)
 
 
-if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
+def add_options(parser):
+    """The generated samples, and the program that prints fltInfo's answers."""
     parser.add_argument("--samples", required=True)
     parser.add_argument("--info-dump", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest])
+
+
+if __name__ == "__main__":
+    ARGS, argv = parse_args(add_options)
+    unittest.main(argv=argv)

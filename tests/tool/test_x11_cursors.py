@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 import ani_files
-import tool_args
+import bmpf_support
 
 from PIL import Image
 
@@ -225,5 +225,5 @@ class X11CursorTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    ARGS, argv = tool_args.parse_args()
+    ARGS, argv = bmpf_support.parse_args()
     unittest.main(argv=argv)

@@ -36,6 +36,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import ani_files  # noqa: E402
 
 ARGS = None
+WINE_OR_SKIP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine_or_skip.sh")
 COLOURS = [0xFF0000, 0x00FF00, 0x0000FF]  # frame i is opaque COLOURS[i]
 
 
@@ -140,6 +141,10 @@ def main():
     ARGS = parser.parse_args()
     ARGS.bmpf = os.path.abspath(ARGS.bmpf)
     ARGS.check = os.path.abspath(ARGS.check)
+    check = subprocess.run(["sh", WINE_OR_SKIP], capture_output=True, text=True)
+    if check.returncode != 0:
+        print(check.stdout, end="")
+        sys.exit(check.returncode)
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
         os.chdir(folder)

@@ -3,6 +3,7 @@
 # bitmap and a two-page icon, and answers edits whose reads fail as the
 # Linux build does. Arguments: the Linux build dir, the .exe.
 set -eu
+sh "$(dirname "$0")/wine_or_skip.sh"  # exits 77 (skipped) when wine cannot run a program here
 linux=$1
 exe=$2
 want=$(mktemp -d)

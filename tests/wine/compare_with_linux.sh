@@ -3,6 +3,7 @@
 # and compares what they print line for line. Arguments: the Linux program,
 # the .exe, then files or folders (a folder stands for every file in it).
 set -eu
+sh "$(dirname "$0")/wine_or_skip.sh"  # exits 77 (skipped) when wine cannot run a program here
 linux=$1
 exe=$2
 shift 2

@@ -8,7 +8,6 @@ one its colour: Windows draws (screen AND mask) XOR colour, so a colour
 other than black under the mask would show.
 
   icon_loader.py --bmpf LINUX_BMPF --check icon_load_check.exe"""
-import argparse
 import os
 import subprocess
 import sys
@@ -19,16 +18,11 @@ from PIL import Image
 # The test pictures of the tool tests: a smooth logo with an alpha ramp, and
 # flat colours with a transparent corner.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tool"))
+from bmpf_support import bmpf_output as bmpf, parse_args  # noqa: E402
 from test_icons import flat, logo  # noqa: E402
 
 ARGS = None
-
-
-def bmpf(*args):
-    run = subprocess.run([ARGS.bmpf, *map(str, args)], capture_output=True, text=True)
-    if run.returncode != 0:
-        sys.exit(f"bmpf {' '.join(map(str, args))}: {run.stderr}")
-    return run.stdout
+WINE_OR_SKIP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine_or_skip.sh")
 
 
 def files():
@@ -93,13 +87,18 @@ def drawn_differences(over_white, over_black, want):
     return bad
 
 
+def add_options(parser):
+    """The Windows program that loads icons as Windows does."""
+    parser.add_argument("--check", required=True)
+
+
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bmpf", required=True)
-    parser.add_argument("--check", required=True)
-    ARGS = parser.parse_args()
-    ARGS.bmpf = os.path.abspath(ARGS.bmpf)
+    ARGS, _ = parse_args(add_options)
+    check = subprocess.run(["sh", WINE_OR_SKIP], capture_output=True, text=True)
+    if check.returncode != 0:
+        print(check.stdout, end="")
+        sys.exit(check.returncode)
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
         os.chdir(folder)

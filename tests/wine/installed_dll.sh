@@ -4,6 +4,7 @@
 # (export_table_check run beside the installed DLLs).
 # Arguments: build dir, the toolchain's objdump, export_table_check.exe.
 set -eu
+sh "$(dirname "$0")/wine_or_skip.sh"  # exits 77 (skipped) when wine cannot run a program here
 build=$1
 objdump=$2
 check=$3

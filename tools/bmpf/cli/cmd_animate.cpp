@@ -1,6 +1,7 @@
 // bmpf animate: builds an animated cursor (.ani) from frames.
 #include <stdio.h>
 
+#include <memory>
 #include <set>
 
 #include "cli/commands.h"
@@ -12,18 +13,15 @@
 #include "files/safe_edit.h"
 #include "files/spooled_input.h"
 #include "report/messages.h"
-#include "write/icon_output.h"
-#include "write/terminal_output.h"
+#include "icons/icon_output.h"
+#include "outputs/terminal_output.h"
 
 namespace bmpf_tool {
 
-const char kAnimateHelp[] =
-    "usage: bmpf animate OUT.ani FRAME... [--sizes S1,S2,...] [--hotspot X,Y] [--depth D]\n"
-    "                    [--rate N] [--rates R1,R2,...] [--sequence F1,F2,...]\n"
-    "                    [--title TEXT] [--author TEXT] [--force]\n"
-    "       bmpf animate FILE.ani [FRAME...] [--insert N | --replace N | --delete N]\n"
-    "                    [--rate N] [--rates ...] [--sequence ...] [--title T] [--author A]\n"
-    "\n"
+const CommandText kAnimateText = {
+    "OUT.ani FRAME... [OPTIONS]\n"
+    "FILE.ani [FRAME...] --insert N|--replace N|--delete N [OPTIONS]\n"
+    "FILE.ani --rate N|--rates R1,R2,...|--sequence F1,F2,...|--title T|--author A",
     "Builds an animated cursor from frames, shown in order: each FRAME is a\n"
     "PNG or bitmap (one frame), an icon or cursor (one frame of all its pages)\n"
     "or an animated cursor (each of its frames). --sizes makes every frame one\n"
@@ -37,9 +35,8 @@ const char kAnimateHelp[] =
     "Timing, in jiffies (1/60 s): --rate N is every step's (default 6, 100 ms),\n"
     "--rates gives one per step. --sequence gives the frame (from 1) of each\n"
     "step, frames may repeat; else each frame is one step. --title and\n"
-    "--author are stored with the file.\n"
-    "OUT appears only when complete; an existing OUT is replaced only with\n"
-    "--force.\n"
+    "--author are stored with the file. OUT appears only when complete; an\n"
+    "existing OUT is replaced only with --force.\n"
     "\n"
     "Edits in place: --insert N puts the FRAMEs before frame N (N up to the\n"
     "frame count + 1), --replace N puts the one FRAME in the place of frame N,\n"
@@ -49,13 +46,11 @@ const char kAnimateHelp[] =
     "a new frame is a step where it stands; in one of a sequence it is in no\n"
     "step until --sequence says). The file stays the same file and is left\n"
     "as it was when the edit fails ('bmpf compact FILE.ani' rewrites one\n"
-    "with nothing changed).\n"
-    "\n"
-    "examples:\n"
-    "  bmpf animate busy.ani busy-*.png --sizes 32,48,64 --hotspot 16,16 --rate 4\n"
-    "  bmpf animate wait.ani a.cur b.cur --sequence 1,2,1 --rates 10,5,10 --title Wait\n"
-    "  bmpf animate wait.ani c.png --insert 2 --sizes 32,48\n"
-    "  bmpf animate wait.ani --rates 4,4,4\n";
+    "with nothing changed).",
+    "bmpf animate busy.ani busy-*.png --sizes 32,48,64 --hotspot 16,16 --rate 4\n"
+    "bmpf animate wait.ani a.cur b.cur --sequence 1,2,1 --rates 10,5,10 --title Wait\n"
+    "bmpf animate wait.ani c.png --insert 2 --sizes 32,48\n"
+    "bmpf animate wait.ani --rates 4,4,4"};
 
 namespace {
 
@@ -83,67 +78,68 @@ struct AnimateArgs {
   AniEdit edit;
 };
 
-// The value after option args[*i]; false when there is none.
-bool Value(const Args& args, size_t* i, std::string* value) {
-  if (*i + 1 >= args.size()) return false;
-  *value = args[++*i];
-  return true;
-}
+// What the command line gave animate.
+struct AnimateValues {
+  OptionValue sizes, hotSpot, depth, rate, rates, sequence, title, author, insert, replace, deleted;
+  Args files;
+};
 
-std::string ParseAnimateArgs(const Args& args, AnimateArgs* out) {
-  std::vector<std::string> files;
+std::string ParseAnimateArgs(const AnimateValues& v, AnimateArgs* out) {
   AniWriteOptions& o = out->options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    std::string v;
-    if (a == "--") {
-      files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      break;
-    } else if (a == "--insert" || a == "--replace" || a == "--delete") {
-      int32_t at = 0;
-      if (!Value(args, &i, &v) || !ParseNumber(v, &at) || at < 1) return a + " needs a frame number, from 1";
-      if (out->edit.kind != AniEditKind::kNone) return "give one of --insert, --replace and --delete";
-      out->edit.kind = a == "--insert" ? AniEditKind::kInsert : a == "--replace" ? AniEditKind::kReplace
-                                                                                 : AniEditKind::kDelete;
-      out->edit.at = static_cast<uint32_t>(at);
-    } else if (a == "--sizes") {
-      if (!Value(args, &i, &v) || !ParseCounts(v, 1, &o.sizes)) return "--sizes needs sizes, 1 to 256";
-      for (const uint32_t s : o.sizes) {
-        if (s > kMaxIconSide) return "--sizes needs sizes, 1 to 256";
-      }
-      if (std::set<uint32_t>(o.sizes.begin(), o.sizes.end()).size() != o.sizes.size()) {
-        return "--sizes gives a size twice";
-      }
-    } else if (a == "--hotspot") {
-      if (!Value(args, &i, &v) || !ParseHotSpot(v, &o.hotSpot)) return "--hotspot needs X,Y (0 to 65535)";
-      o.hotSpotGiven = true;
-    } else if (a == "--depth") {
-      if (!Value(args, &i, &v) || !ParseNumber(v, &o.depth) ||
-          (o.depth != 1 && o.depth != 4 && o.depth != 8 && o.depth != 24 && o.depth != 32)) {
-        return "--depth needs 1, 4, 8, 24 or 32";
-      }
-    } else if (a == "--rate") {
-      std::vector<uint32_t> one;
-      if (!Value(args, &i, &v) || !ParseCounts(v, 0, &one) || one.size() != 1) return "--rate needs a number of jiffies";
-      o.rate = one[0];
-      out->edit.rateGiven = true;
-    } else if (a == "--rates") {
-      if (!Value(args, &i, &v) || !ParseCounts(v, 0, &o.rates)) return "--rates needs jiffies, one per step";
-      out->edit.ratesGiven = true;
-    } else if (a == "--sequence") {
-      if (!Value(args, &i, &v) || !ParseCounts(v, 1, &o.sequence)) return "--sequence needs frame numbers, from 1";
-      for (uint32_t& f : o.sequence) --f;
-      out->edit.sequenceGiven = true;
-    } else if (a == "--title" || a == "--author") {
-      if (!Value(args, &i, &v)) return a + " needs a text";
-      (a == "--title" ? o.title : o.author) = v;
-      (a == "--title" ? out->edit.titleGiven : out->edit.authorGiven) = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option '" + a + "'";
-    } else {
-      files.push_back(a);
+  if (v.sizes.given) {
+    if (!ParseCounts(v.sizes.text, 1, &o.sizes)) return "--sizes needs sizes, 1 to 256";
+    for (const uint32_t s : o.sizes) {
+      if (s > kMaxIconSide) return "--sizes needs sizes, 1 to 256";
     }
+    if (std::set<uint32_t>(o.sizes.begin(), o.sizes.end()).size() != o.sizes.size()) return "--sizes gives a size twice";
   }
+  if (v.hotSpot.given) {
+    if (!ParseHotSpot(v.hotSpot.text, &o.hotSpot)) return "--hotspot needs X,Y (0 to 65535)";
+    o.hotSpotGiven = true;
+  }
+  if (v.depth.given && (!ParseNumber(v.depth.text, &o.depth) ||
+                        (o.depth != 1 && o.depth != 4 && o.depth != 8 && o.depth != 24 && o.depth != 32))) {
+    return "--depth needs 1, 4, 8, 24 or 32";
+  }
+  if (v.rate.given) {
+    std::vector<uint32_t> one;
+    if (!ParseCounts(v.rate.text, 0, &one) || one.size() != 1) return "--rate needs a number of jiffies";
+    o.rate = one[0];
+    out->edit.rateGiven = true;
+  }
+  if (v.rates.given) {
+    if (!ParseCounts(v.rates.text, 0, &o.rates)) return "--rates needs jiffies, one per step";
+    out->edit.ratesGiven = true;
+  }
+  if (v.sequence.given) {
+    if (!ParseCounts(v.sequence.text, 1, &o.sequence)) return "--sequence needs frame numbers, from 1";
+    for (uint32_t& f : o.sequence) --f;
+    out->edit.sequenceGiven = true;
+  }
+  if (v.title.given) {
+    o.title = v.title.text;
+    out->edit.titleGiven = true;
+  }
+  if (v.author.given) {
+    o.author = v.author.text;
+    out->edit.authorGiven = true;
+  }
+  const struct {
+    const OptionValue& value;
+    const char* name;
+    AniEditKind kind;
+  } edits[] = {{v.insert, "--insert", AniEditKind::kInsert},
+               {v.replace, "--replace", AniEditKind::kReplace},
+               {v.deleted, "--delete", AniEditKind::kDelete}};
+  for (const auto& e : edits) {
+    if (!e.value.given) continue;
+    int32_t at = 0;
+    if (!ParseNumber(e.value.text, &at) || at < 1) return std::string(e.name) + " needs a frame number, from 1";
+    if (out->edit.kind != AniEditKind::kNone) return "give one of --insert, --replace and --delete";
+    out->edit.kind = e.kind;
+    out->edit.at = static_cast<uint32_t>(at);
+  }
+  const Args& files = v.files;
   if (files.empty()) return "give the output and one or more frames";
   const bool framesNeeded = out->edit.kind == AniEditKind::kInsert || out->edit.kind == AniEditKind::kReplace;
   if (framesNeeded && files.size() < 2) return "--insert and --replace need frames";
@@ -237,17 +233,9 @@ int EditAnimation(AnimateArgs& a) {
   return kExitOk;
 }
 
-}  // namespace
-
-int CompactAnimatedCursor(const std::string& path) {
-  AnimateArgs a;
-  a.out = path;
-  return EditAnimation(a);
-}
-
-int RunAnimate(const Args& args) {
+int RunAnimate(const AnimateValues& values) {
   AnimateArgs parsed;
-  std::string error = ParseAnimateArgs(args, &parsed);
+  std::string error = ParseAnimateArgs(values, &parsed);
   if (!error.empty()) return UsageError("animate", error);
   const bool editing = parsed.edit.kind != AniEditKind::kNone || (parsed.inputs.empty() && ReplacesFile(parsed.out));
   if (editing) return EditAnimation(parsed);
@@ -282,6 +270,32 @@ int RunAnimate(const Args& args) {
   if (!error.empty()) return ReportError(parsed.out, error);
   PrintSummary(parsed.out, parsed.options, frames, written);
   return kExitOk;
+}
+
+}  // namespace
+
+int CompactAnimatedCursor(const std::string& path) {
+  AnimateArgs a;
+  a.out = path;
+  return EditAnimation(a);
+}
+
+std::function<int()> DefineAnimate(CLI::App* app) {
+  auto v = std::make_shared<AnimateValues>();
+  AddValue(app, "--sizes", "S1,S2,...", &v->sizes, "one page of each size (1 to 256) in every frame");
+  AddValue(app, "--hotspot", "X,Y", &v->hotSpot,
+           "the hot spot at the size of each frame's largest image, scaled with every page");
+  AddValue(app, "--depth", "D", &v->depth, "the depth of every page: 1, 4, 8, 24 or 32");
+  AddValue(app, "--rate", "N", &v->rate, "every step's rate in jiffies (1/60 s; default 6)");
+  AddValue(app, "--rates", "R1,R2,...", &v->rates, "one rate a step, in jiffies");
+  AddValue(app, "--sequence", "F1,F2,...", &v->sequence, "the frame (from 1) of each step");
+  AddValue(app, "--title", "TEXT", &v->title, "the title stored with the file");
+  AddValue(app, "--author", "TEXT", &v->author, "the author stored with the file");
+  AddValue(app, "--insert", "N", &v->insert, "edit FILE in place: put the FRAMEs before frame N");
+  AddValue(app, "--replace", "N", &v->replace, "edit FILE in place: put the one FRAME in the place of frame N");
+  AddValue(app, "--delete", "N", &v->deleted, "edit FILE in place: take frame N and its steps out");
+  AddOperands(app, &v->files);
+  return [v] { return RunAnimate(*v); };
 }
 
 }  // namespace bmpf_tool

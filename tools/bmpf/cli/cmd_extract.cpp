@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 
-#include "cli/batch.h"
+#include "batch/batch.h"
 #include "cli/commands.h"
 #include "cursors/ani_frames.h"
 #include "cursors/ani_timing.h"
@@ -14,71 +15,56 @@
 #include "read/page_name.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
-#include "write/png_write.h"
+#include "save/png_from_image.h"
 #include "files/new_output.h"
 #include "files/spooled_input.h"
 
 namespace bmpf_tool {
 
-const char kExtractHelp[] =
-    "usage: bmpf extract IN DIR [--page N] [--size N] [--depth D] [--frame N]\n"
-    "\n"
+const CommandText kExtractText = {
+    "IN DIR [OPTIONS]",
     "Writes each page of an icon or cursor file (or the one image of a\n"
     "bitmap) into DIR as NAME-N-WxH.png, with the mask as transparency; a\n"
     "cursor page's name also carries its hot spot, NAME-N-WxH-hotspotX,Y.png.\n"
-    "--page N writes only page N, --size N only the pages of N pixels (their\n"
-    "longer side), --depth D only the pages of D bits (PNG-stored pages count\n"
-    "their PNG's bits, 32 for RGBA); given together, a page must match all.\n"
-    "DIR and any missing folders above it are made. IN may be - for standard\n"
-    "input (pages named stdin-N-WxH.png).\n"
+    "Given together, --page, --size and --depth each narrow the pages\n"
+    "written: a page must match all. DIR and any missing folders above it are\n"
+    "made. IN may be - for standard input (pages named stdin-N-WxH.png).\n"
+    "\n"
     "An animated cursor (.ani) gives every frame's pages, as\n"
     "NAME-frameF-N-WxH-hotspotX,Y.png, and its steps in NAME-timing.json: title,\n"
     "author, default rate and each step's frame, rate (in 1/60 s) and delay in\n"
     "ms. --frame N writes frame N only; --page, --size and --depth pick pages\n"
-    "within each frame.\n"
-    "\n"
-    "examples:\n"
-    "  bmpf extract app.ico pages/\n"
-    "  pages/app-1-16x16.png\n"
-    "  pages/app-2-32x32.png\n"
-    "  bmpf extract app.ico big/ --size 256\n";
+    "within each frame.",
+    "bmpf extract app.ico pages/\n"
+    "pages/app-1-16x16.png\n"
+    "pages/app-2-32x32.png\n"
+    "bmpf extract app.ico big/ --size 256"};
 
 namespace {
 
 struct PageFilter {
   bool pageGiven = false;                 // else any page
   int32_t page = 0, size = 0, depth = 0;  // size and depth 0: any
-  uint32_t frame = 0;                     // of an animated cursor; 0: every frame
+  int32_t frame = 0;                      // of an animated cursor; 0: every frame
 };
 
-std::string ParseExtractArgs(const Args& args, std::string* in, std::string* dir, PageFilter* filter) {
-  std::vector<std::string> files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--") {
-      files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      break;
-    } else if (a == "--page") {
-      // Any number: a page that does not exist is the file's error, as elsewhere.
-      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], &filter->page)) return a + " needs a number";
-      filter->pageGiven = true;
-      ++i;
-    } else if (a == "--frame") {
-      int32_t frame = 0;
-      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], &frame) || frame < 1) return a + " needs a number, 1 or more";
-      filter->frame = static_cast<uint32_t>(frame);
-      ++i;
-    } else if (a == "--size" || a == "--depth") {
-      int32_t* value = a == "--size" ? &filter->size : &filter->depth;
-      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], value) || *value < 1)
-        return a + " needs a number, 1 or more";
-      ++i;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option '" + a + "'";
-    } else {
-      files.push_back(a);
-    }
-  }
+// What the command line gave extract.
+struct ExtractValues {
+  OptionValue page, size, depth, frame;
+  Args files;
+};
+
+std::string ParseExtractArgs(const ExtractValues& v, std::string* in, std::string* dir, PageFilter* filter) {
+  // Any page number: a page that does not exist is the file's error, as elsewhere.
+  if (v.page.given && !ParseNumber(v.page.text, &filter->page)) return "--page needs a number";
+  filter->pageGiven = v.page.given;
+  if (v.size.given && (!ParseNumber(v.size.text, &filter->size) || filter->size < 1))
+    return "--size needs a number, 1 or more";
+  if (v.depth.given && (!ParseNumber(v.depth.text, &filter->depth) || filter->depth < 1))
+    return "--depth needs a number, 1 or more";
+  if (v.frame.given && (!ParseNumber(v.frame.text, &filter->frame) || filter->frame < 1))
+    return "--frame needs a number, 1 or more";
+  const Args& files = v.files;
   if (files.size() != 2) return "give one input file and one folder";
   if (files[1] == "-") return "the pages go into a folder, not standard output";
   *in = files[0];
@@ -93,22 +79,45 @@ bool Matches(const PageFilter& f, int32_t page, const SourceImage& image, int32_
   return (!f.pageGiven || f.page == page) && (f.size == 0 || f.size == side) && (f.depth == 0 || f.depth == depth);
 }
 
+// "1, 4 and 8".
+std::string NumberList(const std::set<int32_t>& numbers) {
+  std::string out;
+  size_t i = 0;
+  for (const int32_t n : numbers) {
+    if (i > 0) out += i + 1 == numbers.size() ? " and " : ", ";
+    out += std::to_string(n);
+    ++i;
+  }
+  return out;
+}
+
+// Why nothing was written: the filter, and the sizes and depths there are.
+std::string NoMatch(const PageFilter& f, const std::set<int32_t>& sides, const std::set<int32_t>& depths) {
+  std::string asked;
+  if (f.pageGiven) asked += " --page " + std::to_string(f.page);
+  if (f.size) asked += " --size " + std::to_string(f.size);
+  if (f.depth) asked += " --depth " + std::to_string(f.depth);
+  return "no page matches" + asked + "; its pages are of size" + (sides.size() == 1 ? " " : "s ") +
+         NumberList(sides) + " and depth" + (depths.size() == 1 ? " " : "s ") + NumberList(depths);
+}
+
 // What one extraction wrote and skipped so far, and whether all went well.
 struct Extraction {
   std::string in, dir;  // as given
   PageFilter filter;
   bool allOk = true, madeFolder = false;
   int32_t written = 0, skipped = 0;
+  std::set<int32_t> sides, depths;  // of the pages loaded, for a filter none matches
 };
 
-// Writes `path` (a new output, as the pages are) unless it is the input or
-// exists and may not be replaced; false when the run must stop.
-bool WriteOutput(Extraction* x, const std::string& out, const std::function<std::string(const std::string&)>& write) {
+// Writes `out` (a new output, as the pages are) unless it is the input or
+// exists and may not be replaced.
+void WritePageFile(Extraction* x, const std::string& out, const std::function<std::string(const std::string&)>& write) {
   const std::string same = InputFiles({x->in}).Find(out);
   if (!same.empty()) {
     ReportError(out, "is the input " + same + "; nothing was written (give another folder)");
     x->allOk = false;
-    return true;
+    return;
   }
   // Pages of another file of the same name, or of an earlier run, are
   // not written over unless asked.
@@ -120,17 +129,16 @@ bool WriteOutput(Extraction* x, const std::string& out, const std::function<std:
       ReportError(out, "exists (give --force to replace it, or -n to skip it)");
       x->allOk = false;
     }
-    return true;
+    return;
   }
   const std::string error = WriteNewFile(out, write);
   if (!error.empty()) {
     ReportError(out, error);
     x->allOk = false;
-    return true;
+    return;
   }
-  printf("%s\n", out.c_str());
+  printf("%s\n", Printable(out).c_str());
   ++x->written;
-  return true;
 }
 
 // Makes the folder the first time a file goes into it; "" or why not.
@@ -159,6 +167,8 @@ int ExtractPages(const Input& input, int32_t pages, const std::string& stem, Ext
     }
     const IconEntry* entry = icon.entries.empty() ? nullptr : &icon.entries[static_cast<size_t>(page - 1)];
     const int32_t depth = entry ? static_cast<int32_t>(entry->bitsPerPixel) : info.bitsPerPixel;
+    x->sides.insert(static_cast<int32_t>(std::max(image.Width(), image.Height())));
+    x->depths.insert(depth);
     if (!Matches(x->filter, page, image, depth)) continue;
     const std::string folderError = NeedFolder(x);
     if (!folderError.empty()) return ReportError(x->dir, folderError);
@@ -166,24 +176,25 @@ int ExtractPages(const Input& input, int32_t pages, const std::string& stem, Ext
     const HotSpot hotSpot = cursor ? EntryHotSpot(*entry) : HotSpot();
     const std::string out =
         x->dir + "/" + PageName(stem, page, image.Width(), image.Height(), cursor ? &hotSpot : nullptr) + ".png";
-    WriteOutput(x, out, [&](const std::string& work) { return WritePng(work, image); });
+    WritePageFile(x, out, [&](const std::string& work) { return WritePng(work, image); });
   }
   return -1;
 }
 
 // Every frame of an animated cursor (or frame N), each frame's pages as
-// STEM-frameF-N-WxH.png, and the steps as STEM-timing.json.
+// STEM-frameF-N-WxH.png, and the steps as STEM-timing.json; the exit
+// status when the run must stop, else -1.
 int ExtractFrames(const Input& input, const std::string& stem, Extraction* x) {
   const std::string fault = AniFault(input);
   if (!fault.empty()) return ReportError(input.MessageName(), fault);
   const AnimatedCursor& ani = input.Description().ani;
   const uint32_t frames = static_cast<uint32_t>(ani.frames.size());
-  if (x->filter.frame > frames) {
+  if (x->filter.frame > static_cast<int32_t>(frames)) {
     return ReportError(input.MessageName(),
                        "no frame " + std::to_string(x->filter.frame) + " (it has " + FrameCount(frames) + ")");
   }
   for (uint32_t f = 1; f <= frames; ++f) {
-    if (x->filter.frame != 0 && x->filter.frame != f) continue;
+    if (x->filter.frame != 0 && static_cast<uint32_t>(x->filter.frame) != f) continue;
     Input frame;
     std::string why = OpenAniFrame(input, f, &frame);
     const int32_t pages = why.empty() ? CountInputPages(frame, &why) : 0;
@@ -198,16 +209,13 @@ int ExtractFrames(const Input& input, const std::string& stem, Extraction* x) {
   if (x->written == 0) return -1;
   const std::string folderError = NeedFolder(x);
   if (!folderError.empty()) return ReportError(x->dir, folderError);
-  WriteOutput(x, x->dir + "/" + stem + "-timing.json",
-              [&](const std::string& work) { return WriteAniTiming(work, ani); });
+  WritePageFile(x, x->dir + "/" + stem + "-timing.json", [&](const std::string& work) { return WriteAniTiming(work, ani); });
   return -1;
 }
 
-}  // namespace
-
-int RunExtract(const Args& args) {
+int RunExtract(const ExtractValues& v) {
   Extraction x;
-  const std::string usage = ParseExtractArgs(args, &x.in, &x.dir, &x.filter);
+  const std::string usage = ParseExtractArgs(v, &x.in, &x.dir, &x.filter);
   if (!usage.empty()) return UsageError("extract", usage);
   const std::string& in = x.in;
   Input input;
@@ -227,8 +235,21 @@ int RunExtract(const Args& args) {
     const int stop = ExtractPages(input, pages, stem, &x);
     if (stop >= 0) return stop;
   }
-  if (x.written == 0 && x.skipped == 0 && x.allOk) return ReportError(InputName(in), "no page matches");
+  if (x.written == 0 && x.skipped == 0 && x.allOk) return ReportError(InputName(in), NoMatch(x.filter, x.sides, x.depths));
   return x.allOk ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+std::function<int()> DefineExtract(CLI::App* app) {
+  auto v = std::make_shared<ExtractValues>();
+  AddValue(app, "--page", "N", &v->page, "write only page N");
+  AddValue(app, "--size", "N", &v->size, "write only the pages of N pixels (their longer side)");
+  AddValue(app, "--depth", "D", &v->depth,
+           "write only the pages of D bits (PNG-stored pages count their PNG's bits, 32 for RGBA)");
+  AddValue(app, "--frame", "N", &v->frame, "of an animated cursor (.ani), write only frame N's pages");
+  AddOperands(app, &v->files);
+  return [v] { return RunExtract(*v); };
 }
 
 }  // namespace bmpf_tool

@@ -10,24 +10,21 @@
 #include "read/input_image.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
-#include "write/output_names.h"
-#include "write/png_write.h"
-#include "write/terminal_output.h"
+#include "outputs/output_names.h"
+#include "save/png_from_image.h"
+#include "outputs/terminal_output.h"
 
 namespace bmpf_tool {
 
-const char kSheetHelp[] =
-    "usage: bmpf sheet IN OUT.png\n"
-    "\n"
+const CommandText kSheetText = {
+    "IN OUT.png",
     "Draws every page of an icon or cursor file (or the one image of a\n"
     "bitmap or PNG) side by side over a checkerboard, each labelled with its\n"
     "size and depth, so that transparency shows. IN may be - for standard\n"
     "input and OUT - for standard output. An animated cursor (.ani) is drawn\n"
     "one step after another, each its frame's largest page, labelled with the\n"
-    "frame and the step's delay (f2 100ms).\n"
-    "\n"
-    "example:\n"
-    "  bmpf sheet app.ico app-sheet.png\n";
+    "frame and the step's delay (f2 100ms).",
+    "bmpf sheet app.ico app-sheet.png"};
 
 namespace {
 
@@ -44,15 +41,12 @@ int WriteSheet(const std::string& in, const std::string& out, const std::vector<
   const std::string outName = toStdout ? "standard output" : out;
   if (!error.empty()) return ReportError(outName, error);
   // The summary goes to standard error when the sheet itself goes to standard output.
-  fprintf(toStdout ? stderr : stdout, "%s: %zu %s%s, %u x %u\n", outName.c_str(), cells.size(), unit,
+  fprintf(toStdout ? stderr : stdout, "%s: %zu %s%s, %u x %u\n", Printable(outName).c_str(), cells.size(), unit,
           cells.size() == 1 ? "" : "s", sheet.width, sheet.height);
   return allOk ? kExitOk : kExitFailed;
 }
 
-}  // namespace
-
-int RunSheet(const Args& args) {
-  const Args files = FilesOnly(args);
+int RunSheet(const Args& files) {
   if (files.size() != 2) return UsageError("sheet", "give one input file and one output PNG");
   const std::string& in = files[0];
   const std::string& out = files[1];
@@ -113,6 +107,14 @@ int RunSheet(const Args& args) {
   }
   if (cells.empty()) return kExitFailed;
   return WriteSheet(in, out, cells, allOk);
+}
+
+}  // namespace
+
+std::function<int()> DefineSheet(CLI::App* app) {
+  auto files = std::make_shared<Args>();
+  AddOperands(app, files.get());
+  return [files] { return RunSheet(*files); };
 }
 
 }  // namespace bmpf_tool

@@ -1,15 +1,16 @@
 // bmpf theme: a whole cursor theme between Windows and X11.
 #include <stdio.h>
 
+#include <memory>
+
 #include "cli/commands.h"
 #include "cursors/theme.h"
 #include "report/messages.h"
 
 namespace bmpf_tool {
 
-const char kThemeHelp[] =
-    "usage: bmpf theme IN OUT\n"
-    "\n"
+const CommandText kThemeText = {
+    "IN OUT",
     "Converts a whole cursor theme folder. A Windows theme (its install.inf\n"
     "scheme, else .ani and .cur files of the usual names: Normal Select,\n"
     "Busy, Text Select, Vertical Resize, Link Select, ...) becomes an X11 theme\n"
@@ -21,14 +22,13 @@ const char kThemeHelp[] =
     "cursor (.cur) for the others, and an install.inf of the scheme. Every\n"
     "size, frame, delay and hot spot is kept, as 'bmpf convert' converts\n"
     "cursors. Prints what each role became; files are replaced only with\n"
-    "--force.\n"
-    "\n"
-    "examples:\n"
-    "  bmpf theme 'Windows Aero' ~/.icons/aero\n"
-    "  bmpf theme /usr/share/icons/DMZ-White dmz-windows\n";
+    "--force.",
+    "bmpf theme 'Windows Aero' ~/.icons/aero\n"
+    "bmpf theme /usr/share/icons/DMZ-White dmz-windows"};
 
-int RunTheme(const Args& args) {
-  const Args files = FilesOnly(args);
+namespace {
+
+int RunTheme(const Args& files) {
   if (files.size() != 2) return UsageError("theme", "give the theme folder and the folder to write");
   std::vector<ThemeLine> lines;
   const std::string error = ConvertTheme(files[0], files[1], &lines);
@@ -44,6 +44,14 @@ int RunTheme(const Args& args) {
   if (!error.empty()) return ReportError(files[0], error);
   printf("%s: %zu cursor%s\n", files[1].c_str(), lines.size(), lines.size() == 1 ? "" : "s");
   return ok ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+std::function<int()> DefineTheme(CLI::App* app) {
+  auto files = std::make_shared<Args>();
+  AddOperands(app, files.get());
+  return [files] { return RunTheme(*files); };
 }
 
 }  // namespace bmpf_tool

@@ -7,15 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "cli/file_list.h"
-#include "cli/output_paths.h"
-#include "write/icon_output.h"
-#include "write/png_stream.h"
+#include "batch/file_list.h"
+#include "batch/output_paths.h"
+#include "icons/icon_output.h"
+#include "png/png_writer.h"
+#include "save/reduction.h"
 
 namespace bmpf_tool {
 
-// The pages of each input a batch converts: page N (--page N), the largest
-// (by pixels, then by depth), or every page, each into a file of its own.
+class Input;
+
+// The pages of each input a conversion takes: page N (--page N), the
+// largest (by pixels, then by depth), or (a batch) every page, each into a
+// file of its own.
 enum class BatchPages { kNumber, kLargest, kAll };
 
 struct ConvertArgs {
@@ -24,7 +28,7 @@ struct ConvertArgs {
   int32_t page = 1;
   bool pageGiven = false;
   int32_t frame = 0;  // of an animated cursor input, from 1; 0: none given (the first)
-  BatchPages batchPages = BatchPages::kLargest;  // -o DIR; --page N sets kNumber
+  BatchPages batchPages = BatchPages::kLargest;  // --page N sets kNumber
   int32_t inPage = 1;
   bool inPageGiven = false;
   int32_t format = 0;  // 0: PNG, or unless formatGiven from OUT's name
@@ -38,7 +42,7 @@ struct ConvertArgs {
   int32_t threads = 0;  // -j: a batch's files at once, or one PNG's threads; 0: every core
   bool threadsGiven = false;
   bool pngLevelGiven = false;
-  PngOptions png;  // PNG outputs: --png-level, and threads as -j says
+  png_codec::PngOptions png;  // PNG outputs: --png-level, and threads as -j says
   std::vector<std::string> inputs;
   std::string filesFrom;  // --files-from: a list of inputs, "-" for standard input
   bool nullSeparated = false;
@@ -47,12 +51,19 @@ struct ConvertArgs {
   OutputNaming naming;  // batch outputs: flat or --keep-paths, --base
   bool skipExisting = false;
   std::string report;  // --report FILE|-
+  Reduction reduction;  // --dither, --palette: reductions to a palette
+  bool reductionGiven = false;
 };
 
 // Converts one input into one output; "" on success (*skipped set when -n
 // kept an existing output), else the reason, starting with the name of the
-// file it concerns. The output is checked before the input is read.
-std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped);
+// file it concerns. The output is checked before the input is read. It is
+// written at `writeAt` when given (the same file reached through a folder's
+// descriptor, where a symlink at its name is refused), and named `out` in
+// messages. `opened`, when given, is `in` opened already (a batch
+// converting its pages one by one), read in place of opening it again.
+std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
+                        const std::string& writeAt = "", const Input* opened = nullptr);
 
 // Converts the inputs given and listed (the shard's share of them) into
 // the batch folder, a chunk at a time; the exit status.

@@ -13,7 +13,6 @@
 #include "files/spooled_input.h"
 #include "read/input_image.h"
 #include "report/messages.h"
-#include "write/output_names.h"
 
 namespace bmpf_tool {
 namespace {
@@ -21,27 +20,6 @@ namespace {
 bool EndsWith(const std::string& s, const char* end) {
   const std::string e(end);
   return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
-}
-
-// IN, OUT and whether --format x11 is given; false when the arguments are
-// not two files with at most that option.
-bool ReadArgs(const Args& args, std::string* in, std::string* out, bool* x11) {
-  std::vector<std::string> files;
-  *x11 = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--format" && i + 1 < args.size() && args[i + 1] == "x11") {
-      *x11 = true;
-      ++i;
-    } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return false;
-    } else {
-      files.push_back(args[i]);
-    }
-  }
-  if (files.size() != 2) return false;
-  *in = files[0];
-  *out = files[1];
-  return true;
 }
 
 // True when the file at `path` is an X11 cursor file.
@@ -55,31 +33,24 @@ bool IsX11File(const std::string& path) {
 
 }  // namespace
 
-bool IsCursorConversion(const Args& args) {
-  std::string in, out;
-  bool x11 = false;
-  if (!ReadArgs(args, &in, &out, &x11)) {
-    for (size_t i = 0; i + 1 < args.size(); ++i) {
-      if (args[i] == "--format" && args[i + 1] == "x11") return true;  // to be refused in words
-    }
-    return false;
-  }
-  return x11 || IsX11File(in);
+bool IsCursorConversion(const std::string& format, const Args& files) {
+  return format == "x11" || (!files.empty() && IsX11File(files[0]));
 }
 
-int RunCursorConversion(const Args& args) {
-  std::string in, out;
-  bool x11 = false;
-  if (!ReadArgs(args, &in, &out, &x11)) {
+int RunCursorConversion(const Args& files, bool x11, bool others) {
+  if (files.size() != 2 || others) {
     return UsageError("convert", "--format x11, and an X11 cursor input, take IN OUT and no other option");
   }
+  const std::string& in = files[0];
+  const std::string& out = files[1];
+  std::string error;
   const bool fromX11 = !x11;
   if (fromX11 && !EndsWith(out, ".ani") && !EndsWith(out, ".cur")) {
     return ReportError(out, "an X11 cursor converts to an animated cursor (.ani) or a cursor (.cur)");
   }
   if (x11 && IsX11File(in)) return ReportError(InputName(in), "is an X11 cursor already");
   bool skipped = false;
-  std::string error = CheckNewOutput(out, {in}, &skipped);
+  error = CheckNewOutput(out, {in}, &skipped);
   if (!error.empty()) return ReportError(out, error);
   if (skipped) {
     ReportSkipped(out);

@@ -68,7 +68,7 @@ std::string AniInfoJson(const AnimatedCursor& ani) {
       list += (pages++ ? ", " : "") + PageJson(f + 1, p + 1, frame, frame.directory.entries[p]);
     }
   }
-  std::string out = std::string("\"format\": 0, \"formatName\": ") + JsonQuote(kAniFormatName) +
+  std::string out = std::string("\"format\": null, \"formatName\": ") + JsonQuote(kAniFormatName) +
                     ", \"pageCount\": " + std::to_string(pages) + ", \"pages\": [" + list + "]";
   out += ", \"title\": " + JsonQuote(ani.title) + ", \"author\": " + JsonQuote(ani.author) +
          ", \"frameCount\": " + std::to_string(ani.frames.size()) + ", \"defaultRate\": " +

@@ -12,8 +12,9 @@ namespace bmpf_tool {
 // The text lines, the first naming the file as `name`.
 std::string AniInfoText(const std::string& name, const AnimatedCursor& ani);
 
-// The members of the file's JSON object after "file" (format, formatName,
-// pageCount and pages, each page with its frame, then the animation's).
+// The members of the file's JSON object after "file" (format, null: the
+// module has no code for it; formatName, pageCount and pages, each page
+// with its frame; then the animation's).
 std::string AniInfoJson(const AnimatedCursor& ani);
 
 // The file's format name.

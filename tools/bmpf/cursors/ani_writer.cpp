@@ -12,7 +12,7 @@
 #include "pixels/icon_sizes.h"
 #include "read/byte_order.h"
 #include "report/messages.h"
-#include "write/icon_output.h"
+#include "icons/icon_output.h"
 
 namespace bmpf_tool {
 namespace {
@@ -200,13 +200,15 @@ std::string AppendFrame(const Input& input, bool asStored, const AniWriteOptions
     }
     return AppendFrameBytes(input, out);
   }
-  const std::string work = MakeTemporary(TemporaryFolder() + "/bmpf-frame", "frame", 0600);
-  if (work.empty()) return "cannot make a temporary file for a frame";
+  // The frame is made in a file of no name, gone with its descriptor.
+  const int fd = MakeUnnamedFile(TemporaryFolder());
+  if (fd < 0) return "cannot make a temporary file for a frame";
+  const std::string work = DescriptorPath(fd);
   std::string error = MakeFrame(input, o, work, written);
   Input made;
   if (error.empty()) error = made.Open(work);
   if (error.empty()) error = AppendFrameBytes(made, out);
-  ForgetTemporary(work, true);
+  close(fd);
   return error;
 }
 

@@ -1,12 +1,14 @@
 #include "cursors/from_x11.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "cursors/ani_file.h"
 #include "cursors/ani_layout.h"
 #include "cursors/ani_writer.h"
 #include "files/temporary_files.h"
-#include "write/icon_output.h"
+#include "icons/icon_output.h"
 
 namespace bmpf_tool {
 namespace {
@@ -25,11 +27,11 @@ std::string WriteFrame(const std::string& path, const std::vector<const X11Image
   return "";
 }
 
-// Removes the temporary files of the frames when done.
+// The files of no name the frames are made in, closed when done.
 struct FrameFiles {
-  std::vector<std::string> paths;
+  std::vector<int> fds;
   ~FrameFiles() {
-    for (const std::string& p : paths) ForgetTemporary(p, true);
+    for (const int fd : fds) close(fd);
   }
 };
 
@@ -75,9 +77,10 @@ std::string WriteFromX11(const std::string& path, const std::vector<X11Image>& i
   std::vector<FrameSource> sources;
   AniWriteOptions options;
   for (size_t f = 0; f < frames.size(); ++f) {
-    const std::string work = MakeTemporary(TemporaryFolder() + "/bmpf-frame", "frame", 0600);
-    if (work.empty()) return "cannot make a temporary file for a frame";
-    files.paths.push_back(work);
+    const int fd = MakeUnnamedFile(TemporaryFolder());
+    if (fd < 0) return "cannot make a temporary file for a frame";
+    files.fds.push_back(fd);
+    const std::string work = DescriptorPath(fd);
     error = WriteFrame(work, frames[f]);
     if (error.empty()) error = inputs[f].Open(work, "image " + std::to_string(f + 1));
     if (!error.empty()) return "frame " + std::to_string(f + 1) + ": " + error;

@@ -12,7 +12,7 @@
 #include <map>
 #include <sstream>
 
-#include "cli/batch.h"
+#include "batch/batch.h"
 #include "cursors/cursor_roles.h"
 #include "cursors/from_x11.h"
 #include "cursors/install_inf.h"

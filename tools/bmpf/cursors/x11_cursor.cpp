@@ -10,7 +10,7 @@
 
 #include "cursors/ani_file.h"
 #include "cursors/ani_frames.h"
-#include "write/icon_output.h"
+#include "icons/icon_output.h"
 
 namespace bmpf_tool {
 namespace {

@@ -9,10 +9,10 @@
 namespace bmpf_tool {
 
 struct FileHeader {
-  bool array = false;       // an OS/2 bitmap array: its first bitmap's headers follow
-  uint64_t infoAt = 0;      // where the information header begins
-  uint32_t totalSize = 0;   // as stored
-  uint32_t pixelOffset = 0; // as stored, from the start of the file
+  bool array = false;        // an OS/2 bitmap array: its first bitmap's headers follow
+  uint64_t infoAt = 0;       // where the information header begins
+  uint32_t totalSize = 0;    // as stored
+  uint32_t pixelOffset = 0;  // as stored, from the start of the file
 };
 
 // Reads the header(s) at the start of the file; false unless they are a

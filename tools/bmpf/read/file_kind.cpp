@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "filter/file_layout.h"
-#include "read/file_header.h"
-#include "read/info_header.h"
 #include "read/describe.h"
+#include "read/file_header.h"
 #include "read/icon_directory.h"
+#include "read/info_header.h"
 
 namespace bmpf_tool {
 namespace {
@@ -163,7 +163,8 @@ std::string WhyRefused(const std::vector<uint8_t>& head, int32_t result) {
   bmpf::IconDirectory icon;
   if (result == BMPF_NOT_MINE && head.size() >= bmpf::kIconDirSize && bmpf::ParseIconDirectory(head.data(), &icon)) {
     // A well-formed icon or cursor whose page the module does not take.
-    return std::string(icon.type == kIconTypeCursor ? "a cursor" : "an icon") + " page of a kind bmpf cannot read" + code;
+    return std::string(icon.type == kIconTypeCursor ? "a cursor" : "an icon") + " page of a kind bmpf cannot read" +
+           code;
   }
   if (result == BMPF_NOT_MINE) return "not a bitmap, icon or cursor file; " + std::string(kReadableInputs) + code;
   if (result == BMPF_ERR_BAD_LAYOUT) {

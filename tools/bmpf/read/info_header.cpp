@@ -48,8 +48,7 @@ void TakeMasks(const ByteSource& file, uint64_t at, const uint8_t* h, InfoHeader
     for (unsigned i = 0; i < count; ++i) out->masks[i] = LoadLe32(h + kInfoRedMask + 4 * i);
     return;
   }
-  out->maskBytesAfter =
-      out->compression == kCompressionAlphaBitFields ? kAlphaBitFieldMasksBytes : kBitFieldMasksBytes;
+  out->maskBytesAfter = out->compression == kCompressionAlphaBitFields ? kAlphaBitFieldMasksBytes : kBitFieldMasksBytes;
   uint8_t raw[kAlphaBitFieldMasksBytes] = {};
   if (!file.ReadAt(at + out->size, raw, out->maskBytesAfter)) {
     out->masksCutShort = true;
@@ -100,8 +99,8 @@ bool InfoHeader::BitFields() const {
 }
 
 bool InfoHeader::RunLength() const {
-  return variant != HeaderVariant::kCore && ((compression == kCompressionRle8 && bits == 8) ||
-                                              (compression == kCompressionRle4 && bits == 4));
+  return variant != HeaderVariant::kCore &&
+         ((compression == kCompressionRle8 && bits == 8) || (compression == kCompressionRle4 && bits == 4));
 }
 
 uint32_t InfoHeader::Width() const { return Magnitude(width); }

@@ -7,8 +7,8 @@
 #include <stdint.h>
 
 #include "cursors/ani_file.h"
-#include "read/byte_source.h"
 #include "read/bitmap_layout.h"
+#include "read/byte_source.h"
 #include "read/file_header.h"
 #include "read/icon_directory.h"
 #include "read/info_header.h"

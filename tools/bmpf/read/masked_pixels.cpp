@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "pixels/pixel_limit.h"
 #include "filter/file_layout.h"
+#include "pixels/pixel_limit.h"
 #include "read/byte_order.h"
 
 namespace bmpf_tool {
@@ -186,7 +186,8 @@ std::string ReadMaskedLayout(const InputDescription& input, MaskedLayout* layout
     if (h.masksCutShort) return "the bit-field masks are cut short";
     const std::string fault = MaskFault(l.masks, h.bits);
     const bool withAlpha = h.size >= bmpf::kHeaderAlphaMaskFrom || h.compression == bmpf::kCompressionAlphaBitFields;
-    if (!fault.empty()) return "bit-field masks bmpf cannot read (" + MaskWords(l.masks, withAlpha, h.bits) + "): " + fault;
+    if (!fault.empty())
+      return "bit-field masks bmpf cannot read (" + MaskWords(l.masks, withAlpha, h.bits) + "): " + fault;
   }
   *layout = l;
   return "";

@@ -5,7 +5,6 @@
 #include "pixels/pixel_limit.h"
 #include "read/info_header.h"
 
-
 namespace bmpf_tool {
 
 void MarkUsedIndices(const uint8_t* row, uint32_t width, int32_t bits, bool* used) {
