@@ -59,7 +59,8 @@ void Report(const char* path, int size, FrameInfoCall frameInfo) {
     HCURSOR frame = frameInfo(cursor, 0, i, &rate, &steps);
     ICONINFO info = {};
     BITMAP bm = {};
-    if (!frame || !GetIconInfo(frame, &info) || !GetObject(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm)) {
+    if (!frame || !GetIconInfo(frame, &info) ||
+        !GetObject(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm)) {
       printf("step %lu unreadable\n", static_cast<unsigned long>(i + 1));
       continue;
     }

@@ -12,9 +12,9 @@
 #include "files/new_output.h"
 #include "files/safe_edit.h"
 #include "files/spooled_input.h"
-#include "report/messages.h"
 #include "icons/icon_output.h"
 #include "outputs/terminal_output.h"
+#include "report/messages.h"
 
 namespace bmpf_tool {
 
@@ -91,7 +91,8 @@ std::string ParseAnimateArgs(const AnimateValues& v, AnimateArgs* out) {
     for (const uint32_t s : o.sizes) {
       if (s > kMaxIconSide) return "--sizes needs sizes, 1 to 256";
     }
-    if (std::set<uint32_t>(o.sizes.begin(), o.sizes.end()).size() != o.sizes.size()) return "--sizes gives a size twice";
+    if (std::set<uint32_t>(o.sizes.begin(), o.sizes.end()).size() != o.sizes.size())
+      return "--sizes gives a size twice";
   }
   if (v.hotSpot.given) {
     if (!ParseHotSpot(v.hotSpot.text, &o.hotSpot)) return "--hotspot needs X,Y (0 to 65535)";
@@ -224,9 +225,8 @@ int EditAnimation(AnimateArgs& a) {
   if (error.empty()) error = CheckSteps(a.options, frames.size());
   if (!error.empty()) return ReportError(a.out, error + "; left as it was");
   std::vector<WrittenFrame> written;
-  error = EditInPlace(a.out, [&](const std::string& work) {
-    return WriteAnimatedCursor(work, inputs, frames, a.options, &written);
-  });
+  error = EditInPlace(
+      a.out, [&](const std::string& work) { return WriteAnimatedCursor(work, inputs, frames, a.options, &written); });
   if (!error.empty()) return ReportError(a.out, error);
   PrintSummary(a.out, a.options, frames, written);
   WarnOfUnshownFrames(a.out, a.options, frames.size());

@@ -112,7 +112,8 @@ struct Extraction {
 
 // Writes `out` (a new output, as the pages are) unless it is the input or
 // exists and may not be replaced.
-void WritePageFile(Extraction* x, const std::string& out, const std::function<std::string(const std::string&)>& write) {
+void WritePageFile(Extraction* x, const std::string& out,
+                   const std::function<std::string(const std::string&)>& write) {
   const std::string same = InputFiles({x->in}).Find(out);
   if (!same.empty()) {
     ReportError(out, "is the input " + same + "; nothing was written (give another folder)");
@@ -209,7 +210,8 @@ int ExtractFrames(const Input& input, const std::string& stem, Extraction* x) {
   if (x->written == 0) return -1;
   const std::string folderError = NeedFolder(x);
   if (!folderError.empty()) return ReportError(x->dir, folderError);
-  WritePageFile(x, x->dir + "/" + stem + "-timing.json", [&](const std::string& work) { return WriteAniTiming(work, ani); });
+  WritePageFile(x, x->dir + "/" + stem + "-timing.json",
+                [&](const std::string& work) { return WriteAniTiming(work, ani); });
   return -1;
 }
 
@@ -235,7 +237,9 @@ int RunExtract(const ExtractValues& v) {
     const int stop = ExtractPages(input, pages, stem, &x);
     if (stop >= 0) return stop;
   }
-  if (x.written == 0 && x.skipped == 0 && x.allOk) return ReportError(InputName(in), NoMatch(x.filter, x.sides, x.depths));
+  if (x.written == 0 && x.skipped == 0 && x.allOk) {
+    return ReportError(InputName(in), NoMatch(x.filter, x.sides, x.depths));
+  }
   return x.allOk ? kExitOk : kExitFailed;
 }
 

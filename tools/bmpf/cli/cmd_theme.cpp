@@ -9,22 +9,21 @@
 
 namespace bmpf_tool {
 
-const CommandText kThemeText = {
-    "IN OUT",
-    "Converts a whole cursor theme folder. A Windows theme (its install.inf\n"
-    "scheme, else .ani and .cur files of the usual names: Normal Select,\n"
-    "Busy, Text Select, Vertical Resize, Link Select, ...) becomes an X11 theme\n"
-    "in OUT: cursors/ with each role's X11 cursor (left_ptr, watch, xterm,\n"
-    "sb_v_double_arrow, hand2, ...) and its aliases as links (default,\n"
-    "wait, text, ns-resize, pointer, ...), and index.theme; copy OUT to\n"
-    "~/.icons/NAME to use it. An X11 theme (a folder with cursors/ or\n"
-    "index.theme) becomes a Windows one: an .ani for each animated cursor, a\n"
-    "cursor (.cur) for the others, and an install.inf of the scheme. Every\n"
-    "size, frame, delay and hot spot is kept, as 'bmpf convert' converts\n"
-    "cursors. Prints what each role became; files are replaced only with\n"
-    "--force.",
-    "bmpf theme 'Windows Aero' ~/.icons/aero\n"
-    "bmpf theme /usr/share/icons/DMZ-White dmz-windows"};
+const CommandText kThemeText = {"IN OUT",
+                                "Converts a whole cursor theme folder. A Windows theme (its install.inf\n"
+                                "scheme, else .ani and .cur files of the usual names: Normal Select,\n"
+                                "Busy, Text Select, Vertical Resize, Link Select, ...) becomes an X11 theme\n"
+                                "in OUT: cursors/ with each role's X11 cursor (left_ptr, watch, xterm,\n"
+                                "sb_v_double_arrow, hand2, ...) and its aliases as links (default,\n"
+                                "wait, text, ns-resize, pointer, ...), and index.theme; copy OUT to\n"
+                                "~/.icons/NAME to use it. An X11 theme (a folder with cursors/ or\n"
+                                "index.theme) becomes a Windows one: an .ani for each animated cursor, a\n"
+                                "cursor (.cur) for the others, and an install.inf of the scheme. Every\n"
+                                "size, frame, delay and hot spot is kept, as 'bmpf convert' converts\n"
+                                "cursors. Prints what each role became; files are replaced only with\n"
+                                "--force.",
+                                "bmpf theme 'Windows Aero' ~/.icons/aero\n"
+                                "bmpf theme /usr/share/icons/DMZ-White dmz-windows"};
 
 namespace {
 

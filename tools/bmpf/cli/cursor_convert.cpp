@@ -60,7 +60,8 @@ int RunCursorConversion(const Args& files, bool x11, bool others) {
     std::vector<X11Image> images;
     error = ReadX11Cursor(in, &images);
     if (!error.empty()) return ReportError(InputName(in), error);
-    error = WriteNewFile(out, [&](const std::string& work) { return WriteFromX11(work, images, EndsWith(out, ".ani")); });
+    error =
+        WriteNewFile(out, [&](const std::string& work) { return WriteFromX11(work, images, EndsWith(out, ".ani")); });
     if (!error.empty()) return ReportError(out, error);
     printf("%s: from %zu X11 image%s\n", out.c_str(), images.size(), images.size() == 1 ? "" : "s");
     return kExitOk;

@@ -59,7 +59,8 @@ std::string PlanAniEdit(const AnimatedCursor& old, size_t oldInput, const std::v
     if (edit.kind == AniEditKind::kDelete && f == edit.at) continue;
     frames->push_back(FrameSource{oldInput, f, "was frame " + std::to_string(f), true});
   }
-  if (edit.kind == AniEditKind::kInsert && edit.at == count + 1) frames->insert(frames->end(), added.begin(), added.end());
+  if (edit.kind == AniEditKind::kInsert && edit.at == count + 1)
+    frames->insert(frames->end(), added.begin(), added.end());
   KeepSteps(old, edit, edit.kind == AniEditKind::kInsert ? added.size() : 0, o);
   return "";
 }

@@ -325,9 +325,7 @@ AnimatedCursor ReadAnimatedCursor(const ByteSource& file) {
 
 std::string FrameCount(size_t frames) { return std::to_string(frames) + (frames == 1 ? " frame" : " frames"); }
 
-uint64_t RateMilliseconds(uint32_t jiffies) {
-  return uint64_t{jiffies} * 1000 / kJiffiesPerSecond;
-}
+uint64_t RateMilliseconds(uint32_t jiffies) { return uint64_t{jiffies} * 1000 / kJiffiesPerSecond; }
 
 uint32_t PageWidth(const IconEntry& entry) { return entry.png ? entry.pngWidth : entry.width; }
 uint32_t PageHeight(const IconEntry& entry) { return entry.png ? entry.pngHeight : entry.height; }

@@ -23,10 +23,10 @@ std::string PageText(const AniFrame& f, const IconEntry& e) {
 }
 
 std::string PageJson(size_t frame, size_t page, const AniFrame& f, const IconEntry& e) {
-  std::string out = "{\"frame\": " + std::to_string(frame) + ", \"page\": " + std::to_string(page) +
-                    ", \"storedAs\": \"" + (e.png ? "png" : "bitmap") + "\", \"width\": " +
-                    std::to_string(PageWidth(e)) + ", \"height\": " + std::to_string(PageHeight(e)) +
-                    ", \"bitsPerPixel\": " + std::to_string(PageBits(e));
+  std::string out =
+      "{\"frame\": " + std::to_string(frame) + ", \"page\": " + std::to_string(page) + ", \"storedAs\": \"" +
+      (e.png ? "png" : "bitmap") + "\", \"width\": " + std::to_string(PageWidth(e)) +
+      ", \"height\": " + std::to_string(PageHeight(e)) + ", \"bitsPerPixel\": " + std::to_string(PageBits(e));
   if (f.directory.type == kIconTypeCursor) {
     const HotSpot h = EntryHotSpot(e);
     out += ", \"hotSpot\": {\"x\": " + std::to_string(h.x) + ", \"y\": " + std::to_string(h.y) + "}";
@@ -37,8 +37,8 @@ std::string PageJson(size_t frame, size_t page, const AniFrame& f, const IconEnt
 }  // namespace
 
 std::string AniInfoText(const std::string& name, const AnimatedCursor& ani) {
-  std::string out = name + ": " + kAniFormatName + ", " + Count(ani.frames.size(), "frame") + ", " +
-                    Count(ani.steps.size(), "step");
+  std::string out =
+      name + ": " + kAniFormatName + ", " + Count(ani.frames.size(), "frame") + ", " + Count(ani.steps.size(), "step");
   if (!ani.title.empty()) out += ", title \"" + ani.title + "\"";
   if (!ani.author.empty()) out += ", author \"" + ani.author + "\"";
   out += "\n";
@@ -49,7 +49,8 @@ std::string AniInfoText(const std::string& name, const AnimatedCursor& ani) {
   }
   for (size_t f = 0; f < ani.frames.size(); ++f) {
     const AniFrame& frame = ani.frames[f];
-    out += "  frame " + std::to_string(f + 1) + ": " + (frame.directory.type == kIconTypeCursor ? "cursor, " : "icon, ") +
+    out += "  frame " + std::to_string(f + 1) + ": " +
+           (frame.directory.type == kIconTypeCursor ? "cursor, " : "icon, ") +
            Count(frame.directory.entries.size(), "page") + "\n";
     for (size_t p = 0; p < frame.directory.entries.size(); ++p) {
       out += "    page " + std::to_string(p + 1) + ": " + PageText(frame, frame.directory.entries[p]) + "\n";
@@ -71,8 +72,9 @@ std::string AniInfoJson(const AnimatedCursor& ani) {
   std::string out = std::string("\"format\": null, \"formatName\": ") + JsonQuote(kAniFormatName) +
                     ", \"pageCount\": " + std::to_string(pages) + ", \"pages\": [" + list + "]";
   out += ", \"title\": " + JsonQuote(ani.title) + ", \"author\": " + JsonQuote(ani.author) +
-         ", \"frameCount\": " + std::to_string(ani.frames.size()) + ", \"defaultRate\": " +
-         std::to_string(ani.defaultRate) + ", \"steps\": " + AniStepsJson(ani) + ", \"readAnyway\": [";
+         ", \"frameCount\": " + std::to_string(ani.frames.size()) +
+         ", \"defaultRate\": " + std::to_string(ani.defaultRate) + ", \"steps\": " + AniStepsJson(ani) +
+         ", \"readAnyway\": [";
   for (size_t i = 0; i < ani.accepted.size(); ++i) out += (i ? ", " : "") + JsonQuote(ani.accepted[i]);
   return out + "]";
 }

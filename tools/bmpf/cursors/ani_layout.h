@@ -12,15 +12,15 @@
 namespace bmpf_tool {
 namespace ani_layout {
 
-constexpr size_t kChunkHeader = 8;    // id, size
-constexpr size_t kRiffHeader = 12;    // "RIFF", size of all after it, "ACON"
-constexpr size_t kFormAt = 8;         // "ACON" in the RIFF header
-constexpr size_t kListTypeSize = 4;   // "INFO" or "fram" after a LIST's size
+constexpr size_t kChunkHeader = 8;   // id, size
+constexpr size_t kRiffHeader = 12;   // "RIFF", size of all after it, "ACON"
+constexpr size_t kFormAt = 8;        // "ACON" in the RIFF header
+constexpr size_t kListTypeSize = 4;  // "INFO" or "fram" after a LIST's size
 
 // The anih chunk: nine 32-bit fields.
 constexpr size_t kHeaderSize = 36;
-constexpr size_t kHeaderSizeAt = 0, kFramesAt = 4, kStepsAt = 8, kWidthAt = 12, kHeightAt = 16,
-                 kBitCountAt = 20, kPlanesAt = 24, kRateAt = 28, kFlagsAt = 32;
+constexpr size_t kHeaderSizeAt = 0, kFramesAt = 4, kStepsAt = 8, kWidthAt = 12, kHeightAt = 16, kBitCountAt = 20,
+                 kPlanesAt = 24, kRateAt = 28, kFlagsAt = 32;
 // anih flags: frames are icon or cursor files (not raw bitmaps); a seq
 // chunk orders the steps.
 constexpr uint32_t kFlagIcon = 1, kFlagSequence = 2;

@@ -8,11 +8,11 @@
 #include "cursors/ani_frames.h"
 #include "cursors/ani_layout.h"
 #include "files/temporary_files.h"
-#include "read/describe.h"
+#include "icons/icon_output.h"
 #include "pixels/icon_sizes.h"
 #include "read/byte_order.h"
+#include "read/describe.h"
 #include "report/messages.h"
-#include "icons/icon_output.h"
 
 namespace bmpf_tool {
 namespace {
@@ -156,8 +156,8 @@ std::string MakeFrame(const Input& input, const AniWriteOptions& o, const std::s
       if (!error.empty()) return error;
     }
     written->pages.push_back(std::to_string(page.width) + " x " + std::to_string(page.height) + ", " +
-                             DepthText(page.depth) + (page.png ? ", PNG-stored" : "") +
-                             ", hot spot " + std::to_string(page.hotSpot.x) + "," + std::to_string(page.hotSpot.y));
+                             DepthText(page.depth) + (page.png ? ", PNG-stored" : "") + ", hot spot " +
+                             std::to_string(page.hotSpot.x) + "," + std::to_string(page.hotSpot.y));
   }
   return "";
 }
@@ -216,8 +216,8 @@ std::string AppendFrame(const Input& input, bool asStored, const AniWriteOptions
 // are 0: each frame's pages carry their own.
 bool AppendHeader(ChunkFile* out, uint32_t frames, uint32_t steps, const AniWriteOptions& o) {
   const uint64_t at = out->BeginChunk(kAnih);
-  const uint32_t fields[] = {kHeaderSize, frames, steps, 0, 0, 0, 0, o.rate,
-                             kFlagIcon | (o.sequence.empty() ? 0 : kFlagSequence)};
+  const uint32_t fields[] = {
+      kHeaderSize, frames, steps, 0, 0, 0, 0, o.rate, kFlagIcon | (o.sequence.empty() ? 0 : kFlagSequence)};
   for (const uint32_t f : fields) {
     if (!out->AppendLe32(f)) return false;
   }

@@ -29,9 +29,9 @@ struct AniWriteOptions {
   std::vector<uint32_t> sizes;  // empty: each frame's pages at their own sizes
   int32_t depth = 0;            // 0: as `bmpf icon` chooses
   bool hotSpotGiven = false;
-  HotSpot hotSpot;  // at the frame's largest source page's size, scaled to each page
-  uint32_t rate = 6;            // default rate, jiffies (1/60 s)
-  std::vector<uint32_t> rates;  // one per step, or none
+  HotSpot hotSpot;                 // at the frame's largest source page's size, scaled to each page
+  uint32_t rate = 6;               // default rate, jiffies (1/60 s)
+  std::vector<uint32_t> rates;     // one per step, or none
   std::vector<uint32_t> sequence;  // the frame (from 0) of each step, or none
   std::string title, author;
 };

@@ -125,23 +125,31 @@ std::string WriteInstallInf(const std::string& name, const std::map<int, std::st
   std::string list, values, strings;
   for (size_t r = 0; r < roles.size(); ++r) {
     const auto f = files.find(static_cast<int>(r));
-    list += std::string(r ? "," : "") + (f == files.end() ? "" : "%10%\\%CUR_DIR%\\%" + std::string(roles[r].windows) + "%");
+    list += std::string(r ? "," : "") +
+            (f == files.end() ? "" : "%10%\\%CUR_DIR%\\%" + std::string(roles[r].windows) + "%");
     if (f == files.end()) continue;
-    values += std::string("HKCU,\"Control Panel\\Cursors\",") + roles[r].windows +
-              ",0x00020000,\"%10%\\%CUR_DIR%\\%" + roles[r].windows + "%\"\r\n";
+    values += std::string("HKCU,\"Control Panel\\Cursors\",") + roles[r].windows + ",0x00020000,\"%10%\\%CUR_DIR%\\%" +
+              roles[r].windows + "%\"\r\n";
     strings += std::string(roles[r].windows) + " = \"" + f->second + "\"\r\n";
   }
-  return "; Installs the cursor scheme " + name + ": right-click this file and choose Install.\r\n"
+  return "; Installs the cursor scheme " + name +
+         ": right-click this file and choose Install.\r\n"
          "[Version]\r\nsignature=\"$CHICAGO$\"\r\n\r\n"
          "[DefaultInstall]\r\nCopyFiles = Scheme.Cur\r\nAddReg = Scheme.Reg, Wreg\r\n\r\n"
          "[DestinationDirs]\r\nScheme.Cur = 10,\"%CUR_DIR%\"\r\n\r\n"
-         "[Scheme.Reg]\r\nHKCU,\"Control Panel\\Cursors\\Schemes\",\"%SCHEME_NAME%\",,\"" + list + "\"\r\n\r\n"
-         "[Wreg]\r\nHKCU,\"Control Panel\\Cursors\",,0x00020000,\"%SCHEME_NAME%\"\r\n" + values + "\r\n"
-         "[Scheme.Cur]\r\n" + [&] {
+         "[Scheme.Reg]\r\nHKCU,\"Control Panel\\Cursors\\Schemes\",\"%SCHEME_NAME%\",,\"" +
+         list +
+         "\"\r\n\r\n"
+         "[Wreg]\r\nHKCU,\"Control Panel\\Cursors\",,0x00020000,\"%SCHEME_NAME%\"\r\n" +
+         values +
+         "\r\n"
+         "[Scheme.Cur]\r\n" +
+         [&] {
            std::string copy;
            for (const auto& f : files) copy += "\"" + f.second + "\"\r\n";
            return copy;
-         }() + "\r\n[Strings]\r\nCUR_DIR = \"Cursors\\" + name + "\"\r\nSCHEME_NAME = \"" + name + "\"\r\n" + strings;
+         }() +
+         "\r\n[Strings]\r\nCUR_DIR = \"Cursors\\" + name + "\"\r\nSCHEME_NAME = \"" + name + "\"\r\n" + strings;
 }
 
 }  // namespace bmpf_tool

@@ -10,7 +10,7 @@
 namespace bmpf_tool {
 
 struct InstallInf {
-  std::string name;                 // the scheme's name, "" when it gives none
+  std::string name;                  // the scheme's name, "" when it gives none
   std::map<int, std::string> files;  // role (index into CursorRoles) -> file name, no folder
 };
 

@@ -112,7 +112,8 @@ std::string ToX11(const std::string& in, const std::string& out, std::vector<The
       const std::string found = FindFile(in, f.second);
       if (found.empty()) {
         lines->push_back({std::string(CursorRoles()[static_cast<size_t>(f.first)].x11) + ": install.inf names " +
-                              f.second + ", which the folder lacks", false});
+                              f.second + ", which the folder lacks",
+                          false});
       } else {
         files[f.first] = found;
       }
@@ -138,16 +139,17 @@ std::string ToX11(const std::string& in, const std::string& out, std::vector<The
     error = input.Open(f.second);
     if (error.empty()) {
       error = WriteThemeFile(cursors + "/" + role.x11,
-                           [&](const std::string& work) { return WriteX11Cursor(work, input, &images, &sizes); });
+                             [&](const std::string& work) { return WriteX11Cursor(work, input, &images, &sizes); });
     }
-    for (size_t a = 0; error.empty() && a < role.aliases.size(); ++a) error = LinkAlias(cursors, role.aliases[a], role.x11);
+    for (size_t a = 0; error.empty() && a < role.aliases.size(); ++a)
+      error = LinkAlias(cursors, role.aliases[a], role.x11);
     const std::string from = f.second.substr(f.second.find_last_of('/') + 1);
-    lines->push_back({std::string(role.x11) + " <- " + from +
-                          (error.empty() ? " (" + ImageCount(images) + ")" : ": " + error),
-                      error.empty()});
+    lines->push_back(
+        {std::string(role.x11) + " <- " + from + (error.empty() ? " (" + ImageCount(images) + ")" : ": " + error),
+         error.empty()});
   }
-  return WriteText(out + "/index.theme", "[Icon Theme]\nName=" + name + "\nComment=" + name +
-                                             " cursors, converted by bmpf\n");
+  return WriteText(out + "/index.theme",
+                   "[Icon Theme]\nName=" + name + "\nComment=" + name + " cursors, converted by bmpf\n");
 }
 
 // An X11 theme to Windows: each role's cursor (its X11 name or an alias)
@@ -182,7 +184,7 @@ std::string ToWindows(const std::string& in, const std::string& out, std::vector
     const std::string file = std::string(roles[r].windows) + (animated ? ".ani" : ".cur");
     if (error.empty()) {
       error = WriteThemeFile(out + "/" + file,
-                           [&](const std::string& work) { return WriteFromX11(work, images, animated); });
+                             [&](const std::string& work) { return WriteFromX11(work, images, animated); });
     }
     lines->push_back({file + " <- " + found.substr(found.find_last_of('/') + 1) +
                           (error.empty() ? " (" + ImageCount(images.size()) + ")" : ": " + error),
