@@ -17,6 +17,7 @@
 #include "read/input_image.h"
 #include "read/page_name.h"
 #include "read/source_image.h"
+#include "read/svg_input.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "icons/icon_output.h"
@@ -32,11 +33,12 @@ namespace bmpf_tool {
 const char kConvertHelp[] =
     "usage: bmpf convert IN OUT [--page N] [--format F] [--depth D] [--insert | --replace]\n"
     "                           [--hotspot X,Y] [--alpha-threshold N] [--png-level N] [-j N]\n"
+    "                           [--size N|WxH]\n"
     "       bmpf convert IN... -o DIR [--format F] [--depth D] [-j N] [--png-level N]\n"
     "                    [--files-from LIST|- [-0]] [--shard K/N] [--keep-paths [--base DIR]]\n"
     "                    [--page N|largest|all] [--skip-existing] [--report FILE|-]\n"
     "\n"
-    "Loads one page of a PNG, bitmap, icon or cursor file and writes it as a\n"
+    "Loads one page of a PNG, SVG, bitmap, icon or cursor file and writes it as a\n"
     "PNG (indexed for a palette bitmap or a 24-bit one of at most 256 colours,\n"
     "else RGB, or RGBA where some pixel is not opaque), or with --format (or an\n"
     "OUT ending in .bmp, .dib, .rle, .ico or .cur) through the module as one of:\n"
@@ -70,6 +72,11 @@ const char kConvertHelp[] =
     "is refused and left as it was. Without them OUT is written anew, and its\n"
     "name must not say another format than the one written (--format png\n"
     "writes PNG).\n"
+    "An SVG is drawn at the size it gives itself, or with --size N at N pixels\n"
+    "on its longer side, or fitted into WxH (centred, its aspect kept). It is\n"
+    "drawn by librsvg in a process of its own, stopped after 20 seconds\n"
+    "(BMPF_SVG_TIME_LIMIT sets other seconds) and kept to 1 GiB; it loads no\n"
+    "other file or URL it names.\n"
     "IN may be - for standard input, OUT - for standard output.\n"
     "A PNG is compressed in strips on -j N threads (default: every core) at\n"
     "zlib level --png-level N, 0 (stored) to 9 (smallest, slowest); default 6.\n"
@@ -113,6 +120,7 @@ const char kConvertHelp[] =
     "examples:\n"
     "  bmpf convert app.ico app-48.png --page 3\n"
     "  bmpf convert logo.png logo.bmp --depth 8\n"
+    "  bmpf convert logo.svg logo.png --size 512\n"
     "  bmpf convert logo.png app.ico --insert --page 1\n"
     "  bmpf convert photos/*.bmp -o png/ -j 4\n"
     "  bmpf convert icons/*.ico -o pages/ --page all\n"
@@ -145,6 +153,25 @@ std::string ParsePageOption(const Args& args, size_t* i, ConvertArgs* out) {
   return "";
 }
 
+// Reads --size's value, N or WxH (each 1 to 65535); "" on success.
+std::string ParseSizeOption(const Args& args, size_t* i, ConvertArgs* out) {
+  const std::string word = *i + 1 < args.size() ? args[++*i] : "";
+  const size_t x = word.find_first_of("xX");
+  int32_t w = 0, h = 0;
+  const bool read = x == std::string::npos ? ParseNumber(word, &w)
+                                           : ParseNumber(word.substr(0, x), &w) && ParseNumber(word.substr(x + 1), &h);
+  if (!read || w < 1 || w > 65535 || (x != std::string::npos && (h < 1 || h > 65535))) {
+    return "--size needs N or WxH (1 to 65535), such as 512 or 640x480";
+  }
+  if (x == std::string::npos) {
+    out->sizeSide = static_cast<uint32_t>(w);
+  } else {
+    out->sizeWidth = static_cast<uint32_t>(w);
+    out->sizeHeight = static_cast<uint32_t>(h);
+  }
+  return "";
+}
+
 // Reads the options and files; "" on success, else what is wrong.
 std::string ReadConvertOptions(const Args& args, ConvertArgs* out, std::vector<std::string>* files) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -155,6 +182,8 @@ std::string ReadConvertOptions(const Args& args, ConvertArgs* out, std::vector<s
       break;
     } else if (a == "--page") {
       error = ParsePageOption(args, &i, out);
+    } else if (a == "--size") {
+      error = ParseSizeOption(args, &i, out);
     } else if (a == "--in-page") {
       error = ParseNumberOption(args, &i, &out->inPage, &out->inPageGiven);
     } else if (a == "--depth") {
@@ -344,6 +373,23 @@ std::string ConvertByBands(const ConvertArgs& a, const Input& input, const std::
   return rows.Error().empty() ? About(outName, error) : About(input.MessageName(), rows.Error());
 }
 
+// Loads the page to convert: an SVG drawn at the size --size asks for,
+// any other input as LoadInputSource does; "" or the error.
+std::string LoadConverted(const ConvertArgs& a, const Input& input, int32_t page, SourceImage* image) {
+  const bool sized = a.sizeSide || a.sizeWidth;
+  if (sized && !input.IsSvg()) return "--size is for SVG inputs, drawn at that size";
+  if (!input.IsSvg() || !sized) return LoadInputSource(input, page, image);
+  std::string error = CheckPage(page, 1, false);
+  uint32_t width = a.sizeWidth, height = a.sizeHeight;
+  if (error.empty() && a.sizeSide) {
+    uint32_t ownWidth = 0, ownHeight = 0;
+    // A document without a size of its own is drawn square.
+    if (!MeasureInputSvg(input, &ownWidth, &ownHeight).empty()) ownWidth = ownHeight = 0;
+    FitSvgSize(ownWidth, ownHeight, a.sizeSide, &width, &height);
+  }
+  return error.empty() ? LoadInputSvg(input, width, height, &image->Rgba()) : error;
+}
+
 }  // namespace
 
 std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped) {
@@ -369,7 +415,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
     if (streamed) return error;
   }
   SourceImage image;
-  if (error.empty()) error = LoadInputSource(input, inPage, &image);
+  if (error.empty()) error = LoadConverted(a, input, inPage, &image);
   if (!error.empty()) return About(InputName(in), error);
   IconPageOptions icon = a.icon;
   // A cursor page's own hot spot, else the one an extracted page's name carries.

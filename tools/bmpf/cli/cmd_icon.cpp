@@ -15,6 +15,7 @@
 #include "read/describe.h"
 #include "read/input_image.h"
 #include "read/page_name.h"
+#include "read/svg_input.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "icons/icon_output.h"
@@ -29,16 +30,17 @@ const char kIconHelp[] =
     "                 [--depth D | --depth D1,D2,...] [--alpha-threshold N]\n"
     "                 [--png SIZES|all|none] [--page N] [--force]\n"
     "\n"
-    "Builds an icon file from the images IN: PNGs, bitmaps, and icons and\n"
-    "cursors, which give all their pages in order (--page N: page N of each\n"
-    "input only). OUT ending in .cur, or\n"
+    "Builds an icon file from the images IN: PNGs, SVGs, bitmaps, and icons\n"
+    "and cursors, which give all their pages in order (--page N: page N of\n"
+    "each input only). OUT ending in .cur, or\n"
     "--cursor, makes a cursor (--cursor with a name ending in .ico is refused).\n"
     "Without --sizes every page of the inputs is one page at its own size and\n"
     "with its pixels, in order. With --sizes every size S is one square page of\n"
-    "S x S (1 to 256), made from the page of all inputs closest in size at or\n"
-    "above S (else the largest), resampled with a Mitchell filter in\n"
+    "S x S (1 to 256), made from a raster page of exactly S x S, else drawn\n"
+    "from the first SVG at S x S, else from the page of all inputs closest in\n"
+    "size at or above S (else the largest), resampled with a Mitchell filter in\n"
     "premultiplied alpha; an image that is not square keeps its shape, centred\n"
-    "on transparency.\n"
+    "on transparency. An SVG without --sizes is one page at its own size.\n"
     "\n"
     "Depth: a page whose image has partial transparency (alpha other than 0\n"
     "and 255) is written at 32 bits, blue, green, red and alpha, with an AND\n"
@@ -256,6 +258,7 @@ std::string DescribeSourcePages(const std::vector<Input>& inputs, const std::vec
     int32_t bits = 0;
     const std::string error = DescribeInputPage(inputs[source.input], source.page, &size.width, &size.height, &bits);
     if (!error.empty()) return AboutSource(inputs[source.input], source, error);
+    size.scalable = inputs[source.input].IsSvg();
     sizes->push_back(size);
   }
   return "";
@@ -332,6 +335,15 @@ std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
   std::map<size_t, RgbaImage> loaded;
   for (size_t i = 0; i < a.sizes.size(); ++i) {
     const size_t pick = PickSource(sizes, a.sizes[i]);
+    // A vector source is drawn at each size, not resampled.
+    if (sizes[pick].scalable) {
+      RgbaImage drawn;
+      error = LoadInputSvg(inputs[sources[pick].input], a.sizes[i], a.sizes[i], &drawn);
+      if (!error.empty()) return AboutSource(inputs[sources[pick].input], sources[pick], error);
+      error = AddPage(a, path, i, drawn, sources[pick], false, pages);
+      if (!error.empty()) return error;
+      continue;
+    }
     if (!loaded.count(pick)) {
       error = LoadSourcePage(inputs, sources[pick], &loaded[pick]);
       if (!error.empty()) return error;

@@ -17,6 +17,7 @@
 #include "read/masked_pixels.h"
 #include "read/missing_rows.h"
 #include "read/png_read.h"
+#include "read/svg_input.h"
 #include "files/spooled_input.h"
 
 namespace bmpf_tool {
@@ -25,10 +26,11 @@ const char kInfoHelp[] =
     "usage: bmpf info [--json] FILE...\n"
     "\n"
     "Shows the format, size, depth, compression, row order, pages and\n"
-    "resolution of each PNG, bitmap, icon or cursor file (- for standard\n"
-    "input). Icon pages stored as PNG streams are listed as such. --json\n"
+    "resolution of each PNG, SVG, bitmap, icon or cursor file (- for standard\n"
+    "input); an SVG's size is the one it gives itself (its viewBox without\n"
+    "width and height). Icon pages stored as PNG streams are listed as such. --json\n"
     "prints one JSON object per file, in an array, each of the same shape:\n"
-    "file, format (the module's code, 0 for PNG), formatName, pageCount and a\n"
+    "file, format (the module's code, 0 for PNG and SVG), formatName, pageCount and a\n"
     "pages list (empty, with an error member, when the file cannot be read).\n"
     "A page whose pixel data (or icon mask) ends early says how many rows are\n"
     "missing (in JSON: missingRows, rows and warning); it loads with them blank.\n"
@@ -67,6 +69,8 @@ struct FileReport {
   IconDirectory directory;
   bool paged = false;
   PngHeader png;           // for a PNG file
+  bool svg = false;        // an SVG document, drawn at its own size:
+  uint32_t svgWidth = 0, svgHeight = 0;
   bool bitFields = false;  // a bitmap whose colours are bit fields
   AlphaUse alpha = AlphaUse::kNone;  // a bitmap's alpha channel
 };
@@ -83,6 +87,17 @@ void ExaminePng(const Input& input, FileReport* report) {
     return;
   }
   report->formatName = "PNG image";
+  Page page;
+  page.readable = true;
+  report->pages.push_back(page);
+}
+
+// An SVG document: one page at the size it gives itself.
+void ExamineSvg(const Input& input, FileReport* report) {
+  report->svg = true;
+  report->error = MeasureInputSvg(input, &report->svgWidth, &report->svgHeight);
+  if (!report->error.empty()) return;
+  report->formatName = "SVG image";
   Page page;
   page.readable = true;
   report->pages.push_back(page);
@@ -153,6 +168,10 @@ FileReport Examine(const std::string& name) {
     ExaminePng(input, &report);
     return report;
   }
+  if (input.IsSvg()) {
+    ExamineSvg(input, &report);
+    return report;
+  }
   ExamineModuleFile(input, &report);
   if (!report.error.empty()) return report;
   const Page& first = report.pages.front();
@@ -209,6 +228,7 @@ const char* RowOrderText(int32_t rowOrder) {
 }
 
 std::string ImageLine(const FileReport& r, const Page& page) {
+  if (r.svg) return std::to_string(r.svgWidth) + " x " + std::to_string(r.svgHeight) + ", vector, drawn at any size";
   if (!r.paged && r.format == 0) {
     return std::to_string(r.png.width) + " x " + std::to_string(r.png.height) + ", " + DepthText(r.png.bitsPerPixel);
   }
@@ -291,7 +311,9 @@ std::string StoredImage(const char* storedAs, uint32_t width, uint32_t height, u
 
 std::string PageJson(const FileReport& r, const Page& p) {
   std::string out = "{\"page\": " + std::to_string(p.number);
-  if (!r.paged && r.format == 0) {
+  if (r.svg) {
+    out += StoredImage("svg", r.svgWidth, r.svgHeight, 32);
+  } else if (!r.paged && r.format == 0) {
     out += StoredImage("png", r.png.width, r.png.height, r.png.bitsPerPixel);
   } else if (p.entry && p.entry->png && p.readable) {
     // The format is the file's: the module describes no PNG-stored page.

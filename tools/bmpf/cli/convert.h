@@ -46,6 +46,9 @@ struct ConvertArgs {
   OutputNaming naming;  // batch outputs: flat or --keep-paths, --base
   bool skipExisting = false;
   std::string report;  // --report FILE|-
+  // --size N or WxH: the size an SVG input is drawn at (N: its longer side);
+  // all 0: its own size.
+  uint32_t sizeSide = 0, sizeWidth = 0, sizeHeight = 0;
 };
 
 // Converts one input into one output; "" on success (*skipped set when -n

@@ -15,7 +15,7 @@
 
 namespace bmpf_tool {
 
-enum class InputKind { kOther, kPng, kBitmap, kIcon, kCursor };
+enum class InputKind { kOther, kPng, kBitmap, kIcon, kCursor, kSvg };
 
 struct InputDescription {
   InputKind kind = InputKind::kOther;
