@@ -1,17 +1,21 @@
 // bmpf icon: builds a multi-page icon or cursor file from several images,
 // each page at its own size or at the sizes asked for.
+#include <ctype.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/commands.h"
 #include "files/new_output.h"
 #include "files/spooled_input.h"
 #include "pixels/icon_sizes.h"
+#include "pixels/sharpen.h"
 #include "read/describe.h"
 #include "read/input_image.h"
 #include "read/page_name.h"
@@ -29,6 +33,7 @@ const char kIconHelp[] =
     "usage: bmpf icon OUT IN... [--sizes S1,S2,...] [--cursor] [--hotspot X,Y]...\n"
     "                 [--depth D | --depth D1,D2,...] [--alpha-threshold N]\n"
     "                 [--png SIZES|all|none] [--page N] [--force]\n"
+    "                 [--source S=FILE]... [--sharpen [AMOUNT]]\n"
     "\n"
     "Builds an icon file from the images IN: PNGs, SVGs, bitmaps, and icons\n"
     "and cursors, which give all their pages in order (--page N: page N of\n"
@@ -41,6 +46,12 @@ const char kIconHelp[] =
     "size at or above S (else the largest), resampled with a Mitchell filter in\n"
     "premultiplied alpha; an image that is not square keeps its shape, centred\n"
     "on transparency. An SVG without --sizes is one page at its own size.\n"
+    "--source S=FILE makes size S from FILE alone (its pages chosen by the same\n"
+    "rule), such as a hand-drawn 16 x 16 picture beside a large logo.\n"
+    "Sharpening: a page downscaled to 48 x 48 or less is sharpened (an unsharp\n"
+    "mask in premultiplied alpha, amount 0.4); --sharpen AMOUNT (0 to 10; 0 is\n"
+    "none) sharpens every downscaled page by AMOUNT, --sharpen alone by 0.4.\n"
+    "Pages drawn from an SVG or taken at their own size are not sharpened.\n"
     "\n"
     "Depth: a page whose image has partial transparency (alpha other than 0\n"
     "and 255) is written at 32 bits, blue, green, red and alpha, with an AND\n"
@@ -63,6 +74,7 @@ const char kIconHelp[] =
     "\n"
     "examples:\n"
     "  bmpf icon favicon.ico logo.png --sizes 16,24,32,48,64,128,256\n"
+    "  bmpf icon app.ico logo.svg --sizes 16,32,256 --source 16=logo-16.png\n"
     "  bmpf icon app.ico app-16.png app-32.png app-48.png --depth 8,8,24\n"
     "  bmpf icon pointer.cur arrow-32.png --hotspot 3,5\n"
     "  bmpf icon new.ico old.ico               # every page of old.ico, compactly\n";
@@ -82,7 +94,20 @@ struct IconArgs {
   bool cursorGiven = false;  // --cursor
   int32_t page = 0;          // --page N: that page of every input; 0: all pages
   int32_t format = FMT_ICO;
+  // --source S=FILE: the images a size is made from, in place of the inputs.
+  std::vector<std::pair<uint32_t, std::string>> sizeSources;
+  // --sharpen [AMOUNT]: every downscaled page; else kDefaultSharpen for
+  // those of kSharpenUpTo and below.
+  bool sharpenGiven = false;
+  double sharpen = kDefaultSharpen;
 };
+
+// Every image the icon reads: the inputs, then the --source files.
+std::vector<std::string> AllInputs(const IconArgs& a) {
+  std::vector<std::string> all = a.inputs;
+  for (const auto& s : a.sizeSources) all.push_back(s.second);
+  return all;
+}
 
 // Reads "8" or "4,8,24"; false when a part is not a number.
 bool ParseList(const std::string& text, std::vector<int32_t>* values) {
@@ -133,6 +158,36 @@ std::string ParsePng(const std::string& text, IconArgs* out) {
   return "";
 }
 
+// Reads --source's S=FILE; "" or what is wrong.
+std::string ParseSizeSource(const std::string& text, IconArgs* out) {
+  const size_t equals = text.find('=');
+  std::vector<uint32_t> size;
+  if (equals == std::string::npos || equals + 1 == text.size() || !ParseSizes(text.substr(0, equals), &size) ||
+      size.size() != 1) {
+    return "--source needs SIZE=FILE, such as 16=logo-16.png";
+  }
+  for (const auto& s : out->sizeSources) {
+    if (s.first == size[0]) return "--source gives size " + std::to_string(size[0]) + " twice";
+  }
+  out->sizeSources.emplace_back(size[0], text.substr(equals + 1));
+  return "";
+}
+
+// Reads --sharpen's optional AMOUNT (0 to 10; the next argument when it is
+// a number).
+std::string ParseSharpen(const Args& args, size_t* i, IconArgs* out) {
+  out->sharpenGiven = true;
+  if (*i + 1 >= args.size()) return "";
+  const std::string& next = args[*i + 1];
+  char* end = nullptr;
+  const double amount = strtod(next.c_str(), &end);
+  if (next.empty() || *end != 0 || !(next[0] == '.' || isdigit(static_cast<unsigned char>(next[0])))) return "";
+  if (!(amount >= 0 && amount <= 10)) return "--sharpen takes an amount from 0 to 10";
+  out->sharpen = amount;
+  ++*i;
+  return "";
+}
+
 std::string ParseIconArgs(const Args& args, IconArgs* out) {
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -159,6 +214,13 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
       int32_t n = 0;
       if (!hasValue || !ParseNumber(args[++i], &n) || n < 0 || n > 255) return "--alpha-threshold needs 0 to 255";
       out->alphaThreshold = static_cast<uint32_t>(n);
+    } else if (a == "--source") {
+      if (!hasValue) return "--source needs SIZE=FILE";
+      const std::string error = ParseSizeSource(args[++i], out);
+      if (!error.empty()) return error;
+    } else if (a == "--sharpen") {
+      const std::string error = ParseSharpen(args, &i, out);
+      if (!error.empty()) return error;
     } else if (a == "--png") {
       if (!hasValue) return "--png needs sizes, all or none";
       const std::string error = ParsePng(args[++i], out);
@@ -180,6 +242,12 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
     }
   }
   if (!out->hotSpots.empty() && out->format != FMT_CUR) return "--hotspot is for cursors (add --cursor)";
+  for (const auto& s : out->sizeSources) {
+    if (std::find(out->sizes.begin(), out->sizes.end(), s.first) == out->sizes.end()) {
+      return "--source " + std::to_string(s.first) + "=" + s.second + " names a size --sizes does not list";
+    }
+  }
+  if (out->sharpenGiven && out->sizes.empty()) return "--sharpen goes with --sizes (it sharpens downscaled pages)";
   return "";
 }
 
@@ -208,6 +276,7 @@ std::string CheckOutput(const IconArgs& a) {
 // each of its pages.
 struct SourcePage {
   size_t input = 0;
+  uint32_t forSize = 0;  // the only size it makes (--source), 0: any
   int32_t page = 1;  // from 1
   std::string name;  // as the summary names it: "a.png", "old.ico page 3"
   bool hasHotSpot = false;
@@ -215,8 +284,10 @@ struct SourcePage {
 };
 
 // Every page of every input in order (`only`: just that page of each);
-// "" or the error, naming the input.
-std::string ListSourcePages(const std::vector<Input>& inputs, int32_t only, std::vector<SourcePage>* pages) {
+// those of input i make only size forSize[i] when it is not 0. "" or the
+// error, naming the input.
+std::string ListSourcePages(const std::vector<Input>& inputs, const std::vector<uint32_t>& forSize, int32_t only,
+                            std::vector<SourcePage>* pages) {
   for (size_t i = 0; i < inputs.size(); ++i) {
     std::string why;
     const int32_t count = CountInputPages(inputs[i], &why);
@@ -227,6 +298,7 @@ std::string ListSourcePages(const std::vector<Input>& inputs, int32_t only, std:
     for (int32_t page = only ? only : 1; page <= (only ? only : count); ++page) {
       SourcePage source;
       source.input = i;
+      source.forSize = forSize[i];
       source.page = page;
       source.name = inputs[i].MessageName();
       if (!dir.entries.empty()) source.name += " page " + std::to_string(page);
@@ -324,8 +396,30 @@ std::string BuildFromPages(const IconArgs& a, const std::vector<Input>& inputs,
   return "";
 }
 
+// The source page to make a side x side page from: PickSource among the
+// pages --source gives that size, else among the inputs' pages.
+size_t PickSizeSource(const std::vector<SourcePage>& sources, const std::vector<ImageSize>& sizes, uint32_t side) {
+  std::vector<size_t> index;
+  std::vector<ImageSize> candidates;
+  for (const uint32_t want : {side, 0u}) {
+    for (size_t i = 0; i < sources.size(); ++i) {
+      if (sources[i].forSize != want) continue;
+      index.push_back(i);
+      candidates.push_back(sizes[i]);
+    }
+    if (!index.empty()) break;
+  }
+  return index[PickSource(candidates, side)];
+}
+
+// How much a page of `side` resampled down from `from` is sharpened.
+double SharpenAmount(const IconArgs& a, uint32_t side, uint32_t from) {
+  if (from <= side) return 0;
+  return a.sharpenGiven ? a.sharpen : side <= kSharpenUpTo ? kDefaultSharpen : 0;
+}
+
 // One page for every size of --sizes, each made from the source page
-// PickSource chooses; only the chosen pages are loaded, each once.
+// PickSizeSource chooses; only the chosen pages are loaded, each once.
 std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
                            const std::vector<SourcePage>& sources, const std::string& path,
                            std::vector<std::string>* pages) {
@@ -334,7 +428,7 @@ std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
   if (!error.empty()) return error;
   std::map<size_t, RgbaImage> loaded;
   for (size_t i = 0; i < a.sizes.size(); ++i) {
-    const size_t pick = PickSource(sizes, a.sizes[i]);
+    const size_t pick = PickSizeSource(sources, sizes, a.sizes[i]);
     // A vector source is drawn at each size, not resampled.
     if (sizes[pick].scalable) {
       RgbaImage drawn;
@@ -360,6 +454,7 @@ std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
     RgbaImage sized;
     error = FitSquare(image, a.sizes[i], &sized);
     if (!error.empty()) return sources[pick].name + ": " + error;
+    SharpenRgba(&sized, SharpenAmount(a, a.sizes[i], std::max(image.width, image.height)));
     const bool ownSize = image.width == a.sizes[i] && image.height == a.sizes[i];
     error = AddPage(a, path, i, sized, sources[pick], ownSize, pages);
     if (!error.empty()) return error;
@@ -369,12 +464,15 @@ std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
 
 // Opens every input and lists its pages; "" or the error, naming the input.
 std::string OpenInputs(const IconArgs& a, std::vector<Input>* inputs, std::vector<SourcePage>* sources) {
-  inputs->resize(a.inputs.size());
-  for (size_t i = 0; i < a.inputs.size(); ++i) {
-    const std::string error = (*inputs)[i].Open(a.inputs[i]);
-    if (!error.empty()) return About(InputName(a.inputs[i]), error);
+  const std::vector<std::string> names = AllInputs(a);
+  std::vector<uint32_t> forSize(a.inputs.size(), 0);
+  for (const auto& s : a.sizeSources) forSize.push_back(s.first);
+  inputs->resize(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string error = (*inputs)[i].Open(names[i]);
+    if (!error.empty()) return About(InputName(names[i]), error);
   }
-  return ListSourcePages(*inputs, a.page, sources);
+  return ListSourcePages(*inputs, forSize, a.page, sources);
 }
 
 }  // namespace
@@ -388,7 +486,7 @@ int RunIcon(const Args& args) {
   error = RefuseTerminal(parsed.out);
   if (!error.empty()) return ReportError("standard output", error);
   bool skipped = false;
-  error = CheckNewOutput(parsed.out, parsed.inputs, &skipped);
+  error = CheckNewOutput(parsed.out, AllInputs(parsed), &skipped);
   if (!error.empty()) return ReportError(parsed.out == "-" ? "standard output" : parsed.out, error);
   if (skipped) {
     ReportSkipped(parsed.out);

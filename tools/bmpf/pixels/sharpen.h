@@ -1,0 +1,22 @@
+// Sharpening a downscaled image: an unsharp mask, for small icon pages that
+// a downscale leaves soft.
+#pragma once
+
+#include <stdint.h>
+
+#include "pixels/rgba_image.h"
+
+namespace bmpf_tool {
+
+// Pages of this side and below are sharpened by default when downscaled,
+// by kDefaultSharpen (chosen by bench/icon_sharpness.py).
+constexpr uint32_t kSharpenUpTo = 48;
+constexpr double kDefaultSharpen = 0.4;
+
+// The image plus `amount` times its difference from a Gaussian blur of it
+// (sigma kSharpenSigma pixels), worked on premultiplied alpha so that
+// transparent pixels lend no colour, alpha sharpened alike; every colour is
+// then kept within its alpha. An amount of 0 leaves the image as it is.
+void SharpenRgba(RgbaImage* image, double amount);
+
+}  // namespace bmpf_tool
