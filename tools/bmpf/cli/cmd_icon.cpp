@@ -23,6 +23,8 @@
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "icons/icon_output.h"
+#include "icons/icon_presets.h"
+#include "icons/icon_sets.h"
 #include "outputs/output_names.h"
 #include "save/bitmap_save.h"
 #include "outputs/terminal_output.h"
@@ -33,7 +35,9 @@ const char kIconHelp[] =
     "usage: bmpf icon OUT IN... [--sizes S1,S2,...] [--cursor] [--hotspot X,Y]...\n"
     "                 [--depth D | --depth D1,D2,...] [--alpha-threshold N]\n"
     "                 [--png SIZES|all|none] [--page N] [--force]\n"
-    "                 [--source S=FILE]... [--sharpen [AMOUNT]]\n"
+    "                 [--source S=FILE]... [--sharpen [AMOUNT]] [--preset NAME]\n"
+    "       bmpf icon --web DIR IN... [--background #RRGGBB] [--source S=FILE]...\n"
+    "       bmpf icon DIR IN... --preset android\n"
     "\n"
     "Builds an icon file from the images IN: PNGs, SVGs, bitmaps, and icons\n"
     "and cursors, which give all their pages in order (--page N: page N of\n"
@@ -64,6 +68,21 @@ const char kIconHelp[] =
     "PNG: pages of 256 pixels are stored as PNG streams (RGBA) by default;\n"
     "--png 128,256 names the sizes to store as PNG, --png all or none.\n"
     "\n"
+    "Presets: --preset NAME gives the sizes, page order and PNG pages a platform\n"
+    "documents, in place of --sizes and --png:\n"
+    "  web       16, 32, 48 (favicon.ico), no PNG pages\n"
+    "  windows   16, 20, 24, 30, 32, 36, 40, 48, 60, 64, 72, 80, 96, 256 (PNG)\n"
+    "  electron  16, 24, 32, 48, 64, 128, 256 (PNG)\n"
+    "  tauri     32 first, then 16, 24, 48, 64, 256 (PNG)\n"
+    "  android   a folder DIR: res/mipmap-mdpi to -xxxhdpi/ic_launcher.png\n"
+    "            (48 to 192) and play-store-512.png\n"
+    "--web DIR writes a site's icons into DIR: favicon.ico (16, 32, 48), icon.svg\n"
+    "(a copy of the first SVG input, if any), apple-touch-icon.png (180, opaque\n"
+    "on --background, default #ffffff, the logo padded), icon-192.png,\n"
+    "icon-512.png, icon-maskable-512.png (opaque, the logo inside the safe\n"
+    "circle) and site.webmanifest, then prints the lines for each page's head.\n"
+    "Existing files are replaced only with --force.\n"
+    "\n"
     "Cursors: --hotspot X,Y sets the hot spot of every page, or give it once per\n"
     "page; else a page taken at its own size from a cursor keeps its hot spot,\n"
     "one from an image named NAME-N-WxH-hotspotX,Y.png (as extract writes)\n"
@@ -77,6 +96,8 @@ const char kIconHelp[] =
     "  bmpf icon app.ico logo.svg --sizes 16,32,256 --source 16=logo-16.png\n"
     "  bmpf icon app.ico app-16.png app-32.png app-48.png --depth 8,8,24\n"
     "  bmpf icon pointer.cur arrow-32.png --hotspot 3,5\n"
+    "  bmpf icon app.ico logo.svg --preset windows\n"
+    "  bmpf icon --web public/ logo.svg --background '#1b1b3a'\n"
     "  bmpf icon new.ico old.ico               # every page of old.ico, compactly\n";
 
 namespace {
@@ -100,6 +121,10 @@ struct IconArgs {
   // those of kSharpenUpTo and below.
   bool sharpenGiven = false;
   double sharpen = kDefaultSharpen;
+  const IconPreset* preset = nullptr;  // --preset NAME
+  std::string webDir;                  // --web DIR: the web set, no icon file
+  Rgb background;                      // --background of the web set's opaque icons
+  bool backgroundGiven = false;
 };
 
 // Every image the icon reads: the inputs, then the --source files.
@@ -173,6 +198,30 @@ std::string ParseSizeSource(const std::string& text, IconArgs* out) {
   return "";
 }
 
+// Reads --background's #RRGGBB (the # optional); false when it is not one.
+bool ParseColour(const std::string& text, Rgb* out) {
+  const std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+  if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  const unsigned long v = strtoul(hex.c_str(), nullptr, 16);
+  out->red = static_cast<uint8_t>(v >> 16);
+  out->green = static_cast<uint8_t>(v >> 8);
+  out->blue = static_cast<uint8_t>(v);
+  return true;
+}
+
+// Sets the sizes, PNG pages and page order of --preset, or says why not.
+std::string ApplyPreset(IconArgs* out) {
+  if (!out->preset) return "";
+  if (!out->sizes.empty()) return "give --preset or --sizes, not both";
+  if (!out->webDir.empty()) return "--web writes the web set itself; --preset is for an icon file";
+  out->sizes = out->preset->sizes;
+  if (!out->pngBySet && out->png == PngStorage::kBySize) {
+    out->pngSizes.insert(out->preset->pngSizes.begin(), out->preset->pngSizes.end());
+    out->pngBySet = true;
+  }
+  return "";
+}
+
 // Reads --sharpen's optional AMOUNT (0 to 10; the next argument when it is
 // a number).
 std::string ParseSharpen(const Args& args, size_t* i, IconArgs* out) {
@@ -214,6 +263,15 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
       int32_t n = 0;
       if (!hasValue || !ParseNumber(args[++i], &n) || n < 0 || n > 255) return "--alpha-threshold needs 0 to 255";
       out->alphaThreshold = static_cast<uint32_t>(n);
+    } else if (a == "--preset") {
+      out->preset = hasValue ? FindPreset(args[++i]) : nullptr;
+      if (!out->preset) return "--preset needs " + PresetNames();
+    } else if (a == "--web") {
+      if (!hasValue || args[i + 1].empty()) return "--web needs a folder";
+      out->webDir = args[++i];
+    } else if (a == "--background") {
+      if (!hasValue || !ParseColour(args[++i], &out->background)) return "--background needs a colour #RRGGBB";
+      out->backgroundGiven = true;
     } else if (a == "--source") {
       if (!hasValue) return "--source needs SIZE=FILE";
       const std::string error = ParseSizeSource(args[++i], out);
@@ -231,9 +289,22 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
       files.push_back(a);
     }
   }
-  if (files.size() < 2) return "give the output file and at least one image";
-  out->out = files[0];
-  out->inputs.assign(files.begin() + 1, files.end());
+  if (!out->webDir.empty()) {
+    // The web set: every file named is an input, made at the set's sizes.
+    if (files.empty()) return "give at least one image for the web set";
+    if (!out->sizes.empty() || out->cursorGiven || !out->depths.empty() || !out->hotSpots.empty() || out->page ||
+        out->pngBySet || out->png != PngStorage::kBySize) {
+      return "--web makes its own sizes and pages; give only images, --source, --sharpen and --background";
+    }
+    out->inputs = files;
+  } else {
+    if (out->backgroundGiven) return "--background goes with --web";
+    if (files.size() < 2) return "give the output file and at least one image";
+    out->out = files[0];
+    out->inputs.assign(files.begin() + 1, files.end());
+  }
+  const std::string preset = ApplyPreset(out);
+  if (!preset.empty()) return preset;
   // The kind follows the name, as for convert; --cursor makes a cursor of any other name.
   out->format = out->cursorGiven || SaveFormatFromName(out->out) == FMT_CUR ? FMT_CUR : FMT_ICO;
   for (int32_t d : out->depths) {
@@ -243,11 +314,13 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
   }
   if (!out->hotSpots.empty() && out->format != FMT_CUR) return "--hotspot is for cursors (add --cursor)";
   for (const auto& s : out->sizeSources) {
-    if (std::find(out->sizes.begin(), out->sizes.end(), s.first) == out->sizes.end()) {
+    if (out->webDir.empty() && std::find(out->sizes.begin(), out->sizes.end(), s.first) == out->sizes.end()) {
       return "--source " + std::to_string(s.first) + "=" + s.second + " names a size --sizes does not list";
     }
   }
-  if (out->sharpenGiven && out->sizes.empty()) return "--sharpen goes with --sizes (it sharpens downscaled pages)";
+  if (out->sharpenGiven && out->sizes.empty() && out->webDir.empty()) {
+    return "--sharpen goes with --sizes (it sharpens downscaled pages)";
+  }
   return "";
 }
 
@@ -418,45 +491,74 @@ double SharpenAmount(const IconArgs& a, uint32_t side, uint32_t from) {
   return a.sharpenGiven ? a.sharpen : side <= kSharpenUpTo ? kDefaultSharpen : 0;
 }
 
-// One page for every size of --sizes, each made from the source page
-// PickSizeSource chooses; only the chosen pages are loaded, each once.
-std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
-                           const std::vector<SourcePage>& sources, const std::string& path,
-                           std::vector<std::string>* pages) {
-  std::vector<ImageSize> sizes;
-  std::string error = DescribeSourcePages(inputs, sources, &sizes);
-  if (!error.empty()) return error;
-  std::map<size_t, RgbaImage> loaded;
-  for (size_t i = 0; i < a.sizes.size(); ++i) {
-    const size_t pick = PickSizeSource(sources, sizes, a.sizes[i]);
+// Makes pages of any size from the source pages: each from the one
+// PickSizeSource chooses, drawn when it is a vector, else resampled and
+// sharpened as SharpenAmount says; a raster is loaded once, when first chosen.
+class SizedPages {
+ public:
+  SizedPages(const IconArgs& a, const std::vector<Input>& inputs, const std::vector<SourcePage>& sources)
+      : a_(a), inputs_(inputs), sources_(sources) {}
+
+  // Reads the size of every source page; "" or the error.
+  std::string Describe() { return DescribeSourcePages(inputs_, sources_, &sizes_); }
+
+  // The side x side page (`what` names it in a warning, `file` is the file
+  // it goes into) into *out, the source page chosen in *pick and whether
+  // that page is of that very size (its own) in *ownSize. "" or the error.
+  std::string Make(uint32_t side, const std::string& what, const std::string& file, RgbaImage* out, size_t* pick,
+                   bool* ownSize) {
+    *pick = PickSizeSource(sources_, sizes_, side);
+    *ownSize = false;
+    const SourcePage& source = sources_[*pick];
+    const ImageSize& size = sizes_[*pick];
     // A vector source is drawn at each size, not resampled.
-    if (sizes[pick].scalable) {
-      RgbaImage drawn;
-      error = LoadInputSvg(inputs[sources[pick].input], a.sizes[i], a.sizes[i], &drawn);
-      if (!error.empty()) return AboutSource(inputs[sources[pick].input], sources[pick], error);
-      error = AddPage(a, path, i, drawn, sources[pick], false, pages);
-      if (!error.empty()) return error;
-      continue;
+    if (size.scalable) {
+      const std::string error = LoadInputSvg(inputs_[source.input], side, side, out);
+      return error.empty() ? "" : AboutSource(inputs_[source.input], source, error);
     }
-    if (!loaded.count(pick)) {
-      error = LoadSourcePage(inputs, sources[pick], &loaded[pick]);
+    if (!loaded_.count(*pick)) {
+      const std::string error = LoadSourcePage(inputs_, source, &loaded_[*pick]);
       if (!error.empty()) return error;
     }
     // No source is as large: the page is enlarged, which --strict refuses.
-    if (std::max(sizes[pick].width, sizes[pick].height) < a.sizes[i]) {
-      const std::string side = std::to_string(a.sizes[i]);
-      error = WarnOfLoss(a.out, "page " + std::to_string(i + 1) + ", " + side + " x " + side + ", is enlarged from " +
-                                    std::to_string(sizes[pick].width) + " x " + std::to_string(sizes[pick].height) +
-                                    " (" + sources[pick].name + ")");
-      if (!error.empty()) return About(a.out, error);
+    if (std::max(size.width, size.height) < side) {
+      const std::string words = std::to_string(side);
+      const std::string error =
+          WarnOfLoss(file, what + ", " + words + " x " + words + ", is enlarged from " + std::to_string(size.width) +
+                               " x " + std::to_string(size.height) + " (" + source.name + ")");
+      if (!error.empty()) return About(file, error);
     }
-    const RgbaImage& image = loaded[pick];
-    RgbaImage sized;
-    error = FitSquare(image, a.sizes[i], &sized);
-    if (!error.empty()) return sources[pick].name + ": " + error;
-    SharpenRgba(&sized, SharpenAmount(a, a.sizes[i], std::max(image.width, image.height)));
-    const bool ownSize = image.width == a.sizes[i] && image.height == a.sizes[i];
-    error = AddPage(a, path, i, sized, sources[pick], ownSize, pages);
+    const RgbaImage& image = loaded_[*pick];
+    const std::string error = FitSquare(image, side, out);
+    if (!error.empty()) return source.name + ": " + error;
+    SharpenRgba(out, SharpenAmount(a_, side, std::max(image.width, image.height)));
+    *ownSize = image.width == side && image.height == side;
+    return "";
+  }
+
+  const SourcePage& Source(size_t pick) const { return sources_[pick]; }
+
+ private:
+  const IconArgs& a_;
+  const std::vector<Input>& inputs_;
+  const std::vector<SourcePage>& sources_;
+  std::vector<ImageSize> sizes_;
+  std::map<size_t, RgbaImage> loaded_;
+};
+
+// One page for every size of --sizes, in order, as SizedPages makes them.
+std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
+                           const std::vector<SourcePage>& sources, const std::string& path,
+                           std::vector<std::string>* pages) {
+  SizedPages made(a, inputs, sources);
+  std::string error = made.Describe();
+  if (!error.empty()) return error;
+  for (size_t i = 0; i < a.sizes.size(); ++i) {
+    RgbaImage page;
+    size_t pick = 0;
+    bool ownSize = false;
+    error = made.Make(a.sizes[i], "page " + std::to_string(i + 1), a.out, &page, &pick, &ownSize);
+    if (error.empty()) error = AddPage(a, path, i, page, made.Source(pick), ownSize, pages);
     if (!error.empty()) return error;
   }
   return "";
@@ -475,12 +577,63 @@ std::string OpenInputs(const IconArgs& a, std::vector<Input>* inputs, std::vecto
   return ListSourcePages(*inputs, forSize, a.page, sources);
 }
 
+// The whole of the SVG source a set is drawn from (the first SVG input), or "".
+std::string SvgSource(const std::vector<Input>& inputs, const std::vector<SourcePage>& sources) {
+  for (const SourcePage& source : sources) {
+    const Input& input = inputs[source.input];
+    if (source.forSize != 0 || !input.IsSvg() || input.Bytes().Size() > kMaxSvgBytes) continue;
+    std::string bytes(static_cast<size_t>(input.Bytes().Size()), '\0');
+    return input.Bytes().ReadAt(0, &bytes[0], bytes.size()) ? bytes : "";
+  }
+  return "";
+}
+
+// Writes the web set (--web DIR) or the files of a folder preset (OUT is
+// the folder); prints each file written and, for the web, the lines for
+// the page's head. The exit status.
+int RunIconSet(const IconArgs& a) {
+  std::vector<Input> inputs;
+  std::vector<SourcePage> sources;
+  std::string error = OpenInputs(a, &inputs, &sources);
+  SizedPages made(a, inputs, sources);
+  if (error.empty()) error = made.Describe();
+  if (!error.empty()) {
+    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  const LogoMaker make = [&](uint32_t side, const std::string& file, RgbaImage* out) {
+    size_t pick = 0;
+    bool ownSize = false;
+    return made.Make(side, "the " + std::to_string(side) + " x " + std::to_string(side) + " image", file, out, &pick,
+                     &ownSize);
+  };
+  std::vector<std::string> files;
+  std::string html;
+  if (!a.webDir.empty()) {
+    WebSetOptions options;
+    options.dir = a.webDir;
+    options.background = a.background;
+    options.svg = SvgSource(inputs, sources);
+    error = WriteWebSet(options, make, &files, &html);
+  } else {
+    error = WriteAndroidSet(a.out, make, &files);
+  }
+  for (const std::string& file : files) printf("%s\n", file.c_str());
+  if (!error.empty()) {
+    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  if (!html.empty()) printf("\nAdd to each page's <head>:\n%s", html.c_str());
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunIcon(const Args& args) {
   IconArgs parsed;
   std::string usage = ParseIconArgs(args, &parsed);
   if (!usage.empty()) return UsageError("icon", usage);
+  if (!parsed.webDir.empty() || (parsed.preset && parsed.preset->folder)) return RunIconSet(parsed);
   std::string error = CheckOutput(parsed);
   if (!error.empty()) return ReportError(parsed.out, error);
   error = RefuseTerminal(parsed.out);

@@ -108,7 +108,8 @@ std::string TakeCommonOptions(const Args& args, Args* rest) {
 bool TakesValue(const std::string& name) {
   static const char* const kNames[] = {"--page",  "--in-page", "--format",          "--depth", "--hotspot",
                                        "--sizes", "--png",     "--alpha-threshold", "--size",  "--max-pixels",
-                                       "--files-from", "--shard", "--base", "--report", "--png-level"};
+                                       "--files-from", "--shard", "--base", "--report", "--png-level",
+                                       "--source", "--sharpen", "--preset", "--web", "--background"};
   for (const char* known : kNames) {
     if (name == known) return true;
   }
