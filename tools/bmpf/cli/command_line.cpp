@@ -20,6 +20,7 @@ const std::vector<Command>& Commands() {
       {"icon", "build an icon or cursor file from several images", kIconHelp, RunIcon},
       {"delete-page", "delete one page of an icon or cursor file in place", kDeletePageHelp, RunDeletePage},
       {"compact", "drop the bytes no page uses from an icon or cursor file", kCompactHelp, RunCompact},
+      {"check", "tell what an icon or cursor file lacks or gets wrong", kCheckHelp, RunCheck},
   };
   return commands;
 }
@@ -109,7 +110,8 @@ bool TakesValue(const std::string& name) {
   static const char* const kNames[] = {"--page",  "--in-page", "--format",          "--depth", "--hotspot",
                                        "--sizes", "--png",     "--alpha-threshold", "--size",  "--max-pixels",
                                        "--files-from", "--shard", "--base", "--report", "--png-level",
-                                       "--source", "--sharpen", "--preset", "--web", "--background"};
+                                       "--source", "--sharpen", "--preset", "--web", "--background",
+                                       "--for", "--budget"};
   for (const char* known : kNames) {
     if (name == known) return true;
   }

@@ -35,9 +35,10 @@ int RunSheet(const Args& args);
 int RunIcon(const Args& args);
 int RunDeletePage(const Args& args);
 int RunCompact(const Args& args);
+int RunCheck(const Args& args);
 
 extern const char kInfoHelp[], kConvertHelp[], kExtractHelp[], kSheetHelp[], kIconHelp[], kDeletePageHelp[],
-    kCompactHelp[];
+    kCompactHelp[], kCheckHelp[];
 
 // Prints "bmpf COMMAND: message (try 'bmpf COMMAND --help')" and returns
 // the usage exit status.
