@@ -146,7 +146,10 @@ std::string RunInChild(const SharedMemory& shared, const std::function<std::stri
   }
   if (__atomic_load_n(&answer->finished, __ATOMIC_ACQUIRE) == 1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     answer->error[sizeof answer->error - 1] = 0;
-    return answer->error;
+    const std::string error = answer->error;
+    // librsvg's word for an allocation the address-space limit refused.
+    if (error.find("NoMemory") != std::string::npos) return error + " (a drawing may take 1 GiB)";
+    return error;
   }
   return WhyChildEnded(status);
 }
