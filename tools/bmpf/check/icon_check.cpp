@@ -35,7 +35,8 @@ void CheckSizes(const IconDirectory& dir, const CheckOptions& o, CheckReport* r)
                                  [&](const IconEntry& e) { return e.width == side && e.height == side; });
     if (!has) missing += (missing.empty() ? "" : ", ") + std::to_string(side);
   }
-  if (!missing.empty()) Add(r, "missing-size", 0, "no page of " + missing + " px (stretched from another size where shown)");
+  if (!missing.empty())
+    Add(r, "missing-size", 0, "no page of " + missing + " px (stretched from another size where shown)");
   if (dir.entries.size() == 1) {
     Add(r, "single-page", 0, "only one page (" + Side(dir.entries[0]) + "): every other size is stretched from it");
   }

@@ -42,11 +42,8 @@ const IconPreset* FindPreset(const std::string& name) {
 std::string PresetNames() { return "web, windows, electron, tauri or android"; }
 
 const std::vector<AndroidDensity>& AndroidDensities() {
-  static const std::vector<AndroidDensity> densities = {{"mipmap-mdpi", 48},
-                                                        {"mipmap-hdpi", 72},
-                                                        {"mipmap-xhdpi", 96},
-                                                        {"mipmap-xxhdpi", 144},
-                                                        {"mipmap-xxxhdpi", 192}};
+  static const std::vector<AndroidDensity> densities = {
+      {"mipmap-mdpi", 48}, {"mipmap-hdpi", 72}, {"mipmap-xhdpi", 96}, {"mipmap-xxhdpi", 144}, {"mipmap-xxxhdpi", 192}};
   return densities;
 }
 

@@ -113,8 +113,8 @@ std::string HeadLines(bool svg) {
 std::string WriteWebSet(const WebSetOptions& options, const LogoMaker& make, std::vector<std::string>* files,
                         std::string* html) {
   const std::string& dir = options.dir;
-  std::vector<std::string> names = {"favicon.ico", "apple-touch-icon.png", "icon-192.png", "icon-512.png",
-                                     "icon-maskable-512.png", "site.webmanifest"};
+  std::vector<std::string> names = {"favicon.ico",  "apple-touch-icon.png",  "icon-192.png",
+                                    "icon-512.png", "icon-maskable-512.png", "site.webmanifest"};
   if (!options.svg.empty()) names.insert(names.begin() + 1, "icon.svg");
   std::vector<std::string> paths;
   for (const std::string& name : names) paths.push_back(Join(dir, name));

@@ -19,8 +19,8 @@ using LogoMaker = std::function<std::string(uint32_t side, const std::string& wh
 
 struct WebSetOptions {
   std::string dir;
-  Rgb background;        // of the opaque icons: the touch icon, the maskable one
-  std::string svg;       // the bytes of the SVG source, "" when it is none
+  Rgb background;   // of the opaque icons: the touch icon, the maskable one
+  std::string svg;  // the bytes of the SVG source, "" when it is none
 };
 
 // Writes into `dir` (made when missing): favicon.ico (16, 32, 48),

@@ -84,10 +84,10 @@ std::string ResampleRgba(const RgbaImage& source, uint32_t width, uint32_t heigh
   // pixel.
   const float right = static_cast<float>(source.width) / (static_cast<float>(fx) * static_cast<float>(image.width));
   const float bottom = static_cast<float>(source.height) / (static_cast<float>(fy) * static_cast<float>(image.height));
-  const int ok = stbir_resize_region(
-      image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height), 0, out->pixels.data(),
-      static_cast<int>(width), static_cast<int>(height), 0, STBIR_TYPE_UINT8, 4, 3, 0, STBIR_EDGE_CLAMP,
-      STBIR_EDGE_CLAMP, filter, filter, STBIR_COLORSPACE_LINEAR, nullptr, 0, 0, right, bottom);
+  const int ok = stbir_resize_region(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                                     0, out->pixels.data(), static_cast<int>(width), static_cast<int>(height), 0,
+                                     STBIR_TYPE_UINT8, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, filter, filter,
+                                     STBIR_COLORSPACE_LINEAR, nullptr, 0, 0, right, bottom);
   return ok ? "" : "out of memory while resampling";
 }
 

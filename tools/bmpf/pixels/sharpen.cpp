@@ -16,7 +16,8 @@ constexpr int kRadius = 2;
 std::vector<double> Weights() {
   std::vector<double> w(2 * kRadius + 1);
   double sum = 0;
-  for (int i = -kRadius; i <= kRadius; ++i) sum += w[static_cast<size_t>(i + kRadius)] = exp(-i * i / (2 * kSharpenSigma * kSharpenSigma));
+  for (int i = -kRadius; i <= kRadius; ++i)
+    sum += w[static_cast<size_t>(i + kRadius)] = exp(-i * i / (2 * kSharpenSigma * kSharpenSigma));
   for (double& v : w) v /= sum;
   return w;
 }

@@ -24,9 +24,7 @@ std::string ReadDocument(const Input& input, std::vector<uint8_t>* out) {
 }
 
 // A side in whole pixels, up to the largest an image may have.
-uint32_t WholePixels(double side) {
-  return side >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(ceil(side));
-}
+uint32_t WholePixels(double side) { return side >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(ceil(side)); }
 
 }  // namespace
 

@@ -173,9 +173,8 @@ std::string MeasureSvg(const std::vector<uint8_t>& document, SvgSize* size) {
   SharedMemory shared(sizeof(ChildAnswer));
   if (!shared.Base()) return "out of memory";
   ChildAnswer* answer = reinterpret_cast<ChildAnswer*>(shared.Base());
-  const std::string error = RunInChild(shared, [&] {
-    return MeasureSvgDocument(document.data(), document.size(), &answer->size);
-  });
+  const std::string error =
+      RunInChild(shared, [&] { return MeasureSvgDocument(document.data(), document.size(), &answer->size); });
   if (error.empty()) *size = answer->size;
   return error;
 }
@@ -186,9 +185,8 @@ std::string RenderSvg(const std::vector<uint8_t>& document, uint32_t width, uint
   if (!shared.Base()) return "out of memory for " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
   // Fresh anonymous memory is already cleared, as cairo expects.
   uint8_t* pixels = shared.Base() + sizeof(ChildAnswer);
-  const std::string error = RunInChild(shared, [&] {
-    return DrawSvgDocument(document.data(), document.size(), width, height, pixels);
-  });
+  const std::string error =
+      RunInChild(shared, [&] { return DrawSvgDocument(document.data(), document.size(), width, height, pixels); });
   if (!error.empty()) return error;
   out->width = width;
   out->height = height;
