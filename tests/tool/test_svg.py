@@ -202,27 +202,32 @@ class SvgTest(unittest.TestCase):
         blur = '<filter id="f"><feGaussianBlur stdDeviation="3"/><feMorphology operator="dilate" radius="30"/></filter>'
         slow = self.write("slow.svg", SVG.format('width="1000" height="1000"', f"<defs>{blur}</defs>" +
                                                  '<circle cx="500" cy="500" r="400" filter="url(#f)"/>' * 20000))
-        run = subprocess.Popen(command("convert", slow, self.out("slow.png")), stderr=subprocess.PIPE,
-                               env={**os.environ, "BMPF_SVG_TIME_LIMIT": "100"})
-        time.sleep(1)
-        run.send_signal(signal.SIGTERM)
-        run.communicate(timeout=30)
-
-        def drawing():
-            """The processes still running with the document's path in their command line."""
+        def children(parent):
+            """The processes drawing for bmpf `parent` (bmpf --svg-child PARENT ...)."""
             found = []
             for pid in filter(str.isdigit, os.listdir("/proc")):
                 try:
                     with open(f"/proc/{pid}/cmdline", "rb") as f:
-                        if slow.encode() in f.read():
-                            found.append(pid)
+                        argv = f.read().split(b"\0")
                 except OSError:
-                    pass
+                    continue
+                if argv[1:3] == [b"--svg-child", str(parent).encode()]:
+                    found.append(pid)
             return found
+        run = subprocess.Popen(command("convert", slow, self.out("slow.png")), stderr=subprocess.PIPE,
+                               env={**os.environ, "BMPF_SVG_TIME_LIMIT": "100"})
+        try:
+            time.sleep(1)
+            self.assertNotEqual(children(run.pid), [], "no child is drawing")
+            run.send_signal(signal.SIGTERM)
+            run.communicate(timeout=30)
+        finally:
+            run.kill()
+            run.wait()
         deadline = time.monotonic() + 5
-        while drawing() and time.monotonic() < deadline:
+        while children(run.pid) and time.monotonic() < deadline:
             time.sleep(0.05)
-        self.assertEqual(drawing(), [])
+        self.assertEqual(children(run.pid), [])
 
     def test_entity_expansion_is_refused(self):
         laughs = ('<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaaaaaaaa">' +

@@ -8,6 +8,7 @@
 #include "report/messages.h"
 #include "files/temporary_files.h"
 #include "pixels/pixel_limit.h"
+#include "read/svg_sandbox.h"
 
 namespace bmpf_tool {
 
@@ -164,6 +165,9 @@ void PrintUsage(FILE* out) {
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
+  // A child bmpf started to draw an SVG does only that.
+  if (argc >= 2 && strcmp(argv[1], kSvgChildArgument) == 0) return RunSvgChild(argc, argv);
+  UseSvgChildProgram("/proc/self/exe");
   StartInterruptCleanup();
   Args all;
   const std::string optionError = TakeCommonOptions(SplitOptionValues(Args(argv + 1, argv + argc)), &all);
