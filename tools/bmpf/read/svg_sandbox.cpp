@@ -166,8 +166,8 @@ pid_t StartChild(const SharedMemory& shared, uint64_t bytes, uint32_t seconds) {
     return child;
   }
   const std::string parentText = std::to_string(parent), secondsText = std::to_string(seconds);
-  char* argv[] = {const_cast<char*>("bmpf"), const_cast<char*>(kSvgChildArgument), const_cast<char*>(parentText.c_str()),
-                  const_cast<char*>(secondsText.c_str()), nullptr};
+  char* argv[] = {const_cast<char*>("bmpf"), const_cast<char*>(kSvgChildArgument),
+                  const_cast<char*>(parentText.c_str()), const_cast<char*>(secondsText.c_str()), nullptr};
   posix_spawn_file_actions_t files;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&files);
@@ -234,8 +234,8 @@ std::string RunInChild(const SharedMemory& shared, uint64_t bytes) {
 
 // Shared memory holding the request and the document, with room for
 // `pixelBytes` of pixels; null Base() when it cannot be had.
-std::unique_ptr<SharedMemory> Request(const std::vector<uint8_t>& document, bool draw, uint32_t width,
-                                      uint32_t height, uint64_t* bytes) {
+std::unique_ptr<SharedMemory> Request(const std::vector<uint8_t>& document, bool draw, uint32_t width, uint32_t height,
+                                      uint64_t* bytes) {
   const uint64_t pixelBytes = draw ? uint64_t{width} * height * 4 : 0;
   *bytes = kPixelsAt + pixelBytes + document.size();
   auto shared = std::make_unique<SharedMemory>(*bytes);
