@@ -1,5 +1,5 @@
 // Bitmap files for the benchmarks, made in memory: stored 24-bit and 8-bit
-// rows, and RLE8 / RLE4 data of a photograph-like and a screenshot-like
+// rows, 16- and 32-bit rows with bit-field masks, and RLE8 / RLE4 data of a photograph-like and a screenshot-like
 // picture, encoded here.
 #pragma once
 
@@ -82,6 +82,36 @@ inline Bytes Stored24(uint32_t w, uint32_t h) {
       b.push_back(static_cast<uint8_t>(x + y));
     }
     for (uint32_t p = w * 3; p < stride; ++p) b.push_back(0);
+  }
+  return b;
+}
+
+// 16-bit 5-6-5 or 32-bit 8-8-8 pixels with their bit-field masks after the
+// 40-byte header (compression 3), a smooth picture.
+inline Bytes BitFields(uint32_t w, uint32_t h, uint32_t bpp) {
+  Bytes b = Headers(w, h, bpp, 3, 0);
+  const uint32_t offset = 14 + 40 + 12;
+  b[10] = static_cast<uint8_t>(offset);  // the pixel offset, past the masks
+  if (bpp == 16) {
+    Put32(b, 0xF800);
+    Put32(b, 0x07E0);
+    Put32(b, 0x001F);
+  } else {
+    Put32(b, 0xFF0000);
+    Put32(b, 0x00FF00);
+    Put32(b, 0x0000FF);
+  }
+  const uint32_t stride = (w * bpp / 8 + 3) & ~3u;
+  b.reserve(b.size() + static_cast<size_t>(stride) * h);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      if (bpp == 16) {
+        Put16(b, ((x & 31) << 11) | ((y & 63) << 5) | ((x + y) & 31));
+      } else {
+        Put32(b, (x & 255) | (y & 255) << 8 | ((x + y) & 255) << 16);
+      }
+    }
+    for (uint32_t p = w * bpp / 8; p < stride; ++p) b.push_back(0);
   }
   return b;
 }

@@ -27,7 +27,10 @@ int main(int argc, char** argv) {
   }
   close(fd);
   memcpy(out, in, n);
-  const int sample = out[n / 2];
+  /* Read through a volatile pointer: a plain read of out would be answered
+   * from in, and the copy into a buffer freed unread left out. */
+  const volatile unsigned char* seen = out;
+  const int sample = seen[n / 2];
   free(in);
   free(out);
   return sample == 256 ? 3 : 0;

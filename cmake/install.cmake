@@ -1,5 +1,6 @@
-# cmake --install: the module, the kernel stand-in, bmpf, the public headers,
-# a CMake package (find_package(bmpfilter)) and a pkg-config file.
+# cmake --install: the module, the kernel stand-in, bmpf (with its manual
+# page and bash completion), the public headers, a CMake package
+# (find_package(bmpfilter)) and a pkg-config file.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -35,6 +36,11 @@ install(TARGETS ${targets} EXPORT bmpfilterTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET bmpf)
+  # bmpf(1) and the bash completion, both made from bmpf's option table.
+  install(FILES ${BMPF_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${BMPF_BASH_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+endif()
 install(FILES include/bmpfilter.h include/bmpfilter_kernel.h host/imgkernel_host.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 

@@ -23,9 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   file->Reset(data, size - 1);
   const bool json = data[size - 1] & 1;
-  Args args = {file->path()};
-  if (json) args.insert(args.begin(), "--json");
-  const int status = data[size - 1] & 2 ? RunCheck(args) : RunInfo(args);
+  const int status = data[size - 1] & 2 ? RunCheck(json, {file->path()}) : RunInfo(json, {file->path()});
   Require(status == kExitOk || status == kExitFailed, "exit 0 or 1");
   return 0;
 }

@@ -1,6 +1,6 @@
 // bmpf's list reader (--files-from, -0) and shard selection on any bytes,
 // pulled in reads of sizes the input picks: no empty entry, none holding
-// the separator, each a piece of the input, none longer than the limit
+// the separator, each a piece of the input ("-" as "./-"), none longer than the limit
 // plus one byte, and the N shards of the list give every entry once, in
 // order.
 #include <string.h>
@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(!e.empty(), "no empty entry");
     Require(e.size() <= bmpf_tool::kLongestEntry + 1, "entries cut at the limit");
     Require(e.find(separator) == std::string::npos, "no separator inside an entry");
-    Require(input.find(e) != std::string::npos, "every entry is a piece of the input");
+    // A "-" entry is given out as "./-", the file of that name.
+    Require(input.find(e == "./-" ? "-" : e) != std::string::npos, "every entry is a piece of the input");
   }
   std::vector<std::vector<std::string>> shards;
   for (uint64_t k = 0; k < count; ++k) {

@@ -9,6 +9,7 @@
 
 #include "bmpfilter.h"
 #include "bmpfilter_kernel.h"
+#include "fresh_storage.h"
 #include "imgkernel_host.h"
 
 namespace imgk {
@@ -22,6 +23,7 @@ struct BitmapPrivate {
   int32_t bandRows;          // rows the storage holds; 0: every row of the bitmap
   HostRowSource rowSource;   // a record without storage: where its rows come from
   void* rowSourceData;
+  StorageFill* fill;         // the mapping-in of large storage, or null
 };
 
 constexpr size_t kPrivateOffset = offsetof(BitmapRecord, kernelPrivate76);
@@ -44,6 +46,11 @@ int32_t AllocateBandStorage(BitmapRecord* b, int32_t first, int32_t rows);
 // Stored row `row` of a bitmap in its storage (the whole bitmap or its
 // band), or null when the storage does not hold it.
 uint8_t* HeldRow(const BitmapRecord* b, int32_t row);
+
+// As HeldRow, for a caller about to write the row: the storage's pages up
+// to a little past it are mapped in first. Rows written first to last
+// thereby find their pages ready.
+uint8_t* RowToWrite(const BitmapRecord* b, int32_t row);
 
 // Stored row `row` of a bitmap: from its storage (the whole bitmap or its
 // band), else from its row source; null when it holds no such row.

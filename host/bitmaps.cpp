@@ -45,11 +45,12 @@ int32_t AllocateRows(BitmapRecord* b, int32_t first, int32_t rows) {
   if (rows < 0 || b->bytesPerRow < 0) return 0;
   const uint64_t bytes = static_cast<uint64_t>(rows) * static_cast<uint32_t>(b->bytesPerRow);
   if (bytes > kMaxStorageBytes) return 0;
-  uint8_t* pixels = AllocateStorage(bytes);
+  StorageFill* fill = nullptr;
+  uint8_t* pixels = AllocateStorage(bytes, &fill);
   if (!pixels) return 0;
   const bool band = first != 0 || rows != b->height;
   StorePrivate(b, BitmapPrivate{pixels, static_cast<uint32_t>(bytes), 0, LoadPrivate(b).mask, band ? first : 0,
-                                band ? rows : 0, nullptr, nullptr});
+                                band ? rows : 0, nullptr, nullptr, fill});
   ++GlobalCounters().liveBitmaps;
   return 1;
 }
@@ -62,6 +63,15 @@ uint8_t* HeldRow(const BitmapRecord* b, int32_t row) {
   const BitmapPrivate p = LoadPrivate(b);
   if (!p.pixels || row < p.bandFirst || row - p.bandFirst >= HeldRows(b, p) || row >= b->height) return nullptr;
   return p.pixels + static_cast<size_t>(row - p.bandFirst) * static_cast<uint32_t>(b->bytesPerRow);
+}
+
+uint8_t* RowToWrite(const BitmapRecord* b, int32_t row) {
+  uint8_t* const at = HeldRow(b, row);
+  if (at) {
+    const BitmapPrivate p = LoadPrivate(b);
+    ReadyStorageUpTo(p.fill, static_cast<uint64_t>(at - p.pixels) + static_cast<uint32_t>(b->bytesPerRow));
+  }
+  return at;
 }
 
 int32_t AllocateBandStorage(BitmapRecord* b, int32_t first, int32_t rows) {
@@ -117,7 +127,7 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapFill(BitmapRecord* b, uint32_t col
   const BitmapPrivate p = LoadPrivate(b);
   if (!p.pixels) return 0;
   for (int32_t y = p.bandFirst; y - p.bandFirst < HeldRows(b, p); ++y) {
-    uint8_t* row = HeldRow(b, y);
+    uint8_t* row = RowToWrite(b, y);
     if (!row) return 0;
     FillRow(row, b, colorValue);
   }
@@ -148,13 +158,13 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapFree(BitmapRecord* b) {
   b->paletteHandle = 0;
   StorePrivate(b, BitmapPrivate{});
   if (!p.pixels) return 0;
-  FreeStorage(p.pixels, p.storageBytes);
+  FreeStorage(p.pixels, p.storageBytes, p.fill);
   --GlobalCounters().liveBitmaps;
   return 1;
 }
 
 BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapPutRow(BitmapRecord* b, const void* buffer, int32_t row, uint32_t count) {
-  uint8_t* dst = HeldRow(b, row);
+  uint8_t* dst = RowToWrite(b, row);
   if (!dst) return 0;
   memcpy(dst, buffer, count < static_cast<uint32_t>(b->bytesPerRow) ? count : static_cast<uint32_t>(b->bytesPerRow));
   return 1;
@@ -167,7 +177,13 @@ BMPF_KERNEL_API int32_t BMPF_CALL KernelBitmapGetRow(BitmapRecord* b, void* buff
   return 1;
 }
 
-IMGK_API uint8_t* HostBitmapPixels(const BitmapRecord* b) { return LoadPrivate(b).pixels; }
+// Whoever takes the whole storage may write any of it: all its pages are
+// mapped in first (at once, where the rows have not been written).
+IMGK_API uint8_t* HostBitmapPixels(const BitmapRecord* b) {
+  const BitmapPrivate p = LoadPrivate(b);
+  if (p.pixels) ReadyStorageUpTo(p.fill, p.storageBytes);
+  return p.pixels;
+}
 
 IMGK_API int32_t HostBitmapBand(const BitmapRecord* b, int32_t* firstRow, int32_t* rowCount) {
   const BitmapPrivate p = LoadPrivate(b);

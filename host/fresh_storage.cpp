@@ -1,10 +1,12 @@
 // Zeroed pixel storage. Small storage comes from calloc. Storage of 4 MiB and
 // more is mapped on its own, in huge pages where the system offers them, so
 // that a large image costs a few hundred page faults instead of one per
-// 4 KiB. Helper threads map its pages in, first to last, while the caller
-// goes on filling it, so that the filling seldom waits for a fault; and
-// drop its pages and unmap it when it is given back, while the caller goes
-// on.
+// 4 KiB. Its pages are mapped in, first to last, in steps taken by helper
+// threads where the process has processors to spare and by the thread that
+// fills it, just ahead of its rows, where the helpers are not ahead; so that
+// the filling seldom waits for a fault, and on one processor finds the
+// pages it writes still in the cache. Helpers also drop its pages and unmap
+// it when it is given back, while the caller goes on.
 #include "fresh_storage.h"
 
 #include <stdlib.h>
@@ -13,11 +15,8 @@
 #include "page_work.h"
 
 #if defined(BMPF_MAPPED_STORAGE)
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <new>
-#include <vector>
 #endif
 
 namespace imgk {
@@ -43,48 +42,6 @@ bool HugePagesWanted() {
 
 size_t MappedLength(uint64_t bytes) {
   return (static_cast<size_t>(bytes) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-}
-
-// Storage whose pages helpers are mapping in.
-struct PageFill {
-  uint8_t* start;
-  PageWork* work;
-};
-std::mutex fillsLock;
-// Never destroyed: a process may exit with a bitmap still filling, and its
-// helpers end with it.
-std::vector<PageFill>& Fills() {
-  static auto* fills = new std::vector<PageFill>;
-  return *fills;
-}
-
-// Starts helpers mapping the pages of [p, p + length); false when none could
-// be started.
-bool StartPageFill(uint8_t* p, size_t length) {
-  PageWork* const work = StartPageWork(p, length, MADV_POPULATE_WRITE, kFillHelpers);
-  if (!work) return false;
-  try {
-    const std::lock_guard<std::mutex> hold(fillsLock);
-    Fills().push_back(PageFill{p, work});
-  } catch (const std::bad_alloc&) {
-    StopPageWork(work);
-    return false;
-  }
-  return true;
-}
-
-// Stops and waits for the helpers of the storage at p, if it has any.
-void EndPageFill(uint8_t* p) {
-  PageWork* work = nullptr;
-  {
-    const std::lock_guard<std::mutex> hold(fillsLock);
-    auto& fills = Fills();
-    auto it = std::find_if(fills.begin(), fills.end(), [p](const PageFill& f) { return f.start == p; });
-    if (it == fills.end()) return;
-    work = it->work;
-    fills.erase(it);
-  }
-  StopPageWork(work);
 }
 
 // Storage given back to helpers to unmap, so that the caller goes on at
@@ -138,7 +95,8 @@ Result WithRoom(const Take& take, Result failed) {
 
 }  // namespace
 
-uint8_t* AllocateStorage(uint64_t bytes) {
+uint8_t* AllocateStorage(uint64_t bytes, StorageFill** fill) {
+  *fill = nullptr;
   if (bytes < kLargeStorageBytes) {
     return static_cast<uint8_t*>(
         WithRoom([bytes] { return calloc(bytes ? bytes : 1, 1); }, static_cast<void*>(nullptr)));
@@ -157,29 +115,39 @@ uint8_t* AllocateStorage(uint64_t bytes) {
   if (aligned > start) munmap(p, aligned - start);
   munmap(reinterpret_cast<void*>(aligned + length), kHugePageBytes - (aligned - start));
   uint8_t* const pixels = reinterpret_cast<uint8_t*>(aligned);
-  // Helpers map the pages in ahead of the rows where there are processors
-  // to spare. Where there are not, huge pages fault in as the rows come, and
+  if (HugePagesWanted()) madvise(pixels, length, MADV_HUGEPAGE);
+  PageWork* const work = StartPageWork(pixels, length, MADV_POPULATE_WRITE, kFillHelpers);
+  // Without memory for the work, huge pages fault in as the rows come, and
   // 4 KiB pages are mapped in here by one call, which costs less than a
   // fault each.
-  if (HugePagesWanted()) madvise(pixels, length, MADV_HUGEPAGE);
-  if (!StartPageFill(pixels, length) && !HugePagesWanted()) madvise(pixels, length, MADV_POPULATE_WRITE);
+  if (!work && !HugePagesWanted()) madvise(pixels, length, MADV_POPULATE_WRITE);
+  *fill = reinterpret_cast<StorageFill*>(work);
   return pixels;
 }
 
-void FreeStorage(uint8_t* pixels, uint64_t bytes) {
+void ReadyStorageUpTo(StorageFill* fill, uint64_t end) {
+  if (fill) TakePageStepsUpTo(reinterpret_cast<PageWork*>(fill), static_cast<size_t>(end));
+}
+
+void FreeStorage(uint8_t* pixels, uint64_t bytes, StorageFill* fill) {
   if (bytes < kLargeStorageBytes) {
     free(pixels);
     return;
   }
-  EndPageFill(pixels);
+  if (fill) StopPageWork(reinterpret_cast<PageWork*>(fill));
   UnmapNowOrLater(pixels, MappedLength(bytes));
 }
 
 #else
 
-uint8_t* AllocateStorage(uint64_t bytes) { return static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1)); }
+uint8_t* AllocateStorage(uint64_t bytes, StorageFill** fill) {
+  *fill = nullptr;
+  return static_cast<uint8_t*>(calloc(bytes ? bytes : 1, 1));
+}
 
-void FreeStorage(uint8_t* pixels, uint64_t /*bytes*/) { free(pixels); }
+void ReadyStorageUpTo(StorageFill* /*fill*/, uint64_t /*end*/) {}
+
+void FreeStorage(uint8_t* pixels, uint64_t /*bytes*/, StorageFill* /*fill*/) { free(pixels); }
 
 #endif
 

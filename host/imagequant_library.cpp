@@ -23,6 +23,8 @@ bool Open(Imagequant* q) {
          Find(library, "liq_image_create_custom", &q->imageCreateCustom) &&
          Find(library, "liq_image_destroy", &q->imageDestroy) &&
          Find(library, "liq_image_quantize", &q->imageQuantize) && Find(library, "liq_get_palette", &q->getPalette) &&
+         Find(library, "liq_set_dithering_level", &q->setDitheringLevel) &&
+         Find(library, "liq_write_remapped_image", &q->writeRemappedImage) &&
          Find(library, "liq_result_destroy", &q->resultDestroy);
 }
 

@@ -17,6 +17,8 @@ struct Imagequant {
   decltype(&liq_image_destroy) imageDestroy;
   decltype(&liq_image_quantize) imageQuantize;
   decltype(&liq_get_palette) getPalette;
+  decltype(&liq_set_dithering_level) setDitheringLevel;
+  decltype(&liq_write_remapped_image) writeRemappedImage;
   decltype(&liq_result_destroy) resultDestroy;
 };
 

@@ -133,13 +133,35 @@ IMGK_API int32_t BMPF_CALL HostMaskReceiver(BitmapRecord* image, int32_t zero, B
  * the pixels, the caller may change it. */
 IMGK_API uint8_t* HostBitmapMask(const BitmapRecord* bitmap);
 
+/* How a reduction to a palette maps colours the palette does not hold:
+ * each pixel to its nearest entry (HOST_DITHER_NONE), with its error spread
+ * to the pixels right of and below it (HOST_DITHER_FS, Floyd-Steinberg: a
+ * fraction `level`, 0.0 to 1.0, of it), or moved by an offset from a Bayer
+ * matrix of orderedSize x orderedSize (2, 4 or 8) before it takes its
+ * nearest entry (HOST_DITHER_ORDERED), so that a flat area keeps one stable
+ * pattern. The palette is chosen for the image, or with `entries` fixed:
+ * `entryCount` (1 to the colours the depth holds) entries of blue, green,
+ * red, 0, written in that order. Colours that all fit (the palette's, with
+ * a fixed one) are mapped exactly, undithered. */
+enum { HOST_DITHER_NONE = 0, HOST_DITHER_FS = 1, HOST_DITHER_ORDERED = 2 };
+typedef struct HostReduction {
+  int32_t dither;         /* HOST_DITHER_* */
+  float level;            /* HOST_DITHER_FS */
+  uint32_t orderedSize;   /* HOST_DITHER_ORDERED */
+  const uint8_t* entries; /* a fixed palette, or null */
+  uint32_t entryCount;
+} HostReduction;
+
 /* The save side. HostSaveStart, HostSaveRow and HostSaveEnd are the save
  * callbacks of a SaveRequest: they hand the module rows of the asked depth
  * from any bitmap the stand-in holds, as stored when the depth is the
  * source's, a palette source's indices repacked at a larger palette depth,
  * otherwise expanded to 16 (5-5-5), 24 or 32 bits, or reduced to 2, 16 or
- * 256 palette entries (exactly when the colours fit). The end
- * callback releases what the start took, also after a refused start. */
+ * 256 palette entries (exactly when the colours fit). A reduction maps
+ * as the HostReduction in the request's callbackData1 says (null: a palette
+ * chosen for the image, undithered); with a fixed palette a palette source
+ * is reduced too, whatever its depth. The end callback releases what the
+ * start took, also after a refused start. */
 IMGK_API int32_t BMPF_CALL HostSaveStart(BitmapRecord* bitmap, BitmapRecord** outBitmap, int32_t bitsPerPixel,
                                          uint32_t* saveFlags, uint8_t** rowBuffer, int32_t one, void* callbackData1,
                                          void* callbackData2, uint8_t** paletteBlock);
@@ -151,10 +173,11 @@ IMGK_API int32_t BMPF_CALL HostSaveEnd(BitmapRecord* bitmap, BitmapRecord** outB
 
 /* The save side's palette reduction, for RGBA the caller holds: at most
  * `colors` (2, 16 or 256) entries, exactly when the colours fit, otherwise
- * through the quantizer. Writes one index a pixel and `colors` entries (blue,
- * green, red, 0). Alpha is not looked at, and may be overwritten. 1 on success. */
-IMGK_API int32_t HostReduceToPalette(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors, uint8_t* indices,
-                                     uint8_t* entries);
+ * through the quantizer, mapped as `how` says (null: undithered). Writes one
+ * index a pixel and `colors` entries (blue, green, red, 0). Alpha is not
+ * looked at, and may be overwritten. 1 on success. */
+IMGK_API int32_t HostReduceToPalette(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors,
+                                     const HostReduction* how, uint8_t* indices, uint8_t* entries);
 
 /* Saves started and not yet ended. */
 IMGK_API int32_t HostLiveSaves(void);

@@ -49,8 +49,8 @@ IMGK_API int32_t BMPF_CALL HostRowCallback(FileInfoRecord* /*fileInfo*/, BitmapR
   HostLoadTarget* target = static_cast<HostLoadTarget*>(callbackData);
   const int64_t y = FirstStoredRow(target, b, flags) + rowIndex;
   if (y < 0 || y >= b->height) return BMPF_OK;  // a band beyond the image: nothing to keep
-  if (!HostBitmapPixels(b) && AllocateForLoad(b, target, flags) != 1) return BMPF_ERR_NO_MEMORY;
-  uint8_t* at = HeldRow(b, static_cast<int32_t>(y));
+  if (!LoadPrivate(b).pixels && AllocateForLoad(b, target, flags) != 1) return BMPF_ERR_NO_MEMORY;
+  uint8_t* at = RowToWrite(b, static_cast<int32_t>(y));
   if (!at) return BMPF_OK;  // a row past the band the storage was made for
   uint32_t n = static_cast<uint32_t>(b->bytesPerRow);
   if (target && target->rowBytes != 0 && target->rowBytes < n) n = target->rowBytes;

@@ -6,6 +6,7 @@
 
 #if defined(BMPF_MAPPED_STORAGE)
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,13 +27,24 @@ constexpr size_t kHelperStack = 64u << 10;
 
 std::atomic<unsigned> helpersRunning{0};
 
-// Takes up to `wanted` helper places from the process's share. The
-// processors are counted once: the count reads a file each time.
-unsigned TakeHelperPlaces(unsigned wanted) {
-  static const unsigned limit = [] {
-    const unsigned processors = std::thread::hardware_concurrency();
-    return processors > 1 ? processors - 1 : 0;
-  }();
+// Processors this process may run on: those of its affinity mask (taskset, a
+// Slurm job step, a container's cpuset), not all the machine has. Helpers
+// beyond them only take turns with the thread that fills the storage.
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
+// Takes up to `wanted` helper places from the process's share, as many as
+// its processors, counted afresh for each work (a system call: the mask may
+// change while the process runs). Work its starter shares has none on one
+// processor, where helpers only take turns with the starter. On more, the
+// helpers are not one fewer than the processors: a lone helper woken on
+// its starter's processor may stay there while another is idle.
+unsigned TakeHelperPlaces(unsigned wanted, bool shared) {
+  const unsigned processors = UsableProcessors();
+  const unsigned limit = shared && processors < 2 ? 0 : processors;
   unsigned taken = 0;
   while (taken < wanted) {
     unsigned running = helpersRunning.load();
@@ -64,7 +76,8 @@ class PageWork {
 
   // Starts a helper in each of `places` helper places taken, gives back the
   // places of those that could not start and opens the gate; false when none
-  // started. Work handed off may be gone once the gate is open.
+  // started (and the gate stays shut). Work handed off may be gone once the
+  // gate is open.
   bool StartHelpers(unsigned places) {
     unsigned started = 0;
     while (started < places && StartDetached(&PageWork::Help, this)) ++started;
@@ -77,6 +90,21 @@ class PageWork {
     gateOpen_ = true;
     changed_.notify_all();
     return true;
+  }
+
+  // Steps for the writer, as TakePageStepsUpTo says.
+  void TakeStepsUpTo(size_t end) {
+    const size_t wanted = (end ? (end - 1) / kHugePageBytes : 0) + 2;  // steps [0, wanted) taken
+    const size_t steps = StepsOf(length_);
+    while (nextStep_.load(std::memory_order_relaxed) < (wanted < steps ? wanted : steps)) {
+      if (!TakeStep()) break;
+    }
+  }
+
+  // Opens the gate of work no helper shares, so that Stop finds it done.
+  void OpenWithoutHelpers() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    gateOpen_ = true;
   }
 
   void Stop() {
@@ -97,12 +125,18 @@ class PageWork {
   }
 
   void Work() {
-    for (;;) {
-      const size_t offset = nextStep_.fetch_add(1) * kHugePageBytes;
-      if (offset >= length_) break;
-      madvise(start_ + offset, std::min(kHugePageBytes, length_ - offset), advice_);
+    while (TakeStep()) {
     }
     Leave();
+  }
+
+  // Takes the next step and gives its pages the advice; false when every
+  // step was taken.
+  bool TakeStep() {
+    const size_t offset = nextStep_.fetch_add(1) * kHugePageBytes;
+    if (offset >= length_) return false;
+    madvise(start_ + offset, std::min(kHugePageBytes, length_ - offset), advice_);
+    return true;
   }
 
   // The last helper out runs `done` and frees work handed off, or wakes
@@ -137,18 +171,23 @@ class PageWork {
 
 namespace {
 
+// Work with as many helpers as places could be taken; with none, null for
+// work handed off, and for shared work, work that its writer does alone.
 PageWork* Start(uint8_t* start, size_t length, int advice, unsigned helpers, PageWorkDone done) {
   const size_t steps = StepsOf(length);
-  const unsigned places = TakeHelperPlaces(steps < helpers ? static_cast<unsigned>(steps) : helpers);
-  if (places == 0) return nullptr;
+  const unsigned places = TakeHelperPlaces(steps < helpers ? static_cast<unsigned>(steps) : helpers, done == nullptr);
+  if (places == 0 && done) return nullptr;
   PageWork* const work = new (std::nothrow) PageWork(start, length, advice, done);
   if (!work) {
     helpersRunning -= places;
     return nullptr;
   }
-  if (!work->StartHelpers(places)) {
-    delete work;
-    return nullptr;
+  if (places == 0 || !work->StartHelpers(places)) {
+    if (done) {
+      delete work;
+      return nullptr;
+    }
+    work->OpenWithoutHelpers();
   }
   return work;
 }
@@ -158,6 +197,8 @@ PageWork* Start(uint8_t* start, size_t length, int advice, unsigned helpers, Pag
 PageWork* StartPageWork(uint8_t* start, size_t length, int advice, unsigned helpers) {
   return Start(start, length, advice, helpers, nullptr);
 }
+
+void TakePageStepsUpTo(PageWork* work, size_t end) { work->TakeStepsUpTo(end); }
 
 void StopPageWork(PageWork* work) {
   work->Stop();

@@ -1,5 +1,6 @@
 // Palette reduction: exact mapping when the colours fit, else libimagequant
-// (or, where it is not built in, the nearest entry of the default palette).
+// (or, where it is not built in, the default palette), or a fixed palette;
+// each pixel its nearest entry, or dithered.
 #include "quantize.h"
 
 #include <stdint.h>
@@ -18,6 +19,7 @@
 #endif
 
 #include "imgkernel_host.h"
+#include "palette_mapping.h"
 
 namespace imgk {
 namespace {
@@ -95,69 +97,6 @@ bool DistinctColours(const RgbaRows& rows, uint32_t colors, std::vector<uint32_t
 }
 
 #if defined(BMPF_HAVE_IMAGEQUANT)
-// Maps colours to their nearest palette entry: the least squared distance in
-// red, green and blue, the lowest index among equals. The colour cube is cut
-// into cells 8 values wide; each cell lists the entries that can be nearest
-// to some colour in it (those whose nearest point of the cell is no farther
-// than every entry's farthest), so a colour is compared with a few entries.
-class NearestEntry {
- public:
-  NearestEntry(const uint8_t* entries, uint32_t count) {
-    // Per axis and cell position: each entry's squared distance to the
-    // cell's nearest and farthest value on that axis.
-    std::vector<uint32_t> near(3 * 32 * 256), far(3 * 32 * 256);
-    for (uint32_t axis = 0; axis < 3; ++axis) {
-      for (uint32_t at = 0; at < 32; ++at) {
-        const int lo = static_cast<int>(at) * 8, hi = lo + 7;
-        for (uint32_t e = 0; e < count; ++e) {
-          const int v = entries[4 * e + 2 - axis];  // red, green, blue
-          const int gap = v < lo ? lo - v : v > hi ? v - hi : 0;
-          const int reach = std::max(v - lo, hi - v);
-          near[(axis * 32 + at) * 256 + e] = static_cast<uint32_t>(gap * gap);
-          far[(axis * 32 + at) * 256 + e] = static_cast<uint32_t>(reach * reach);
-        }
-      }
-    }
-    uint32_t nearest[256];
-    for (uint32_t cell = 0; cell < kCells; ++cell) {
-      const size_t r = (cell >> 10) * 256, g = (32 + ((cell >> 5) & 31)) * 256, b = (64 + (cell & 31)) * 256;
-      uint32_t bound = 0xFFFFFFFF;
-      for (uint32_t e = 0; e < count; ++e) {
-        nearest[e] = near[r + e] + near[g + e] + near[b + e];
-        bound = std::min(bound, far[r + e] + far[g + e] + far[b + e]);
-      }
-      first_[cell] = static_cast<uint32_t>(candidates_.size());
-      for (uint32_t e = 0; e < count; ++e) {
-        if (nearest[e] <= bound)
-          candidates_.push_back(
-              Candidate{entries[4 * e + 2], entries[4 * e + 1], entries[4 * e], static_cast<uint8_t>(e)});
-      }
-    }
-    first_[kCells] = static_cast<uint32_t>(candidates_.size());
-  }
-
-  uint8_t Of(uint8_t r, uint8_t g, uint8_t b) const {
-    const uint32_t cell = (uint32_t{r} >> 3) << 10 | (uint32_t{g} >> 3) << 5 | b >> 3;
-    uint32_t best = 0xFFFFFFFF;
-    uint8_t index = 0;
-    for (uint32_t k = first_[cell]; k < first_[cell + 1]; ++k) {
-      const Candidate& c = candidates_[k];
-      const int dr = r - c.r, dg = g - c.g, db = b - c.b;
-      const uint32_t d = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
-      if (d < best) best = d, index = c.index;
-    }
-    return index;
-  }
-
- private:
-  static constexpr uint32_t kCells = 32 * 32 * 32;
-  struct Candidate {
-    uint8_t r, g, b, index;
-  };
-  std::vector<Candidate> candidates_;
-  uint32_t first_[kCells + 1];
-};
-
 constexpr int kQuantizeSpeed = 10;                // libimagequant's 1 (slowest) to 10
 constexpr uint64_t kSampleFromPixels = 1u << 20;  // images this large quantize a sample
 
@@ -202,6 +141,16 @@ bool QuantizeFromSample(const Imagequant& liq, liq_attr* attr, const RgbaRows& r
   return ok;
 }
 
+// Copies the library's palette, at most `colors` entries; returns how many.
+uint32_t CopyPalette(const liq_palette* palette, uint32_t colors, uint8_t* entries) {
+  const uint32_t count = palette->count < colors ? palette->count : colors;
+  for (uint32_t i = 0; i < count; ++i) {
+    const liq_color& c = palette->entries[i];
+    PutEntry(entries, i, (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b);
+  }
+  return count;
+}
+
 // Where a palette of `count` entries (of `colors` room) gets black for the
 // hidden pixels: libimagequant's fully transparent entry, else one more entry,
 // else the last. The entry is made black; returns its index.
@@ -218,7 +167,38 @@ uint32_t PlaceHiddenBlack(const liq_palette* palette, uint32_t colors, uint8_t* 
   return at;
 }
 
-bool Quantize(const RgbaRows& rows, uint32_t colors, bool keepHidden, uint8_t* indices, uint8_t* entries) {
+// libimagequant's own Floyd-Steinberg remapping of every pixel onto the
+// palette it chose, which it refines on the way; then the palette is taken.
+// Hidden pixels take the fully transparent entry, made black. False when
+// the library could not remap (or when black had to take a used entry):
+// then the caller maps the pixels itself.
+bool RemapDiffused(const Imagequant& liq, liq_attr* attr, liq_result* result, const RgbaRows& prepared,
+                   uint32_t colors, bool keepHidden, float level, uint8_t* indices, uint8_t* entries) {
+  liq_image* image = liq.imageCreateCustom(attr, LiqRow, const_cast<RgbaRows*>(&prepared),
+                                           static_cast<int>(prepared.width), static_cast<int>(prepared.height), 0);
+  if (!image) return false;
+  const bool remapped =
+      liq.setDitheringLevel(result, level) == LIQ_OK &&
+      liq.writeRemappedImage(result, image, indices, size_t{prepared.width} * prepared.height) == LIQ_OK;
+  liq.imageDestroy(image);
+  if (!remapped) return false;
+  const liq_palette* palette = liq.getPalette(result);
+  uint32_t count = CopyPalette(palette, colors, entries);
+  if (!keepHidden) return true;
+  const uint32_t before = count;
+  const uint32_t black = PlaceHiddenBlack(palette, colors, entries, &count);
+  if (black < before && palette->entries[black].a != 0) return false;
+  ForEachRow(prepared, [&](uint32_t y, const uint8_t* px) {
+    uint8_t* out = indices + size_t{y} * prepared.width;
+    for (uint32_t x = 0; x < prepared.width; ++x, px += 4)
+      if (px[3] == 0) out[x] = static_cast<uint8_t>(black);
+    return true;
+  });
+  return true;
+}
+
+bool Quantize(const RgbaRows& rows, uint32_t colors, bool keepHidden, const HostReduction& how, uint8_t* indices,
+              uint8_t* entries) {
   const Imagequant* const liq = OpenImagequant();
   if (!liq) return false;
   // Palette entries of these files carry no alpha: quantize the opaque
@@ -230,29 +210,23 @@ bool Quantize(const RgbaRows& rows, uint32_t colors, bool keepHidden, uint8_t* i
   bool ok = false;
   liq_result* result = nullptr;
   try {
-    // libimagequant's fastest setting chooses the palette; each pixel is
-    // then mapped to its nearest entry, without dithering: a third of
-    // ImageMagick's time on a photograph at a lower mean error against the
-    // source (dithering spreads error to hide banding, and costs most of
-    // the time).
+    // libimagequant's fastest setting chooses the palette. Undithered, each
+    // pixel is then its nearest entry: a third of ImageMagick's time on a
+    // photograph at a lower mean error against the source (dithering
+    // spreads error to hide banding, and costs most of the time).
     if (liq->setSpeed(attr, kQuantizeSpeed) == LIQ_OK &&
         liq->setMaxColors(attr, static_cast<int>(colors)) == LIQ_OK &&
         QuantizeFromSample(*liq, attr, prepared, &result)) {
-      const liq_palette* palette = liq->getPalette(result);
-      uint32_t count = palette->count < colors ? palette->count : colors;
-      for (uint32_t i = 0; i < count; ++i) {
-        const liq_color& c = palette->entries[i];
-        PutEntry(entries, i, (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b);
+      ok = how.dither == HOST_DITHER_FS &&
+           RemapDiffused(*liq, attr, result, prepared, colors, keepHidden, how.level, indices, entries);
+      if (!ok) {
+        const liq_palette* palette = liq->getPalette(result);
+        uint32_t count = CopyPalette(palette, colors, entries);
+        const uint32_t black = keepHidden ? PlaceHiddenBlack(palette, colors, entries, &count) : 0;
+        MapOntoEntries(prepared, entries, count, how,
+                       keepHidden ? static_cast<int32_t>(black) : kNoHiddenEntry, indices);
+        ok = true;
       }
-      const uint32_t black = keepHidden ? PlaceHiddenBlack(palette, colors, entries, &count) : 0;
-      const std::unique_ptr<NearestEntry> nearest(new NearestEntry(entries, count));
-      ForEachRow(prepared, [&](uint32_t y, const uint8_t* px) {
-        uint8_t* out = indices + size_t{y} * rows.width;
-        for (uint32_t x = 0; x < rows.width; ++x, px += 4)
-          out[x] = keepHidden && px[3] == 0 ? static_cast<uint8_t>(black) : nearest->Of(px[0], px[1], px[2]);
-        return true;
-      });
-      ok = true;
     }
   } catch (...) {
     if (result) liq->resultDestroy(result);
@@ -265,30 +239,10 @@ bool Quantize(const RgbaRows& rows, uint32_t colors, bool keepHidden, uint8_t* i
 }
 #else
 // The default palettes begin with black, where hidden pixels go.
-bool Quantize(const RgbaRows& rows, uint32_t colors, bool keepHidden, uint8_t* indices, uint8_t* entries) {
+bool Quantize(const RgbaRows& rows, uint32_t colors, bool keepHidden, const HostReduction& how, uint8_t* indices,
+              uint8_t* entries) {
   if (KernelPaletteDefault(entries, colors == 2 ? 1 : colors == 16 ? 4 : 8) != 1) return false;
-  std::unordered_map<uint32_t, uint8_t> nearest;
-  ForEachRow(rows, [&](uint32_t y, const uint8_t* px) {
-    uint8_t* out = indices + size_t{y} * rows.width;
-    for (uint32_t x = 0; x < rows.width; ++x, px += 4) {
-      if (keepHidden && px[3] == 0) {
-        out[x] = 0;
-        continue;
-      }
-      auto found = nearest.find(Rgb(px));
-      if (found == nearest.end()) {
-        uint32_t best = 0, bestDistance = 0xFFFFFFFF;
-        for (uint32_t e = 0; e < colors; ++e) {
-          const int dr = px[0] - entries[4 * e + 2], dg = px[1] - entries[4 * e + 1], db = px[2] - entries[4 * e];
-          const uint32_t d = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
-          if (d < bestDistance) bestDistance = d, best = e;
-        }
-        found = nearest.emplace(Rgb(px), static_cast<uint8_t>(best)).first;
-      }
-      out[x] = found->second;
-    }
-    return true;
-  });
+  MapOntoEntries(rows, entries, colors, how, keepHidden ? 0 : kNoHiddenEntry, indices);
   return true;
 }
 #endif
@@ -328,8 +282,9 @@ uint32_t BestBesideBlack(const std::unordered_map<uint32_t, uint64_t>& shown) {
 
 // Two entries for a page with hidden pixels whose shown colours do not fit
 // beside black: black and white for a grey picture, else black and the
-// colour BestBesideBlack finds. Each shown pixel takes the nearer entry.
-void ReduceToBlackAndOne(const RgbaRows& rows, uint8_t* indices, uint8_t* entries) {
+// colour BestBesideBlack finds. Each shown pixel takes the nearer entry, or
+// is dithered between them as `how` says.
+void ReduceToBlackAndOne(const RgbaRows& rows, const HostReduction& how, uint8_t* indices, uint8_t* entries) {
   std::unordered_map<uint32_t, uint64_t> shown;
   bool grey = true;
   ForEachRow(rows, [&](uint32_t, const uint8_t* px) {
@@ -343,12 +298,52 @@ void ReduceToBlackAndOne(const RgbaRows& rows, uint8_t* indices, uint8_t* entrie
   const uint32_t other = grey ? 0xFFFFFF : BestBesideBlack(shown);
   PutEntry(entries, 0, 0);
   PutEntry(entries, 1, other);
-  ForEachRow(rows, [&](uint32_t y, const uint8_t* px) {
-    uint8_t* out = indices + size_t{y} * rows.width;
-    for (uint32_t x = 0; x < rows.width; ++x, px += 4)
-      out[x] = px[3] != 0 && Distance(Rgb(px), other) < Distance(Rgb(px), 0) ? 1 : 0;
+  MapOntoEntries(rows, entries, 2, how, 0, indices);
+}
+
+// True when every colour of the rows (of their shown pixels, with
+// `skipHidden`) is one of the `count` entries.
+bool OnlyEntryColours(const RgbaRows& rows, const uint8_t* entries, uint32_t count, bool skipHidden) {
+  std::unordered_set<uint32_t> palette;
+  for (uint32_t e = 0; e < count; ++e)
+    palette.insert(uint32_t{entries[4 * e + 2]} << 16 | uint32_t{entries[4 * e + 1]} << 8 | entries[4 * e]);
+  return ForEachRow(rows, [&](uint32_t, const uint8_t* px) {
+    for (uint32_t x = 0; x < rows.width; ++x, px += 4) {
+      if (!(skipHidden && px[3] == 0) && !palette.count(Rgb(px))) return false;
+    }
     return true;
   });
+}
+
+// Maps onto the fixed palette `how` gives, its entries in their order; with
+// `keepHidden`, hidden pixels take its black entry, added after the others
+// when it has none (and then for them alone: shown pixels take only the
+// palette's own entries). Colours that are all entries map exactly, undithered.
+// False when the palette does not fit `colors` entries, or when pixels are
+// hidden and it has neither black nor room for it.
+bool MapOntoFixed(const RgbaRows& rows, uint32_t colors, bool keepHidden, const HostReduction& how, uint8_t* indices,
+                  uint8_t* entries) {
+  uint32_t count = how.entryCount;
+  if (count == 0 || count > colors) return false;
+  for (uint32_t e = 0; e < count; ++e)
+    PutEntry(entries, e, uint32_t{how.entries[4 * e + 2]} << 16 | uint32_t{how.entries[4 * e + 1]} << 8 |
+                             how.entries[4 * e]);
+  int32_t hidden = kNoHiddenEntry;
+  const uint32_t given = count;  // shown pixels take only these
+  if (keepHidden) {
+    for (uint32_t e = 0; e < count && hidden == kNoHiddenEntry; ++e) {
+      if (entries[4 * e] == 0 && entries[4 * e + 1] == 0 && entries[4 * e + 2] == 0) hidden = static_cast<int32_t>(e);
+    }
+    if (hidden == kNoHiddenEntry) {
+      if (count == colors) return false;
+      PutEntry(entries, count, 0);
+      hidden = static_cast<int32_t>(count++);
+    }
+  }
+  HostReduction mapping = how;
+  if (OnlyEntryColours(rows, entries, given, keepHidden)) mapping.dither = HOST_DITHER_NONE;
+  MapOntoEntries(rows, entries, given, mapping, hidden, indices);
+  return true;
 }
 
 // True when some pixel is hidden (alpha 0).
@@ -400,31 +395,43 @@ class HeldRgbaRows : public RgbaRows {
 
 }  // namespace
 
-bool ReduceToPalette(const RgbaRows& rows, uint32_t colors, uint8_t* indices, uint8_t* entries) {
-  memset(entries, 0, 4 * size_t{colors});
-  return MapExactly(rows, colors, indices, entries) || Quantize(rows, colors, false, indices, entries);
+bool ValidReduction(const HostReduction& how) {
+  if (how.entries && (how.entryCount < 1 || how.entryCount > 256)) return false;
+  if (how.dither == HOST_DITHER_NONE) return true;
+  if (how.dither == HOST_DITHER_FS) return how.level >= 0.f && how.level <= 1.f;
+  return how.dither == HOST_DITHER_ORDERED && (how.orderedSize == 2 || how.orderedSize == 4 || how.orderedSize == 8);
 }
 
-bool ReduceShowingHiddenBlack(const RgbaRows& rows, uint32_t colors, uint8_t* indices, uint8_t* entries) {
-  if (!AnyHidden(rows)) return ReduceToPalette(rows, colors, indices, entries);
+bool ReduceToPalette(const RgbaRows& rows, uint32_t colors, const HostReduction& how, uint8_t* indices,
+                     uint8_t* entries) {
+  memset(entries, 0, 4 * size_t{colors});
+  if (how.entries) return MapOntoFixed(rows, colors, false, how, indices, entries);
+  return MapExactly(rows, colors, indices, entries) || Quantize(rows, colors, false, how, indices, entries);
+}
+
+bool ReduceShowingHiddenBlack(const RgbaRows& rows, uint32_t colors, const HostReduction& how, uint8_t* indices,
+                              uint8_t* entries) {
+  if (!AnyHidden(rows)) return ReduceToPalette(rows, colors, how, indices, entries);
   const AdjustedRows blackened(rows, true, Alpha::kAsIs);
   memset(entries, 0, 4 * size_t{colors});
+  if (how.entries) return MapOntoFixed(blackened, colors, true, how, indices, entries);
   if (MapExactly(blackened, colors, indices, entries)) return true;
   if (colors == 2) {
-    ReduceToBlackAndOne(blackened, indices, entries);
+    ReduceToBlackAndOne(blackened, how, indices, entries);
     return true;
   }
-  return Quantize(blackened, colors, true, indices, entries);
+  return Quantize(blackened, colors, true, how, indices, entries);
 }
 
 }  // namespace imgk
 
 extern "C" IMGK_API int32_t HostReduceToPalette(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t colors,
-                                                uint8_t* indices, uint8_t* entries) {
+                                                const HostReduction* how, uint8_t* indices, uint8_t* entries) {
   if (colors != 2 && colors != 16 && colors != 256) return 0;
+  if (how && !imgk::ValidReduction(*how)) return 0;
   try {  // no exception leaves the stand-in: no memory is a failed reduction
     const imgk::HeldRgbaRows rows(rgba, width, height);
-    return imgk::ReduceToPalette(rows, colors, indices, entries) ? 1 : 0;
+    return imgk::ReduceToPalette(rows, colors, how ? *how : imgk::kUndithered, indices, entries) ? 1 : 0;
   } catch (...) {
     return 0;
   }

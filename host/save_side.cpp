@@ -106,17 +106,18 @@ bool PrepareExpanded(SaveState* s, int32_t bits) {
 }
 
 // A reduction to a palette looks at every pixel first: the source's rows,
-// each converted to RGBA as the reduction reads it, make its indices, in
-// which the pixels the mask provider hides are black. No copy of the source
-// is made. A source without all its rows cannot be reduced.
-bool PrepareReduced(SaveState* s, int32_t bits) {
+// each converted to RGBA as the reduction reads it, make its indices (mapped
+// as `how` says), in which the pixels the mask provider hides are black. No
+// copy of the source is made. A source without all its rows cannot be
+// reduced.
+bool PrepareReduced(SaveState* s, int32_t bits, const HostReduction& how) {
   const BitmapRecord* src = s->source;
   int32_t first = 0, rows = 0;
   if (HostBitmapBand(src, &first, &rows) != 1 || first != 0 || rows != src->height) return false;
   const BitmapRgbaRows source(src);
   if (!source.ok()) return false;
   s->indices.resize(CopyBytes(source.width, source.height, 1));
-  return ReduceShowingHiddenBlack(source, 1u << bits, s->indices.data(), s->paletteBlock + kPaletteAt);
+  return ReduceShowingHiddenBlack(source, 1u << bits, how, s->indices.data(), s->paletteBlock + kPaletteAt);
 }
 
 // One row of indices packed at 1, 4 or 8 bits, first pixel in the high bits.
@@ -166,12 +167,16 @@ extern "C" {
 
 IMGK_API int32_t BMPF_CALL HostSaveStart(BitmapRecord* bitmap, BitmapRecord** outBitmap, int32_t bitsPerPixel,
                                          uint32_t* /*saveFlags*/, uint8_t** rowBuffer, int32_t /*one*/,
-                                         void* /*callbackData1*/, void* /*callbackData2*/, uint8_t** paletteBlock) {
+                                         void* callbackData1, void* /*callbackData2*/, uint8_t** paletteBlock) {
   *outBitmap = nullptr;
   *rowBuffer = nullptr;
   *paletteBlock = nullptr;
   if (!IsSaveDepth(bitsPerPixel)) return BMPF_ERR_DEPTH;
   if (!bitmap || bitmap->width < 0 || bitmap->height < 0) return 0;
+  const HostReduction& how = callbackData1 ? *static_cast<const HostReduction*>(callbackData1) : kUndithered;
+  if (!ValidReduction(how)) return 0;
+  // A fixed palette applies to a palette source too, whatever its depth.
+  const bool keepsPalette = !how.entries || bitsPerPixel > 8;
   std::unique_ptr<SaveState> s(new (std::nothrow) SaveState);
   if (!s) return BMPF_ERR_NO_MEMORY;
   s->source = bitmap;
@@ -187,8 +192,8 @@ IMGK_API int32_t BMPF_CALL HostSaveStart(BitmapRecord* bitmap, BitmapRecord** ou
   // Nothing may throw past this callback: any failure to get memory, or a
   // copy too large to hold, is an answer of no memory.
   try {
-    if (!(PrepareDirect(s.get(), bitsPerPixel) || PrepareWidened(s.get(), bitsPerPixel) ||
-          PrepareExpanded(s.get(), bitsPerPixel) || PrepareReduced(s.get(), bitsPerPixel)))
+    if (!((keepsPalette && (PrepareDirect(s.get(), bitsPerPixel) || PrepareWidened(s.get(), bitsPerPixel))) ||
+          PrepareExpanded(s.get(), bitsPerPixel) || PrepareReduced(s.get(), bitsPerPixel, how)))
       return 0;
     std::lock_guard<std::mutex> lock(g_saves_mutex);
     g_saves.insert(s.get());

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -396,6 +397,75 @@ TEST(HostBitmapsDeathTest, ExitWithLargeStorageStillFilling) {
 // a new image that finds no room waits for that unmapping.
 TEST(HostBitmapsDeathTest, NewStorageWaitsForTheLastOnesUnmapping) {
   EXPECT_EXIT(AllocateWhereOneFits(), testing::ExitedWithCode(0), "");
+}
+
+// Threads of this process, from /proc/self/status; 0 when unknown.
+int ThreadCount() {
+  FILE* f = fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  int threads = 0;
+  while (fgets(line, sizeof line, f)) {
+    if (sscanf(line, "Threads: %d", &threads) == 1) break;
+  }
+  fclose(f);
+  return threads;
+}
+
+// The process's resident memory, in KiB.
+long ResidentKiB() {
+  unsigned long pages = 0, resident = 0;
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (f) {
+    if (fscanf(f, "%lu %lu", &pages, &resident) != 2) resident = 0;
+    fclose(f);
+  }
+  return static_cast<long>(resident * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) / 1024);
+}
+
+// True when resident memory grew by `mib` MiB since `base` (KiB), give or
+// take the half MiB that the test's own small allocations and code may map.
+bool GrewBy(long base, int mib) {
+  const long grown = ResidentKiB() - base;
+  return grown > mib * 1024L - 512 && grown < mib * 1024L + 512;
+}
+
+// On one processor no helper starts; the rows' writer maps the pages in
+// itself, a step past the row it writes, and whoever takes the whole
+// storage gets it all mapped in. Exits 0, or the number of the check that
+// failed.
+[[noreturn]] void FillOnOneProcessor() {
+  cpu_set_t all, one;
+  if (sched_getaffinity(0, sizeof all, &all) != 0) exit(2);
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  }
+  if (sched_setaffinity(0, sizeof one, &one) != 0) exit(3);
+  BitmapRecord b;
+  memset(&b, 0, sizeof b);
+  KernelBitmapInit(&b, 4096, 4096, 8);  // 16 MiB: eight steps
+  if (KernelBitmapAllocate(&b, 1) != 1) exit(4);
+  if (ThreadCount() != 1) exit(5);
+  // Mapped in so far, in MiB: none, then each write maps its row's 2 MiB
+  // step and the next, then taking the whole storage maps all 16.
+  std::vector<uint8_t> row(4096, 0x5A), back(4096);
+  const long base = ResidentKiB();
+  if (KernelBitmapGetRow(&b, back.data(), 4095, 4096) != 1 || back != std::vector<uint8_t>(4096, 0)) exit(6);
+  if (!GrewBy(base, 0)) exit(7);
+  if (KernelBitmapPutRow(&b, row.data(), 0, 4096) != 1 || !GrewBy(base, 4)) exit(8);
+  if (KernelBitmapPutRow(&b, row.data(), 1024, 4096) != 1 || !GrewBy(base, 8)) exit(9);
+  if (!HostBitmapPixels(&b) || !GrewBy(base, 16)) exit(10);
+  if (KernelBitmapGetRow(&b, back.data(), 1024, 4096) != 1 || back != row) exit(11);
+  if (KernelBitmapFree(&b) != 1) exit(12);
+  exit(0);
+}
+
+TEST(HostBitmapsDeathTest, LargeStorageOnOneProcessorIsFilledByItsWriter) {
+  EXPECT_EXIT(FillOnOneProcessor(), testing::ExitedWithCode(0), "");
 }
 
 TEST(HostBitmaps, CreateFillsAndFreesItsPalette) {

@@ -2,7 +2,8 @@
 # Installs the build into a scratch prefix and checks what a host meets
 # there: the module stripped, with its SONAME and its five exports, the
 # kernel operations left to load time, no C++ runtime library needed and
-# nothing but its operations exported by the stand-in; the README's CMake
+# nothing but its operations exported by the stand-in; bmpf's manual page
+# and bash completion; the README's CMake
 # project, the example host through the CMake package and through
 # pkg-config, built and run; and a 64-bit project told how to build for 32
 # bits.
@@ -65,6 +66,10 @@ echo "$by_cmake"
 [ "$by_cmake" = "$by_readme" ] || fail "the README's project differs: $by_readme"
 "$build/bin/bmpf" info "$file" >/dev/null
 "$prefix/bin/bmpf" info "$file" >/dev/null
+# bmpf's manual page and bash completion are installed where man and
+# bash-completion look for them.
+[ -s "$prefix/share/man/man1/bmpf.1" ] || fail "no bmpf(1) in the install"
+[ -s "$prefix/share/bash-completion/completions/bmpf" ] || fail "no bash completion for bmpf in the install"
 
 # A plain 64-bit project learns what to set.
 mkdir "$scratch/wide"

@@ -72,8 +72,13 @@ class Rle8Row {
       }
       if (p + 2 == end && StoreShortRun(dst, p)) p += 2;
       if (p == end) continue;  // the batch is done: the next is counted afresh
-      if (!StoreAbsolute(dst, p, bufferEnd, rowEnd, roomEnd)) break;
-      p += (firstOdd + static_cast<uint32_t>(p - first)) & 1;  // the pad
+      // An absolute run (the more common in photographs) or a long run ends
+      // the batch: the room it takes is counted afresh too.
+      if (StoreAbsolute(dst, p, bufferEnd, rowEnd, roomEnd)) {
+        p += (firstOdd + static_cast<uint32_t>(p - first)) & 1;  // the pad
+        continue;
+      }
+      if (!StoreLongRun(dst, p, rowEnd)) break;
     }
     in.Advance(static_cast<uint32_t>(p - first));
     x_ = dst < rowEnd ? static_cast<uint32_t>(dst - row_) : stride_;
@@ -133,6 +138,19 @@ class Rle8Row {
       return false;
     }
     dst += n;
+    return true;
+  }
+
+  // The encoded run of 17 or more bytes at p (the flat stretches of a
+  // screenshot), stored at dst and passed over where it ends within the row;
+  // false for any other packet, or a run past the row's end, which the
+  // general path cuts.
+  static bool StoreLongRun(uint8_t*& dst, const uint8_t*& p, const uint8_t* rowEnd) {
+    const uint32_t n = p[0];
+    if (n <= 16 || rowEnd - dst < static_cast<int32_t>(n)) return false;  // past the end: negative
+    memset(dst, p[1], n);
+    dst += n;
+    p += 2;
     return true;
   }
 

@@ -109,6 +109,15 @@ def bmp(width, height, bits, pixel_bytes):
     return bitmap_file(info, palette, pixel_bytes)
 
 
+def rle8_bmp(width, height, data):
+    """An 8-bit run-length bitmap (grey palette) of the run-length `data`."""
+    palette = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    offset = 14 + 40 + len(palette)
+    head = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(data), 2835, 2835, 256, 0)
+    return head + info + palette + data
+
+
 def one_bit_bmp(width, height):
     """A 1-bit bitmap that holds every row (stripes): stride x height bytes."""
     return bmp(width, height, 1, bytes((0xF0,)) * (row_size(width, 1) * height))
@@ -142,6 +151,9 @@ FILES = {
     # Just under 2^27 pixels (1.2 GB as RGBA), no pixel bytes at all.
     "bmp-24bit-11585x11585-no-pixel-bytes.bmp": lambda: bmp(11585, 11585, 24, b""),
     "bmp-32bit-0x1056964608.bmp": lambda: bmp(0, 1056964608, 32, bytes(146)),
+    # Just under 2^27 pixels whose run-length data ends at once: every
+    # pixel blank.
+    "bmp-rle8-11585x11585-ends-at-once.bmp": lambda: rle8_bmp(11585, 11585, b"\0\1"),
     "ico-png-page-bad-idat-crc.ico": lambda: icon([png_page(rgba_png(16, bad_crc=True))]),
 }
 

@@ -4,10 +4,12 @@
 per-file JSON report (--report), the pages taken from each input (--page
 N, largest, all), and four shards under GNU parallel giving what one
 process gives. Run with Debian's python3 (it has Pillow)."""
+import fcntl
 import json
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -129,11 +131,11 @@ class BatchTest(unittest.TestCase):
                 run = self.bmpf("convert", "a.bmp", "-o", "out", *extra)
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertFalse(os.path.exists(self.path("out")))
-        for extra in (["--files-from", "list"], ["--page", "all"], ["--page", "largest"]):
+        for extra, words in ((["--files-from", "list"], b"go with -o DIR"), (["--page", "all"], b"give -o DIR")):
             with self.subTest(args=extra):
                 run = self.bmpf("convert", "a.bmp", "b.png", *extra)
                 self.assertEqual(run.returncode, 2)
-                self.assertIn(b"go with -o DIR", run.stderr)
+                self.assertIn(words, run.stderr)
                 self.assertFalse(os.path.exists(self.path("b.png")))
 
     def test_kept_paths_mirror_the_tree_and_refuse_what_leaves_it(self):
@@ -173,6 +175,22 @@ class BatchTest(unittest.TestCase):
                     self.assertIn(want, line["reason"])
                     self.assertIn(want, run.stderr.decode())
         self.assertEqual(os.listdir(self.path("elsewhere")), [])
+
+    def test_a_kept_path_output_written_again_is_replaced_whole(self):
+        # A longer file of mode 0640 at the output's name: it becomes the new
+        # output alone (no tail of its old bytes), of the same mode.
+        write_bitmap(self.path("src", "a", "c.bmp"), 1)
+        old = self.path("out", "src", "a", "c.png")
+        os.makedirs(os.path.dirname(old))
+        with open(old, "wb") as f:
+            f.write(b"x" * 100000)
+        os.chmod(old, 0o640)
+        run = self.bmpf("convert", "src/a/c.bmp", "-o", "out", "--keep-paths")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(self.bmpf("convert", "src/a/c.bmp", "fresh.png").returncode, 0)
+        with open(old, "rb") as got, open(self.path("fresh.png"), "rb") as want:
+            self.assertEqual(got.read(), want.read())
+        self.assertEqual(stat.S_IMODE(os.stat(old).st_mode), 0o640)
 
     def test_two_spellings_of_one_path_are_a_collision(self):
         write_bitmap(self.path("a", "x.bmp"), 1)
@@ -223,16 +241,18 @@ class BatchTest(unittest.TestCase):
         proc.wait(timeout=30)
         finished = [e["input"] for e in report_lines(self.path("first"))]
         self.assertLess(len(finished), len(paths), "the run ended before it was killed")
-        # A temporary file of a process that is gone, and one of a live process.
-        gone = subprocess.Popen(["true"])
-        gone.wait()
+        # A temporary file whose writer is gone, and one a live writer holds
+        # locked (as every writer locks its own).
         last = os.path.join("out", "src", paths[-1][:-4] + ".png")
         os.makedirs(os.path.dirname(self.path(last)), exist_ok=True)
-        stale = self.path(last + ".part-%d-0" % gone.pid)
-        live = self.path(last + ".part-%d-7" % os.getpid())
+        stale = self.path(last + ".part-0123456789abcdef")
+        live = self.path(last + ".part-fedcba9876543210")
         for name in (stale, live):
             with open(name, "wb") as f:
                 f.write(b"half")
+        held = open(live, "rb")
+        self.addCleanup(held.close)
+        fcntl.flock(held, fcntl.LOCK_EX)
         run = self.bmpf(*common, "--skip-existing", "--report", "second")
         self.assertEqual(run.returncode, 0, run.stderr)
         second = {e["input"]: e["status"] for e in report_lines(self.path("second"))}
@@ -388,7 +408,7 @@ class ParallelTest(unittest.TestCase):
         one = bmpf_support.bmpf("convert", "--files-from", "list", "-o", "one", "--keep-paths", text=False, cwd=work,
                                 timeout=300)
         self.assertEqual(one.returncode, 0, one.stderr)
-        # The recipe of the README's "Large batches".
+        # The recipe of LARGE BATCHES in bmpf(1).
         run = bmpf_support.bmpf("convert", "--files-from", "list", "--shard", "{}/4", "-o", "out", "--keep-paths",
                                 "--report", "report-{}.jsonl", ":::", "0", "1", "2", "3",
                                 under=["parallel", "--will-cite"], text=False, cwd=work, timeout=300)

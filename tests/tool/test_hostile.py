@@ -1,8 +1,9 @@
 """bmpf on small hostile files (hostile_files.py): every command that reads
 one, run in a fresh folder under a memory cap and a timeout, ends with exit
 1 and one line "bmpf: FILE: ...", and leaves nothing behind. Then the pixel
-limit and its --max-pixels option, and a cursor of 4096 pages that must
-simply work. Run with Debian's python3."""
+limit and its --max-pixels option, the memory budget and the reads of a
+file of many pages over the files of tests/regressions they are for, and a
+cursor of 4096 pages that must simply work. Run with Debian's python3."""
 import concurrent.futures
 import json
 import os
@@ -63,10 +64,14 @@ REFUSED = {
     "ico-bitmap-page-65535x65535-198-bytes.ico": "",
     # Over the pixel limit, and not one row of 9 MB held.
     "bmp-24bit-3158064x48-57-bytes.bmp": "",
-    # 6 of 16777210 rows held: 26 bytes do not make a 100-megapixel image.
+    # 6 of 16777210 rows held: 26 bytes do not make a 100-megapixel image,
+    # and 400 MB of blank rows is refused before the load (its sheet, over
+    # 2^27 pixels with the margins, by the pixel limit).
     "bmp-1bit-6x16777210-88-bytes.bmp": "",
     # Under the pixel limit, and not one pixel byte.
     "bmp-24bit-11585x11585-no-pixel-bytes.bmp": "the file has no pixel data",
+    # 1080 bytes that paint no pixel of 2^27: 537 MB of blank pixels.
+    "bmp-rle8-11585x11585-ends-at-once.bmp": "",
     # No pixels, and a billion rows for the module to hand over one by one.
     "bmp-32bit-0x1056964608.bmp": "the image has no pixels",
     # A page whose pixel data fails its check.
@@ -99,14 +104,8 @@ DESCRIBED = [
     "ico-png-page-1bit-16384x16384.ico",
     "ico-png-page-bad-idat-crc.ico",
     "bmp-1bit-6x16777210-88-bytes.bmp",
+    "bmp-rle8-11585x11585-ends-at-once.bmp",
 ]
-# The 88-byte bitmap holds 6 of its rows: it loads with the others blank and
-# a warning (a file that holds no row is refused), and each command's cost
-# stays that of its 100 megapixels, within the limit; only its sheet, over
-# 2^27 pixels with the margins, is refused.
-TALL = "bmp-1bit-6x16777210-88-bytes.bmp"
-TALL_WARNING = f"{TALL}: warning: the pixel data ends early: 16777204 of 16777210 rows are missing (loaded blank)"
-
 # Runs that must succeed, since the file holds the image asked for: what a
 # correct run prints and leaves, checked from (stdout, {path: first bytes}).
 WIDE_TALL = "ico-bitmap-pages-32768x1-and-1x32768.ico"
@@ -128,19 +127,14 @@ READABLE = {
         and png_size(new[f"pages/{STEM}-1-32768x1.png"]) == (32768, 1)
         and png_size(new[f"pages/{STEM}-2-1x32768.png"]) == (1, 32768)),
     (WIDE_TALL, "icon"): lambda out, new: sorted(new) == ["out.ico"] and icon_widths(new["out.ico"]) == [16, 32, 0],
-    (TALL, "convert to png"): lambda out, new: sorted(new) == ["out.png"] and png_size(new["out.png"]) == (6, 16777210),
-    (TALL, "convert to bmp"): lambda out, new: sorted(new) == ["out.bmp"] and bitmap_size(new["out.bmp"]) == (6, 16777210),
-    (TALL, "extract"): lambda out, new: sorted(new) == ["pages", f"pages/{TALL[:-4]}-1-6x16777210.png"],
-    (TALL, "icon"): lambda out, new: sorted(new) == ["out.ico"] and icon_widths(new["out.ico"]) == [16, 32, 0],
 }
-# Icon pages are made from RGBA, and this one's is 400 MB: under the memory
-# cap the run is refused for memory, after the warning, leaving nothing.
-OUT_OF_MEMORY_UNDER_CAP = {(TALL, "icon")}
 for name in DESCRIBED:
     READABLE[name, "info"] = lambda out, new, name=name: out.startswith(name + ": ") and not new
     READABLE[name, "info --json"] = lambda out, new: json.loads(out)[0]["pages"] != [] and not new
-# The runs that print one warning line, and what it says (after "bmpf: ").
-WARNS = {(TALL, what): TALL_WARNING for what in ("convert to png", "convert to bmp", "extract", "icon")}
+# The runs that print one warning line, and what it says (after "bmpf: "):
+# of two pages of one size and depth, convert takes the first and says so.
+WARNS = {(WIDE_TALL, what): f"{WIDE_TALL}: converted page 1 of 2 (32768 x 1, the largest); 1 other page left out"
+         " (--page N)" for what in ("convert to png", "convert to bmp")}
 
 
 def bmpf_command(args):
@@ -205,11 +199,6 @@ class HostileFilesTest(unittest.TestCase):
         results = runs_in_parallel(jobs)
         for (name, what), (status, out, err, new) in results.items():
             with self.subTest(f"{what} {name}"):
-                if (name, what) in OUT_OF_MEMORY_UNDER_CAP and ARGS.memory_cap:
-                    self.assertEqual(status_words(status), "exit 1", err[-2000:])
-                    self.assertEqual(err, f"bmpf: {WARNS[name, what]}\nbmpf: {name}: out of memory\n")
-                    self.assertEqual(sorted(new), [], "left behind")
-                    continue
                 if (name, what) in READABLE:
                     self.assertEqual(status_words(status), "exit 0", err[-2000:])
                     warning = WARNS.get((name, what))
@@ -241,6 +230,98 @@ class HostileFilesTest(unittest.TestCase):
         self.assertEqual(set(new) - {"pages"}, pngs)
         self.assertTrue(all(new[p].startswith(hostile_files.PNG_SIGNATURE) for p in pngs))
         self.assertEqual({struct.unpack(">II", new[p][16:24]) for p in pngs}, {(1, 1)})
+
+
+REGRESSIONS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "regressions")
+
+
+class MemoryBudgetTest(unittest.TestCase):
+    """Tiny files that claim large images within the pixel limit are refused
+    before their pixels are given memory, each for its own reason: an
+    icon page's size from the header, a bitmap's missing rows, a PNG's
+    image data that cannot hold its rows."""
+
+    def test_tiny_files_claiming_large_images(self):
+        bitfields = "bmpf-bitfields-2x67108864-holding-2-rows-takes-a-gigabyte.bmp"
+        png = "bmpf-png-4194324x20-in-3-kb-takes-331-mb.png"
+        blank = "the file holds 2 of its 67108864 rows: the missing rows would take 512 MB as blank rows"
+        short = "not a readable PNG: the file is cut short: its 3221 bytes of image data cannot hold"
+        too_large = "icon and cursor pages are at most 256 x 256 pixels, this image is "
+        # (file, command, words of the one line); every run exits 1.
+        cases = [(bitfields, what, blank) for what in ("convert to png", "convert to bmp", "extract", "icon")]
+        cases += [(png, what, short) for what in ("convert to png", "convert to bmp", "extract", "icon")]
+        for name, size in ((bitfields, "2 x 67108864"), (png, "4194324 x 20")):
+            cases += [(name, "convert to ico", too_large + size), (name, "icon at its own size", too_large + size)]
+        commands = dict(COMMANDS)
+        commands["convert to ico"] = ["convert", "F", "out.ico"]
+        commands["icon at its own size"] = ["icon", "out.ico", "F"]
+        jobs = {}
+        for name, what, _ in cases:
+            with open(os.path.join(REGRESSIONS, name), "rb") as f:
+                jobs[name, what] = ({name: f.read()}, [name if a == "F" else a for a in commands[what]])
+        results = runs_in_parallel(jobs)
+        for name, what, words in cases:
+            status, _, err, new = results[name, what]
+            with self.subTest(f"{what} {name}"):
+                self.assertEqual(status_words(status), "exit 1", err[-2000:])
+                self.assertEqual(len(err.splitlines()), 1, err[-2000:])
+                self.assertIn(words, err)
+                self.assertEqual(sorted(new), [], "left behind")
+
+    def test_an_image_at_the_best_ratio_deflate_makes_still_loads(self):
+        # 2000 x 2000 RGBA of zeros: 16 MB of rows in about 16 KB.
+        files = {"zeros.png": hostile_files.zero_rows_png(2000, 2000, 8, 6, 2000)}
+        status, _, err, new = run_in_fresh_folder(files, ["convert", "zeros.png", "out.bmp"])
+        self.assertEqual(status_words(status), "exit 0", err[-2000:])
+        self.assertEqual(bitmap_size(new["out.bmp"]), (2000, 2000))
+
+
+def read_calls(args, cwd):
+    """Runs bmpf under strace; (exit status, standard error, its read and
+    pread64 calls). A sanitizer build's leak check cannot run traced."""
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+    with tempfile.NamedTemporaryFile() as log:
+        run = subprocess.run(["strace", "-f", "-c", "-e", "trace=read,pread64", "-o", log.name, ARGS.bmpf, *args],
+                             cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        calls = sum(int(line.split()[3]) for line in open(log.name)
+                    if line.split()[-1:] in (["read"], ["pread64"]))
+    return run.returncode, run.stderr.decode(errors="replace"), calls
+
+
+@unittest.skipUnless(shutil.which("strace"), "strace counts the reads")
+class ManyPagesTest(unittest.TestCase):
+    """A cursor of 1024 pages (one shared 1 x 1 image) converted page by
+    page and made into a new icon: each page is read a few times, not the
+    whole directory once a page (a million reads), and the icon is written
+    once, not rewritten for every page inserted."""
+
+    def test_pages_are_read_and_written_once(self):
+        name = "bmpf-cursor-of-1024-pages-read-again-for-every-page.cur"
+        pages = 1024
+        with tempfile.TemporaryDirectory() as d:
+            shutil.copy(os.path.join(REGRESSIONS, name), d)
+            for what, args in (("--page all", ["-q", "convert", name, "-o", "out", "--page", "all", "-j", "2"]),
+                               ("icon", ["-q", "icon", "new.cur", name])):
+                with self.subTest(what):
+                    status, err, calls = read_calls(args, d)
+                    self.assertEqual(status, 0, err[-2000:])
+                    self.assertLess(calls, 16 * pages, "reads grow faster than the pages")
+            stem = name[:-4]
+            self.assertEqual(sorted(os.listdir(os.path.join(d, "out"))),
+                             sorted(f"{stem}-{i}-1x1-hotspot0,0.png" for i in range(1, pages + 1)))
+            with open(os.path.join(d, name), "rb") as f:
+                source = f.read(6)
+            with open(os.path.join(d, "new.cur"), "rb") as f:
+                built = f.read()
+        # The pages of the new cursor are one image made again and again,
+        # laid out one after another behind the directory.
+        self.assertEqual(built[:6], source)
+        images = built[6 + 16 * pages:]
+        size = len(images) // pages
+        for i in range(pages):
+            self.assertEqual(struct.unpack_from("<II", built, 6 + 16 * i + 8), (size, 6 + 16 * pages + i * size),
+                             f"entry {i + 1}")
+        self.assertEqual(images, images[:size] * pages)
 
 
 class PixelLimitTest(unittest.TestCase):

@@ -198,9 +198,9 @@ class IconOutputTest(Fixture):
 
     def test_the_kind_follows_the_name(self):
         cases = [
-            # name, options, the type written (None: refused)
+            # name, options, the type written
             ("y.cur", [], 2), ("Y.CUR", [], 2), ("y.cur", ["--hotspot", "2,3"], 2), ("y.cur", ["--cursor"], 2),
-            ("y.ico", [], 1), ("y", [], 1), ("y", ["--cursor"], 2), ("y.ico", ["--cursor"], None),
+            ("y.ico", [], 1), ("y", [], 1), ("y", ["--cursor"], 2), ("y.ico", ["--cursor"], 2),
         ]
         for i, (name, options, kind) in enumerate(cases):
             with self.subTest(name=name, options=options):
@@ -208,12 +208,6 @@ class IconOutputTest(Fixture):
                 os.mkdir(folder)
                 out = os.path.join(folder, name)
                 run = bmpf("icon", out, self.png, *options)
-                if kind is None:
-                    self.assertEqual(run.returncode, 1)
-                    self.assertEqual(run.stderr,
-                                     f"bmpf: {out}: the name ends in .ico but --cursor writes a cursor; name it .cur\n")
-                    self.assertEqual(os.listdir(folder), [])
-                    continue
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertIn("cursor of 1 page" if kind == 2 else "icon of 1 page", run.stdout)
                 self.assertEqual(directory(out)[0], kind)

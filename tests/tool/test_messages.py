@@ -129,7 +129,7 @@ class UsageTest(unittest.TestCase):
             self.assertEqual(first(j("odd.bmp"))["width"], 3)
             run = bmpf("info", "--json=1", png)
             self.assertEqual(run.returncode, 2)
-            self.assertIn("unknown option '--json=1'", run.stderr)
+            self.assertIn("--json takes no value", run.stderr)
 
     def test_a_name_of_no_format_lists_dib(self):
         with tempfile.TemporaryDirectory() as d:
@@ -137,7 +137,7 @@ class UsageTest(unittest.TestCase):
             write_png(png, (2, 2), [(1, 2, 3, 255)])
             run = bmpf("convert", png, os.path.join(d, "out.xyz"))
             self.assertEqual(run.returncode, 1)
-            self.assertIn("(end it in .png, .bmp, .dib, .rle, .ico or .cur, or give --format)", run.stderr)
+            self.assertIn("(end the name in .png, .bmp, .dib, .rle, .ico or .cur, or give --format)", run.stderr)
 
 
 class DepthTest(unittest.TestCase):

@@ -258,7 +258,8 @@ class LossWarningTest(unittest.TestCase):
              "out.bmp: transparency dropped: a 24-bit bitmap has no alpha; use --depth 32 (--strict)", False),
             ("OS/2", True, ["out.bmp", "--format", "os2"], 0,
              "out.bmp: warning: transparency dropped: OS/2 bitmaps have no alpha; use --format bmp --depth 32", True),
-            ("RLE of 400 colours", False, ["out.bmp", "--format", "rle"], 0,
+            ("RLE of 400 colours keeps all", False, ["out.bmp", "--format", "rle"], 0, "", True),
+            ("RLE of 400 colours at 8 bits", False, ["out.bmp", "--format", "rle", "--depth", "8"], 0,
              "out.bmp: warning: more than 256 colours reduced to a palette of 256", True),
             ("PNG keeps all", True, ["out.png"], 0, "", True),
         ]

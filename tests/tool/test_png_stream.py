@@ -192,7 +192,7 @@ class ConvertTest(unittest.TestCase):
         out = os.path.join(self.dir.name, "out.png")
         for options, words in [
             (["--png-level", "10"], "--png-level needs 0 to 9"),
-            (["--png-level"], "--png-level needs 0 to 9"),
+            (["--png-level"], "--png-level needs a value (N)"),
             (["-j", "0"], "-j needs a number of threads, 1 or more"),
         ]:
             with self.subTest(words):

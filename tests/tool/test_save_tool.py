@@ -94,7 +94,7 @@ class ConvertTest(unittest.TestCase):
 
     def test_format_from_the_name_and_default_depth(self):
         cases = [("a.bmp", 2, b"BM", 1), ("b.bmp", 12, b"BM", 4), ("c.dib", 200, b"BM", 8), ("d.bmp", 300, b"BM", 24),
-                 ("e.rle", 12, b"BM", 4), ("f.rle", 300, b"BM", 8), ("g.ico", 12, b"\0\0\1\0", 4),
+                 ("e.rle", 12, b"BM", 4), ("f.rle", 200, b"BM", 8), ("f2.rle", 300, b"BM", 24), ("g.ico", 12, b"\0\0\1\0", 4),
                  ("h.cur", 300, b"\0\0\2\0", 24)]
         for name, colours, magic, depth in cases:
             with self.subTest(name=name):

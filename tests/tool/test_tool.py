@@ -230,7 +230,9 @@ class BatchConvertTest(unittest.TestCase):
             self.assertEqual(run.returncode, 1)
             self.assertIn("converted 4, failed 1", run.stdout)
             self.assertEqual([line for line in run.stderr.splitlines() if line.startswith("bmpf:")],
-                             [f"bmpf: {junk}: not a bitmap, icon or cursor file; bmpf reads PNG, BMP/DIB, ICO and CUR files (code 0)"])
+                             [f"bmpf: {junk}: not a bitmap, icon or cursor file; bmpf reads PNG, BMP/DIB, ICO and CUR files (code 0)",
+                              f"bmpf: {out}: converted the largest page of 1 input of several pages; 2 other pages left"
+                              " out (--page N, or --page all for every page)"])
             self.assertEqual(sorted(os.listdir(out)), sorted(n.rsplit(".", 1)[0] + ".png" for n in names))
             self.assertEqual(Image.open(os.path.join(out, "gradient-24.png")).size, (96, 64))
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pixels/contact_sheet.h"
+#include "pixels/memory_budget.h"
 #include "pixels/pixel_limit.h"
 #include "read/icon_directory.h"
 #include "read/input_image.h"
@@ -334,6 +335,61 @@ TEST_F(PixelLimitTest, RefusesPastTheLimitAndPastTheAddressSpace) {
   SetPixelLimit(0);
   EXPECT_EQ(CheckPixels(16384, 8193), "");
   EXPECT_EQ(CheckPixels(65535, 65535), "image of 65535 x 65535 is too large for the memory of this program");
+}
+
+TEST(MemoryBudget, BlankRowsStayWithinTheFloorOrFourTimesTheRowsHeld) {
+  // 1024 pixels a row: 4 KB of RGBA, so the floor is 4096 blank rows.
+  struct Case {
+    const char* name;
+    uint64_t rows, missing;
+    bool loads;
+  } cases[] = {
+      {"nothing missing", 1u << 20, 0, true},
+      {"blank rows up to the floor", 1u << 20, 4096, true},
+      {"one row past the floor, few held", 4097 + 1000, 4097, false},
+      {"four times the rows held", 5 * 8192, 4 * 8192, true},
+      {"one row past four times", 5 * 8192, 4 * 8192 + 1, false},
+      {"every row but one missing", 1u << 26, (1u << 26) - 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CheckBlankRows(1024, c.rows, c.missing).empty(), c.loads);
+  }
+  EXPECT_EQ(CheckBlankRows(2, 67108864, 67108862),
+            "the file holds 2 of its 67108864 rows: the missing rows would take 512 MB as blank rows, more than "
+            "bmpf makes for rows a file lacks (16 MB, or 4 times those it holds)");
+}
+
+TEST(MemoryBudget, RunLengthDataPaintsAtMost255PixelsInTwoBytes) {
+  // Each 2 bytes paint 255 pixels at most; the rest of the image is blank.
+  struct Case {
+    const char* name;
+    uint64_t width, rows, bytes;
+    bool loads;
+  } cases[] = {
+      {"every pixel can be painted", 4096, 4096, 4096 * 4096 / 255 * 2 + 2, true},
+      {"blank pixels under 4 times those painted", 4096, 4096, 2 * 13200, true},
+      {"blank pixels over 4 times those painted", 4096, 4096, 2 * 13100, false},
+      {"16 MB of blank pixels, nothing painted", 4096, 1024, 0, true},
+      {"past 16 MB of blank pixels", 4096, 1025, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CheckRunLengthData(c.width, c.rows, c.bytes).empty(), c.loads);
+  }
+  EXPECT_EQ(CheckRunLengthData(4096, 4096, 2), "a run-length file of 2 bytes paints at most 255 of its 4096 x 4096 "
+            "pixels: the rest would take 64 MB as blank pixels, more than bmpf makes for pixels a file lacks "
+            "(16 MB, or 4 times those it holds)");
+}
+
+TEST(MemoryBudget, CompressedDataMustBeAbleToHoldTheImage) {
+  // Deflate makes at most 1032 bytes of each: a stream of zeros at zlib's
+  // best comes close.
+  EXPECT_EQ(CheckCompressedData(1000, 1000 * 1032), "");
+  EXPECT_EQ(CheckCompressedData(0, 1032), "");
+  EXPECT_EQ(CheckCompressedData(3200, 671088640),
+            "the file is cut short: its 3200 bytes of image data cannot hold the 671088640 bytes its header asks for");
+  EXPECT_NE(CheckCompressedData(1000, 1001 * 1032 + 1), "");
 }
 
 TEST_F(PixelLimitTest, ASheetIsSizedIn64Bits) {

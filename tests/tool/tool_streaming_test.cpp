@@ -1,4 +1,4 @@
-// Conversions a band at a time (read/band_rows, write/stream_output) against
+// Conversions a band at a time (read/band_rows, save/band_saves.h) against
 // the same conversions of the image held whole: every depth that streams,
 // both row orders, PNG and bitmap outputs; which conversions stream; and a
 // band read that fails part-way, which leaves no output.

@@ -15,3 +15,8 @@ void HostInitSaveRequest(SaveRequest* request, const char* path, BitmapRecord* s
 // Saves `source` to `path` with fltSave; its result.
 int32_t HostSaveFile(const char* path, BitmapRecord* source, int32_t format, int32_t bitsPerPixel, uint32_t pageOptions,
                      int32_t pageNumber);
+
+// The same, a reduction to a palette mapped as `how` says (null: a palette
+// chosen for the image, undithered).
+int32_t HostSaveFileReduced(const char* path, BitmapRecord* source, int32_t format, int32_t bitsPerPixel,
+                            uint32_t pageOptions, int32_t pageNumber, const HostReduction* how);

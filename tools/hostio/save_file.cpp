@@ -19,7 +19,13 @@ void HostInitSaveRequest(SaveRequest* request, const char* path, BitmapRecord* s
 
 int32_t HostSaveFile(const char* path, BitmapRecord* source, int32_t format, int32_t bitsPerPixel, uint32_t pageOptions,
                      int32_t pageNumber) {
+  return HostSaveFileReduced(path, source, format, bitsPerPixel, pageOptions, pageNumber, nullptr);
+}
+
+int32_t HostSaveFileReduced(const char* path, BitmapRecord* source, int32_t format, int32_t bitsPerPixel,
+                            uint32_t pageOptions, int32_t pageNumber, const HostReduction* how) {
   SaveRequest request;
   HostInitSaveRequest(&request, path, source, format, bitsPerPixel, pageOptions, pageNumber);
+  request.callbackData1 = const_cast<HostReduction*>(how);
   return fltSave(&request);
 }

@@ -4,50 +4,17 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <thread>
 
+#include "files/file_ops.h"
 #include "png/cpus_given.h"
 #include "report/batch_progress.h"
 #include "report/messages.h"
 
 namespace bmpf_tool {
-namespace {
-
-constexpr int kBarWidth = 30;
-
-// Draws "[#####.....] done/total, failed" over the previous bar.
-class ProgressBar {
- public:
-  explicit ProgressBar(size_t total) : total_(total), shown_(isatty(STDERR_FILENO) && total > 1 && !Quiet()) {}
-  ~ProgressBar() {
-    if (shown_) fputs("\r\033[K", stderr);
-  }
-
-  void Step(bool failed) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++done_;
-    if (failed) ++failed_;
-    if (!shown_) return;
-    const int filled = static_cast<int>(kBarWidth * done_ / total_);
-    fprintf(stderr, "\r[%.*s%.*s] %zu/%zu", filled, "##############################", kBarWidth - filled,
-            "..............................", done_, total_);
-    if (failed_) fprintf(stderr, ", %zu failed", failed_);
-    fflush(stderr);
-  }
-
- private:
-  std::mutex mutex_;
-  const size_t total_;
-  const bool shown_;
-  size_t done_ = 0, failed_ = 0;
-};
-
-}  // namespace
 
 std::string Stem(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -57,6 +24,8 @@ std::string Stem(const std::string& path) {
 }
 
 std::string MakeFolders(const std::string& dir) {
+  const std::string refused = RefusedLinkOnPath(dir);
+  if (!refused.empty()) return refused;
   struct stat st;
   if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? "" : "exists and is not a folder";
   const size_t slash = dir.find_last_of('/', dir.size() > 1 ? dir.size() - 2 : 0);
@@ -86,7 +55,7 @@ std::string FindCollision(const std::vector<std::string>& inputs, const std::vec
              " be written as " + outputs[i];
   }
   if (named.empty()) return "";
-  return named + "; nothing was converted (convert them into different folders)";
+  return named + "; nothing was converted (give --keep-paths, or convert them into different folders)";
 }
 
 int DefaultJobs() { return png_codec::CpusGiven(); }
@@ -95,13 +64,11 @@ std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int thre
                                 const std::function<std::string(size_t index)>& job) {
   std::vector<std::string> reasons(inputs.size());
   std::atomic<size_t> next{0};
-  ProgressBar bar(inputs.size());
   auto work = [&] {
     for (size_t i = next++; i < inputs.size(); i = next++) {
       reasons[i] = Guarded([&] { return job(i); });
       // A job that threw names no file yet.
       if (!reasons[i].empty() && reasons[i].find(": ") == std::string::npos) reasons[i] = About(inputs[i], reasons[i]);
-      bar.Step(!reasons[i].empty());
       CountBatchFile(!reasons[i].empty());
     }
   };

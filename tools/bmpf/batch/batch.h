@@ -14,8 +14,8 @@ struct JobFailure {
 };
 
 // Runs job(i) for every inputs[i] on up to `threads` threads; a job answers
-// "" on success or the reason it failed. Shows a progress bar on stderr when
-// that is a terminal. Returns the failures in input order.
+// "" on success or the reason it failed, and counts each in the batch's
+// progress. Returns the failures in input order.
 std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int threads,
                                 const std::function<std::string(size_t index)>& job);
 

@@ -17,9 +17,8 @@ int32_t PageDepth(const Input& input, int32_t page, int32_t described) {
   return static_cast<int32_t>(dir.entries[static_cast<size_t>(page - 1)].bitsPerPixel);
 }
 
-// The page of most pixels, the deepest of those, the first of those. A page
-// whose header cannot be read is passed over with a warning, so that the
-// largest page that can be read is converted; "" or why no page can be.
+}  // namespace
+
 std::string LargestPage(const Input& input, int32_t count, int32_t* page) {
   *page = 0;
   if (count == 1) {
@@ -53,15 +52,15 @@ std::string LargestPage(const Input& input, int32_t count, int32_t* page) {
   return "";
 }
 
-}  // namespace
-
-std::string ChooseBatchPage(BatchPages mode, int32_t asked, const std::string& name, int32_t* page, bool* lacking) {
+std::string ChooseBatchPage(BatchPages mode, int32_t asked, BatchInputs* inputs, const std::string& name,
+                            int32_t* page, int32_t* pages, bool* lacking) {
   *lacking = false;
-  Input input;
-  std::string why = input.Open(name);
-  const int32_t count = why.empty() ? CountInputPages(input, &why) : 0;
+  std::string why;
+  const std::shared_ptr<const Input> input = inputs->Get(name, &why);
+  const int32_t count = input ? CountInputPages(*input, &why) : 0;
+  *pages = count;
   if (count == 0) return About(InputName(name), why);
-  if (mode != BatchPages::kNumber) return LargestPage(input, count, page);
+  if (mode != BatchPages::kNumber) return LargestPage(*input, count, page);
   if (asked > count) {
     *lacking = true;
     return "has " + std::to_string(count) + (count == 1 ? " page" : " pages") + "; skipped (--page " +
@@ -71,16 +70,17 @@ std::string ChooseBatchPage(BatchPages mode, int32_t asked, const std::string& n
   return "";
 }
 
-std::vector<PageOutput> NamePageOutputs(const std::string& name, const std::string& bare,
+std::vector<PageOutput> NamePageOutputs(BatchInputs* inputs, const std::string& name, const std::string& bare,
                                         const std::string& extension) {
   std::vector<PageOutput> pages(1);
-  Input input;
-  std::string why = input.Open(name);
-  const int32_t count = why.empty() ? CountInputPages(input, &why) : 0;
+  std::string why;
+  const std::shared_ptr<const Input> opened = inputs->Get(name, &why);
+  const int32_t count = opened ? CountInputPages(*opened, &why) : 0;
   if (count == 0) {
     pages[0].refusal = why;
     return pages;
   }
+  const Input& input = *opened;
   const IconDirectory& dir = input.Directory();
   pages.resize(static_cast<size_t>(count));
   for (int32_t p = 1; p <= count; ++p) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_inputs.h"
 #include "cli/convert.h"
 
 namespace bmpf_tool {
@@ -20,17 +21,28 @@ struct PageOutput {
   std::string refusal;  // why the page is not converted, without the input's name
 };
 
+class Input;
+
+// The page of most pixels, the deepest of those, the first of those, of
+// the `count` pages of `input`. A page whose header cannot be read is
+// passed over with a warning, so that the largest page that can be read is
+// converted; "" or why no page can be, starting with the input's name.
+std::string LargestPage(const Input& input, int32_t count, int32_t* page);
+
 // The page of `input` that --page N (mode kNumber, page `asked`) or --page
-// largest converts, in *page; "" on success, else the reason, starting with
-// the input's name. An input without page N sets *lacking, and the reason
-// says why it is skipped.
-std::string ChooseBatchPage(BatchPages mode, int32_t asked, const std::string& input, int32_t* page, bool* lacking);
+// largest converts, in *page, and the input's page count in *count; "" on
+// success, else the reason, starting with the input's name. An input
+// without page N sets *lacking, and the reason says why it is skipped. The
+// input is opened through `inputs`.
+std::string ChooseBatchPage(BatchPages mode, int32_t asked, BatchInputs* inputs, const std::string& input,
+                            int32_t* page, int32_t* count, bool* lacking);
 
 // Every page of `input` for --page all, each written to `bare` (the input's
 // output without its extension), "-N-WxH" (and a cursor page's hot spot)
 // and `extension`. An input that cannot be read gives one page with no
-// output and the reason as its refusal.
-std::vector<PageOutput> NamePageOutputs(const std::string& input, const std::string& bare,
+// output and the reason as its refusal. The input is opened through
+// `inputs`, where its pages' conversions find it open.
+std::vector<PageOutput> NamePageOutputs(BatchInputs* inputs, const std::string& input, const std::string& bare,
                                         const std::string& extension);
 
 }  // namespace bmpf_tool

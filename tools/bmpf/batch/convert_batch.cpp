@@ -2,9 +2,11 @@
 // a list read as it goes, on many threads, with a report line per input.
 #include <stdio.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -12,13 +14,18 @@
 #include <vector>
 
 #include "batch/batch.h"
+#include "batch/batch_inputs.h"
 #include "batch/batch_pages.h"
 #include "cli/convert.h"
 #include "batch/file_list.h"
+#include "batch/output_claims.h"
 #include "batch/output_paths.h"
+#include "files/descriptor.h"
+#include "files/file_ops.h"
 #include "files/new_output.h"
 #include "files/spooled_input.h"
 #include "files/stale_temporaries.h"
+#include "files/temporary_files.h"
 #include "report/batch_progress.h"
 #include "report/batch_report.h"
 #include "report/messages.h"
@@ -44,8 +51,12 @@ std::string FindInputsReplaced(const std::vector<std::string>& inputs, const std
 // A batch reads its list in chunks of this many of its share's entries:
 // each chunk is named, checked and converted before the next is read, so
 // memory grows with the share only by the outputs' names kept to find a
-// name written twice.
+// name written twice, and with the whole list by 11 to 32 bytes an entry
+// (the hash of its output name, OutputClaims).
 constexpr size_t kChunkEntries = 4096;
+
+// Inputs a batch keeps open after their last use, for the next pages.
+constexpr size_t kInputsKept = 16;
 
 // One output of a batch chunk (with --page all, one page of an input) and
 // what became of it before any conversion.
@@ -61,11 +72,18 @@ struct BatchRun {
   const ConvertArgs& args;
   ConvertArgs oneFile;  // args without the batch's inputs, copied for each conversion
   BatchReport report;
+  OutputTree tree;                  // -o DIR, with --keep-paths
+  BatchInputs inputs{kInputsKept};  // opened once for all their pages
   std::set<std::string> written;  // every output name of this run's share
+  OutputClaims claims;            // which entry of the whole list takes each output name
   size_t converted = 0, skipped = 0, failed = 0;
-  bool started = false;  // the first chunk passed its checks
+  // Inputs of several pages converted by their largest, and the pages they left out.
+  std::atomic<size_t> severalPages{0}, pagesLeftOut{0};
 
-  explicit BatchRun(const ConvertArgs& a) : args(a), oneFile(a) { oneFile.inputs.clear(); }
+  explicit BatchRun(const ConvertArgs& a)
+      : args(a), oneFile(a), claims(a.naming, a.batchPages == BatchPages::kAll) {
+    oneFile.inputs.clear();
+  }
   // With -q and --report, the report is all a batch tells.
   bool Told() const { return !(Quiet() && report.Asked()); }
 };
@@ -77,10 +95,10 @@ uint64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
 
 // Adds an item for every page of the input (--page all), each named as
 // extract names its pages, in place of the input's one output.
-void AddPageItems(const ConvertArgs& a, const BatchItem& whole, std::vector<BatchItem>* items) {
-  const std::string& extension = a.naming.extension;
+void AddPageItems(BatchRun* run, const BatchItem& whole, std::vector<BatchItem>* items) {
+  const std::string& extension = run->args.naming.extension;
   const std::string stem = whole.output.substr(0, whole.output.size() - extension.size());
-  for (const PageOutput& page : NamePageOutputs(whole.input, stem, extension)) {
+  for (const PageOutput& page : NamePageOutputs(&run->inputs, whole.input, stem, extension)) {
     BatchItem item;
     item.input = whole.input;
     item.output = page.output;
@@ -91,15 +109,20 @@ void AddPageItems(const ConvertArgs& a, const BatchItem& whole, std::vector<Batc
 }
 
 // Names each input's outputs (one, or with --page all one a page); the
-// refused get their reason.
-std::vector<BatchItem> NameOutputs(const ConvertArgs& a, const std::vector<std::string>& chunk) {
+// refused get their reason, among them those whose output an earlier entry
+// of the list takes.
+std::vector<BatchItem> NameOutputs(BatchRun* run, const std::vector<std::string>& chunk) {
+  const ConvertArgs& a = run->args;
+  OutputClaims* claims = &run->claims;
   std::vector<BatchItem> items;
   for (const std::string& input : chunk) {
     BatchItem item;
     item.input = input;
     item.output = OutputPath(a.naming, input, &item.refusal);
+    const std::string taken = claims->TakeVerdict();
+    if (item.refusal.empty()) item.refusal = taken;
     if (a.batchPages == BatchPages::kAll && item.refusal.empty()) {
-      AddPageItems(a, item, &items);
+      AddPageItems(run, item, &items);
     } else {
       items.push_back(item);
     }
@@ -107,14 +130,27 @@ std::vector<BatchItem> NameOutputs(const ConvertArgs& a, const std::vector<std::
   return items;
 }
 
-// The first chunk is refused whole, before anything is written, when two of
-// its inputs share an output or an output is one of its inputs; "" when not.
-std::string RefuseFirstChunk(const ConvertArgs& a, const std::vector<BatchItem>& items) {
+// The batch is refused whole, before anything is written, when two inputs
+// of the list's first window (every shard's) share an output, or an output
+// is one of them; "" when not. With --page all each page is an output.
+std::string RefuseWindow(BatchRun* run) {
+  const ConvertArgs& a = run->args;
+  const OutputClaims& claims = run->claims;
   std::vector<std::string> inputs, outputs;
-  for (const BatchItem& item : items) {
-    if (!item.refusal.empty()) continue;
-    inputs.push_back(item.input);
-    outputs.push_back(item.output);
+  for (size_t i = 0; i < claims.WindowInputs().size(); ++i) {
+    const std::string& input = claims.WindowInputs()[i];
+    const std::string& output = claims.WindowOutputs()[i];
+    if (a.batchPages != BatchPages::kAll) {
+      inputs.push_back(input);
+      outputs.push_back(output);
+      continue;
+    }
+    const std::string bare = output.substr(0, output.size() - a.naming.extension.size());
+    for (const PageOutput& page : NamePageOutputs(&run->inputs, input, bare, a.naming.extension)) {
+      if (page.output.empty()) continue;
+      inputs.push_back(input);
+      outputs.push_back(page.output);
+    }
   }
   const std::string clash = FindCollision(inputs, outputs);
   if (!clash.empty()) return clash;
@@ -131,7 +167,8 @@ void CheckItems(BatchRun* run, std::vector<BatchItem>* items) {
     if (!item.refusal.empty()) continue;
     const std::string replaced = run->args.inPlace ? "" : files.Find(item.output);
     if (!run->written.insert(item.output).second) {
-      item.refusal = "would be written as " + item.output + ", as an earlier input of this batch was";
+      item.refusal = "would be written as " + item.output +
+                     ", as an earlier input of this batch is (--keep-paths keeps inputs of one name apart)";
     } else if (!replaced.empty()) {
       item.refusal = "would replace the input " + replaced + " (give another folder, or --in-place)";
     } else if (run->args.skipExisting && access(item.output.c_str(), F_OK) == 0) {
@@ -151,15 +188,39 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   ConvertArgs one = run->oneFile;
   one.page = item.page;
   std::string error;
-  if (one.page == 0) error = ChooseBatchPage(one.batchPages, run->args.page, item.input, &one.page, skipped);
+  int32_t pages = 1;
+  if (one.page == 0) {
+    error = ChooseBatchPage(one.batchPages, run->args.page, &run->inputs, item.input, &one.page, &pages, skipped);
+  }
+  // The page is chosen: the conversion takes it as a number.
+  one.batchPages = BatchPages::kNumber;
+  // With --keep-paths the output is written through its folder's
+  // descriptor, whatever happens to the folder's names meanwhile.
+  Descriptor folder;
+  std::string writeAt;
   if (error.empty() && run->args.naming.keepPaths) {
-    error = MakeOutputFolders(run->args.outDir, item.output);
-    if (!error.empty()) error = About(item.input, error);
+    int fd = -1;
+    error = run->tree.Enter(item.output, &fd);
+    folder.Reset(fd);
+    if (error.empty()) {
+      writeAt = DescriptorPath(fd) + "/" + BaseName(item.output);
+    } else {
+      error = About(item.input, error);
+    }
   }
   if (error.empty()) {
-    RemoveStaleTemporaries(item.output);
-    error = Guarded([&] { return ConvertFile(one, item.input, item.output, skipped); });
+    RemoveStaleTemporaries(writeAt.empty() ? item.output : writeAt);
+    error = Guarded([&] {
+      // An input that cannot be opened here is opened by the conversion, which says why.
+      std::string unopened;
+      const std::shared_ptr<const Input> input = run->inputs.Get(item.input, &unopened);
+      return ConvertFile(one, item.input, item.output, skipped, writeAt, input.get());
+    });
     if (*skipped && run->Told()) ReportSkipped(item.output);
+  }
+  if (error.empty() && !*skipped && run->args.batchPages == BatchPages::kLargest && pages > 1) {
+    ++run->severalPages;
+    run->pagesLeftOut += static_cast<size_t>(pages - 1);
   }
   ReportLine line;
   line.input = item.input;
@@ -168,7 +229,7 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   if (*skipped) {
     line.status = "skipped";
     line.reason = error.empty() ? "exists; skipped (-n)" : error;
-    if (!error.empty() && run->Told()) fprintf(stderr, "bmpf: %s: %s\n", InputName(item.input).c_str(), error.c_str());
+    if (!error.empty() && run->Told()) PrintError(About(InputName(item.input), error));
     error.clear();
     line.bytesOut = FileSize(item.output);
   } else if (error.empty()) {
@@ -195,28 +256,22 @@ void ReportUnconverted(BatchRun* run, const std::vector<BatchItem>& items) {
       line.reason = item.skipped;
       line.bytesOut = FileSize(item.output);
       ++run->skipped;
+      CountBatchSkipped();
     } else {
       line.status = "failed";
       line.reason = About(item.input, item.refusal);
-      if (run->Told()) fprintf(stderr, "bmpf: %s\n", line.reason.c_str());
+      if (run->Told()) PrintError(line.reason);
       ++run->failed;
+      CountBatchFile(true);
     }
     run->report.Write(line);
   }
 }
 
-// Checks and converts one chunk of the batch; kExitOk, or the exit status
-// of a batch refused whole.
-int RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
+// Checks and converts one chunk of the batch.
+void RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
   const ConvertArgs& a = run->args;
-  std::vector<BatchItem> items = NameOutputs(a, chunk);
-  if (!run->started) {
-    const std::string refused = RefuseFirstChunk(a, items);
-    if (!refused.empty()) return ReportError(a.outDir, refused);
-    const std::string folderError = MakeFolders(a.outDir);
-    if (!folderError.empty()) return ReportError(a.outDir, folderError);
-    run->started = true;
-  }
+  std::vector<BatchItem> items = NameOutputs(run, chunk);
   CheckItems(run, &items);
   ReportUnconverted(run, items);
   std::vector<std::string> inputs;
@@ -235,13 +290,50 @@ int RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
     return error;
   });
   if (run->Told()) {
-    for (const JobFailure& f : failures) fprintf(stderr, "bmpf: %s\n", f.reason.c_str());
+    for (const JobFailure& f : failures) PrintError(f.reason);
   }
   const size_t kept = static_cast<size_t>(std::count(skipped.begin(), skipped.end(), 1));
   run->converted += jobs.size() - failures.size() - kept;
   run->skipped += kept;
   run->failed += failures.size();
-  return kExitOk;
+}
+
+// A failed line with the reason the batch was refused, for each input.
+void ReportRefused(BatchRun* run, const std::vector<std::string>& chunk, const std::string& reason) {
+  for (const std::string& input : chunk) {
+    ReportLine line;
+    line.input = input;
+    line.status = "failed";
+    line.reason = reason;
+    line.bytesIn = FileSize(input);
+    run->report.Write(line);
+  }
+}
+
+// How many inputs the shard takes, when that is known before it starts:
+// its share of the arguments, and of a list that is a regular file (read
+// once more for the count); 0 for a list read from a pipe.
+size_t CountShardInputs(const ConvertArgs& a) {
+  uint64_t position = 0;
+  size_t count = 0;
+  for (size_t i = 0; i < a.inputs.size(); ++i) count += a.shard.Takes(position++) ? 1 : 0;
+  if (a.filesFrom.empty()) return count;
+  struct stat st;
+  if (a.filesFrom == "-" || stat(a.filesFrom.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  ListFile list;
+  if (!list.Open(a.filesFrom).empty()) return 0;
+  EntryReader reader([&](char* buffer, size_t size) { return list.Read(buffer, size); }, a.nullSeparated ? '\0' : '\n');
+  std::string entry;
+  while (reader.Next(&entry)) count += a.shard.Takes(position++) ? 1 : 0;
+  return count;
+}
+
+// True when the report is to be written inside DIR, which the batch makes.
+bool ReportInside(const std::string& report, const std::string& dir) {
+  std::string folder = dir;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return report != "-" && report.size() > folder.size() + 1 && report.compare(0, folder.size(), folder) == 0 &&
+         report[folder.size()] == '/';
 }
 
 // Prints "converted N, skipped N, failed N" (on standard error when the
@@ -251,6 +343,14 @@ void PrintSummary(const BatchRun& run) {
   fprintf(out, "converted %zu, ", run.converted);
   if (run.skipped) fprintf(out, "skipped %zu, ", run.skipped);
   fprintf(out, "failed %zu\n", run.failed);
+  fflush(out);
+  // Which page was taken, and how many were left out, as one output says it.
+  if (run.severalPages && !Quiet()) {
+    fprintf(stderr, "bmpf: %s: converted the largest page of %zu input%s of several pages; %zu other page%s left out"
+                    " (--page N, or --page all for every page)\n",
+            run.args.outDir.c_str(), run.severalPages.load(), run.severalPages == 1 ? "" : "s",
+            run.pagesLeftOut.load(), run.pagesLeftOut == 1 ? "" : "s");
+  }
 }
 
 }  // namespace
@@ -258,7 +358,10 @@ void PrintSummary(const BatchRun& run) {
 int RunConvertBatch(const ConvertArgs& a) {
   BatchRun run(a);
   if (!a.report.empty()) {
-    const std::string error = run.report.Open(a.report);
+    // A report inside DIR goes into the folder the batch is about to make.
+    std::string error = ReportInside(a.report, a.outDir) ? MakeFolders(a.outDir) : "";
+    if (!error.empty()) return ReportError(a.outDir, error);
+    error = run.report.Open(a.report);
     if (!error.empty()) return ReportError(a.report, error);
   }
   ListFile list;
@@ -269,23 +372,46 @@ int RunConvertBatch(const ConvertArgs& a) {
     reader.reset(new EntryReader([&](char* buffer, size_t size) { return list.Read(buffer, size); },
                                  a.nullSeparated ? '\0' : '\n'));
   }
-  StartBatchProgress(0, a.outDir);
+  StartBatchProgress(0, a.outDir, a.batchPages == BatchPages::kAll ? 0 : CountShardInputs(a));
   ShardEntries entries(a.inputs, reader.get(), a.shard);
-  std::vector<std::string> chunk;
-  while (entries.NextChunk(kChunkEntries, &chunk)) {
-    const int refused = RunChunk(&run, chunk);
-    if (refused != kExitOk) return refused;
+  entries.OnEachEntry(
+      [&](uint64_t position, const std::string& entry, bool own) { run.claims.See(position, entry, own); });
+  std::vector<std::string> chunk, more;
+  entries.NextChunk(kChunkEntries, &chunk);
+  // The list's first window is checked whole before anything is converted:
+  // read on until all of it is seen.
+  while (run.claims.Seen() < kWindowEntries && entries.NextChunk(kChunkEntries, &more)) {
+    chunk.insert(chunk.end(), more.begin(), more.end());
   }
-  if (!run.started) {
-    const std::string folderError = MakeFolders(a.outDir);
-    if (!folderError.empty()) return ReportError(a.outDir, folderError);
+  std::string refused = RefuseWindow(&run);
+  if (refused.empty()) refused = MakeFolders(a.outDir);
+  if (refused.empty() && a.naming.keepPaths) refused = run.tree.Open(a.outDir);
+  if (!refused.empty()) {
+    EndBatchProgress();
+    ReportError(a.outDir, refused);
+    // Each of the shard's inputs is in the report, failed, with the reason.
+    if (run.report.Asked() && run.report.Start().empty()) {
+      do {
+        ReportRefused(&run, chunk, About(a.outDir, refused));
+      } while (entries.NextChunk(kChunkEntries, &chunk));
+    }
+    return kExitFailed;
   }
+  // An existing report is replaced only now, as the batch starts.
+  const std::string started = run.report.Start();
+  if (!started.empty()) {
+    EndBatchProgress();
+    return ReportError(a.report, started);
+  }
+  do {
+    if (!chunk.empty()) RunChunk(&run, chunk);
+  } while (entries.NextChunk(kChunkEntries, &chunk));
   const std::string listError = list.Error(), reportError = run.report.Error();
   if (!listError.empty()) ReportError(a.filesFrom, listError);
   if (!reportError.empty()) ReportError(a.report, reportError);
+  EndBatchProgress();
   if (run.Told()) PrintSummary(run);
   return run.failed == 0 && listError.empty() && reportError.empty() ? kExitOk : kExitFailed;
 }
-
 
 }  // namespace bmpf_tool

@@ -86,18 +86,29 @@ std::string ListFile::Error() const {
 ShardEntries::ShardEntries(const std::vector<std::string>& arguments, EntryReader* list, Shard shard)
     : arguments_(arguments), list_(list), shard_(shard) {}
 
+// True when the shard takes the entry at the next position.
+bool ShardEntries::Take(const std::string& entry) {
+  const bool taken = shard_.Takes(position_);
+  if (seen_) seen_(position_, entry, taken);
+  ++position_;
+  return taken;
+}
+
 bool ShardEntries::NextChunk(size_t most, std::vector<std::string>* chunk) {
   chunk->clear();
   if (!argumentsGiven_) {
     argumentsGiven_ = true;
     for (const std::string& a : arguments_) {
-      if (shard_.Takes(position_++)) chunk->push_back(a);
+      if (Take(a)) chunk->push_back(a);
     }
     if (!chunk->empty()) return true;
   }
   std::string entry;
   while (list_ && chunk->size() < most && list_->Next(&entry)) {
-    if (shard_.Takes(position_++)) chunk->push_back(entry);
+    // In a list, "-" is a file of that name: standard input holds no list
+    // entry's bytes.
+    if (entry == "-") entry = "./-";
+    if (Take(entry)) chunk->push_back(entry);
   }
   return !chunk->empty();
 }

@@ -66,20 +66,27 @@ class ListFile {
 
 // A batch's entries in order, the arguments first and then the list (when
 // there is one), of which only the shard's are given out: the arguments'
-// all at once, the list's in chunks.
+// all at once, the list's in chunks. A list's entry "-" is given out as
+// "./-", the file of that name.
 class ShardEntries {
  public:
   ShardEntries(const std::vector<std::string>& arguments, EntryReader* list, Shard shard);
   // Up to `most` more of the shard's entries into *chunk; false when none
   // are left.
   bool NextChunk(size_t most, std::vector<std::string>* chunk);
+  // Called for every entry read, in order, whether the shard takes it or not.
+  using Seen = std::function<void(uint64_t position, const std::string& entry, bool taken)>;
+  void OnEachEntry(Seen seen) { seen_ = std::move(seen); }
 
  private:
+  bool Take(const std::string& entry);
+
   const std::vector<std::string>& arguments_;
   EntryReader* list_;
   const Shard shard_;
   uint64_t position_ = 0;
   bool argumentsGiven_ = false;
+  Seen seen_;
 };
 
 }  // namespace bmpf_tool

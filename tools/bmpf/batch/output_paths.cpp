@@ -1,8 +1,8 @@
 #include "batch/output_paths.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,19 +82,6 @@ std::string RelativePath(const OutputNaming& naming, const std::string& input, s
   return joined;
 }
 
-// The real path of an existing folder; "" when it has none.
-std::string RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return "";
-  const std::string found = real;
-  free(real);
-  return found;
-}
-
-bool Inside(const std::string& real, const std::string& top) {
-  return real == top || (real.compare(0, top.size(), top) == 0 && (top == "/" || real[top.size()] == '/'));
-}
-
 }  // namespace
 
 std::string OutputPath(const OutputNaming& naming, const std::string& input, std::string* refusal) {
@@ -120,21 +107,41 @@ std::string OutputPath(const OutputNaming& naming, const std::string& input, std
   return dir + "/" + folder + Stem(relative) + naming.extension;
 }
 
-std::string MakeOutputFolders(const std::string& dir, const std::string& output) {
-  const std::string top = RealPath(dir);
-  if (top.empty()) return std::string("cannot find the folder ") + dir + ": " + strerror(errno);
-  const std::string base = WithoutTrailingSlashes(dir);
+OutputTree::~OutputTree() {
+  if (top_ >= 0) close(top_);
+}
+
+std::string OutputTree::Open(const std::string& dir) {
+  dir_ = dir;
+  top_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return top_ >= 0 ? "" : std::string("cannot open the folder ") + dir + ": " + strerror(errno);
+}
+
+std::string OutputTree::Enter(const std::string& output, int* folder) const {
+  const std::string base = WithoutTrailingSlashes(dir_);
   const std::vector<std::string> parts = Components(output.substr(base.size()));
-  std::string folder = base;
+  int at = fcntl(top_, F_DUPFD_CLOEXEC, 0);
+  if (at < 0) return std::string("cannot open the folder ") + dir_ + ": " + strerror(errno);
+  std::string name = base;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    folder += "/" + parts[i];
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-      return "cannot make the folder " + folder + ": " + strerror(errno);
+    name += "/" + parts[i];
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int next = openat(at, parts[i].c_str(), flags);
+    if (next < 0 && errno == ENOENT && (mkdirat(at, parts[i].c_str(), 0777) == 0 || errno == EEXIST)) {
+      next = openat(at, parts[i].c_str(), flags);
     }
-    const std::string real = RealPath(folder);
-    if (real.empty()) return "cannot make the folder " + folder + ": " + strerror(errno);
-    if (!Inside(real, top)) return "would be written outside " + dir + ": " + folder + " leads to " + real;
+    if (next < 0) {
+      const int saved = errno;
+      char target[PATH_MAX];
+      const ssize_t n = readlinkat(at, parts[i].c_str(), target, sizeof target - 1);
+      close(at);
+      if (n >= 0) return "would be written outside " + dir_ + ": " + name + " leads to " + std::string(target, n);
+      return "cannot make the folder " + name + ": " + strerror(saved);
+    }
+    close(at);
+    at = next;
   }
+  *folder = at;
   return "";
 }
 

@@ -19,9 +19,27 @@ struct OutputNaming {
 // "..", one outside --base, a list entry too long or holding a NUL byte).
 std::string OutputPath(const OutputNaming& naming, const std::string& input, std::string* refusal);
 
-// Makes the folders of a --keep-paths output one by one below DIR, each
-// checked to lie inside DIR by its real path (a symlinked folder may point
-// out); "" when the output's folder is there and inside, else why not.
-std::string MakeOutputFolders(const std::string& dir, const std::string& output);
+// The output folder of a --keep-paths batch, opened once, and the folders
+// below it, each entered by descriptor (never through a symlink) and made
+// there when missing, so that a folder swapped for a link meanwhile cannot
+// lead an output out of it.
+class OutputTree {
+ public:
+  OutputTree() = default;
+  OutputTree(const OutputTree&) = delete;
+  OutputTree& operator=(const OutputTree&) = delete;
+  ~OutputTree();
+  // Opens DIR; "" or why it cannot be.
+  std::string Open(const std::string& dir);
+  // Enters the folders of `output` (a path below DIR, as OutputPath names
+  // it) one by one, making those that are missing; *folder gets the
+  // descriptor of the output's folder, to be closed by the caller. "" or
+  // why the output may not be written there.
+  std::string Enter(const std::string& output, int* folder) const;
+
+ private:
+  std::string dir_;
+  int top_ = -1;
+};
 
 }  // namespace bmpf_tool

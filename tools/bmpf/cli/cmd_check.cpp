@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -16,9 +18,8 @@
 
 namespace bmpf_tool {
 
-const char kCheckHelp[] =
-    "usage: bmpf check FILE... [--for web|windows|electron|tauri] [--budget BYTES] [--json]\n"
-    "\n"
+const CommandText kCheckText = {
+    "FILE... [--for web|windows|electron|tauri] [--budget BYTES] [--json]",
     "Checks icon and cursor files without loading their pages, and prints one\n"
     "line per problem:\n"
     "  missing-size   no page of a size the platform asks for (--for: the\n"
@@ -35,14 +36,10 @@ const char kCheckHelp[] =
     "  over-budget    a file larger than --budget BYTES\n"
     "  damaged        a page list cut short or a page outside the file\n"
     "and then which page Chromium shows (the largest, then the deepest).\n"
-    "--json prints one object per file in an array: file, problems (each\n"
-    "kind, page (0 for the whole file) and words), chromiumPage, or error.\n"
-    "Exits 1 when some file has a problem or cannot be checked, else 0.\n"
-    "\n"
-    "example:\n"
-    "  $ bmpf check favicon.ico --for web\n"
-    "  favicon.ico: missing-size: no page of 48 px (stretched from another size where shown)\n"
-    "  favicon.ico: Chromium shows page 2 (32 x 32, 32 bits)\n";
+    "Exits 1 when some file has a problem or cannot be checked, else 0.",
+    "$ bmpf check favicon.ico --for web\n"
+    "favicon.ico: missing-size: no page of 48 px (stretched from another size where shown)\n"
+    "favicon.ico: Chromium shows page 2 (32 x 32, 32 bits)"};
 
 namespace {
 
@@ -52,31 +49,28 @@ struct CheckArgs {
   bool json = false;
 };
 
-std::string ParseCheckArgs(const Args& args, CheckArgs* out) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "--") {
-      out->files.insert(out->files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      break;
-    } else if (a == "--json") {
-      out->json = true;
-    } else if (a == "--for") {
-      const IconPreset* preset = hasValue ? FindPreset(args[++i]) : nullptr;
-      if (!preset || preset->folder) return "--for needs web, windows, electron or tauri";
-      out->options.sizes = preset->sizes;
-      out->options.sizesGiven = true;
-    } else if (a == "--budget") {
-      char* end = nullptr;
-      const char* text = hasValue ? args[++i].c_str() : "";
-      const unsigned long long n = strtoull(text, &end, 10);
-      if (*text < '1' || *text > '9' || *end != 0) return "--budget needs a number of bytes, 1 or more";
-      out->options.budget = n;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option '" + a + "'";
-    } else {
-      out->files.push_back(a);
-    }
+// What the command line gave check.
+struct CheckValues {
+  bool json = false;
+  OptionValue forPlatform, budget;
+  Args files;
+};
+
+std::string ParseCheckArgs(const CheckValues& v, CheckArgs* out) {
+  out->json = v.json;
+  out->files = v.files;
+  if (v.forPlatform.given) {
+    const IconPreset* preset = FindPreset(v.forPlatform.text);
+    if (!preset || preset->folder) return "--for needs web, windows, electron or tauri";
+    out->options.sizes = preset->sizes;
+    out->options.sizesGiven = true;
+  }
+  if (v.budget.given) {
+    char* end = nullptr;
+    const char* text = v.budget.text.c_str();
+    const unsigned long long n = strtoull(text, &end, 10);
+    if (*text < '1' || *text > '9' || *end != 0) return "--budget needs a number of bytes, 1 or more";
+    out->options.budget = n;
   }
   return out->files.empty() ? "give the icon or cursor files to check" : "";
 }
@@ -93,12 +87,8 @@ std::string ReportJson(const std::string& name, const std::string& error, const 
   return out + "], \"chromiumPage\": " + std::to_string(r.chromiumPage) + "}";
 }
 
-}  // namespace
-
-int RunCheck(const Args& args) {
-  CheckArgs parsed;
-  const std::string usage = ParseCheckArgs(args, &parsed);
-  if (!usage.empty()) return UsageError("check", usage);
+// Checks every file as `parsed` says; the exit status.
+int CheckFiles(const CheckArgs& parsed) {
   bool found = false;
   std::vector<std::string> objects;
   for (const std::string& file : parsed.files) {
@@ -114,7 +104,7 @@ int RunCheck(const Args& args) {
       continue;
     }
     if (!error.empty()) {
-      fprintf(stderr, "bmpf: %s\n", About(name, error).c_str());
+      PrintError(About(name, error));
       continue;
     }
     for (const CheckProblem& p : report.problems) {
@@ -130,6 +120,34 @@ int RunCheck(const Args& args) {
     printf("]\n");
   }
   return found ? kExitFailed : kExitOk;
+}
+
+int RunCheckCommand(const CheckValues& values) {
+  CheckArgs parsed;
+  const std::string usage = ParseCheckArgs(values, &parsed);
+  if (!usage.empty()) return UsageError("check", usage);
+  return CheckFiles(parsed);
+}
+
+}  // namespace
+
+int RunCheck(bool json, const Args& paths) {
+  CheckArgs parsed;
+  parsed.json = json;
+  parsed.files = paths;
+  return CheckFiles(parsed);
+}
+
+std::function<int()> DefineCheck(CLI::App* app) {
+  auto v = std::make_shared<CheckValues>();
+  AddValue(app, "--for", "web|windows|electron|tauri", &v->forPlatform,
+           "check for the sizes that platform's preset gives (default: 16, 32, 48 and 256 for an icon)");
+  AddValue(app, "--budget", "BYTES", &v->budget, "report a file larger than BYTES");
+  AddFlag(app, "--json", &v->json,
+          "print one JSON object per file, in an array: file, problems (each kind, page (0 for the whole file) "
+          "and words), chromiumPage, or error");
+  AddOperands(app, &v->files);
+  return [v] { return RunCheckCommand(*v); };
 }
 
 }  // namespace bmpf_tool

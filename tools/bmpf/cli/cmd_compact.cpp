@@ -17,9 +17,8 @@
 
 namespace bmpf_tool {
 
-const char kCompactHelp[] =
-    "usage: bmpf compact FILE\n"
-    "\n"
+const CommandText kCompactText = {
+    "FILE",
     "Rewrites an icon or cursor file without the bytes no page uses: the old\n"
     "images that 'bmpf convert --replace' and 'bmpf delete-page' leave behind,\n"
     "and gaps. Every page keeps its image bytes byte for byte (a bitmap page's\n"
@@ -28,13 +27,12 @@ const char kCompactHelp[] =
     "fields and its place; pages that share an image go on sharing one copy.\n"
     "Each entry gets its image's true byte count, and an icon's bitmap pages\n"
     "planes 1 and their depth, where some writers leave other values.\n"
-    "The file is edited in place as 'Safe outputs and edits' in the README\n"
+    "\n"
+    "The file is edited in place as SAFE OUTPUTS AND EDITS in bmpf(1)\n"
     "describes: it stays the same file (inode, mode, links), and on any failure\n"
     "it is left as it was. Prints the page count and the sizes before and after.\n"
-    "('bmpf icon NEW OLD' is the other way: a new file of OLD's pages.)\n"
-    "\n"
-    "example:\n"
-    "  bmpf compact app.ico\n";
+    "('bmpf icon NEW OLD' is the other way: a new file of OLD's pages.)",
+    "bmpf compact app.ico"};
 
 namespace {
 
@@ -62,10 +60,7 @@ std::string CompactFile(const std::string& path, uint64_t* before, uint64_t* aft
   return "";
 }
 
-}  // namespace
-
-int RunCompact(const Args& args) {
-  const Args files = FilesOnly(args);
+int RunCompact(const Args& files) {
   if (files.size() != 1) return UsageError("compact", "give one icon or cursor file");
   const std::string& path = files[0];
   if (path == "-") return UsageError("compact", "a file is compacted in place, not standard input");
@@ -75,9 +70,17 @@ int RunCompact(const Args& args) {
   uint64_t before = 0, after = 0;
   error = EditInPlace(path, [&](const std::string& work) { return CompactFile(work, &before, &after); });
   if (!error.empty()) return ReportError(path, error);
-  printf("%s: %d page%s, %llu -> %llu bytes\n", path.c_str(), pages, pages == 1 ? "" : "s",
+  printf("%s: %d page%s, %llu -> %llu bytes\n", Printable(path).c_str(), pages, pages == 1 ? "" : "s",
          static_cast<unsigned long long>(before), static_cast<unsigned long long>(after));
   return kExitOk;
+}
+
+}  // namespace
+
+std::function<int()> DefineCompact(CLI::App* app) {
+  auto files = std::make_shared<Args>();
+  AddOperands(app, files.get());
+  return [files] { return RunCompact(*files); };
 }
 
 }  // namespace bmpf_tool

@@ -12,19 +12,17 @@
 
 namespace bmpf_tool {
 
-const char kDeletePageHelp[] =
-    "usage: bmpf delete-page FILE N\n"
-    "\n"
+const CommandText kDeletePageText = {
+    "FILE N",
     "Deletes page N (counted from 1) of an icon or cursor file in place. The\n"
     "only page of a file cannot be deleted. The page's image bytes stay in the\n"
-    "file, belonging to no page. The file is edited in place as 'Safe outputs\n"
-    "and edits' in the README describes: on any failure it is left as it was.\n"
-    "\n"
-    "example:\n"
-    "  bmpf delete-page app.ico 2\n";
+    "file, belonging to no page. The file is edited in place as SAFE OUTPUTS\n"
+    "AND EDITS in bmpf(1) describes: on any failure it is left as it was.",
+    "bmpf delete-page app.ico 2"};
 
-int RunDeletePage(const Args& args) {
-  const Args files = FilesOnly(args);
+namespace {
+
+int RunDeletePage(const Args& files) {
   if (files.size() != 2) return UsageError("delete-page", "give a file and a page number");
   const std::string& path = files[0];
   if (path == "-") return UsageError("delete-page", "a page is deleted in a file, not in standard input");
@@ -46,6 +44,14 @@ int RunDeletePage(const Args& args) {
     return "page " + std::to_string(page) + ": " + ResultText(result) + " (code " + std::to_string(result) + ")";
   });
   return error.empty() ? kExitOk : ReportError(path, error);
+}
+
+}  // namespace
+
+std::function<int()> DefineDeletePage(CLI::App* app) {
+  auto files = std::make_shared<Args>();
+  AddOperands(app, files.get());
+  return [files] { return RunDeletePage(*files); };
 }
 
 }  // namespace bmpf_tool

@@ -2,6 +2,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "batch/batch.h"
@@ -17,23 +18,18 @@
 
 namespace bmpf_tool {
 
-const char kExtractHelp[] =
-    "usage: bmpf extract IN DIR [--page N] [--size N] [--depth D]\n"
-    "\n"
+const CommandText kExtractText = {
+    "IN DIR [OPTIONS]",
     "Writes each page of an icon or cursor file (or the one image of a\n"
     "bitmap) into DIR as NAME-N-WxH.png, with the mask as transparency; a\n"
     "cursor page's name also carries its hot spot, NAME-N-WxH-hotspotX,Y.png.\n"
-    "--page N writes only page N, --size N only the pages of N pixels (their\n"
-    "longer side), --depth D only the pages of D bits (PNG-stored pages count\n"
-    "their PNG's bits, 32 for RGBA); given together, a page must match all.\n"
-    "DIR and any missing folders above it are made. IN may be - for standard\n"
-    "input (pages named stdin-N-WxH.png).\n"
-    "\n"
-    "examples:\n"
-    "  bmpf extract app.ico pages/\n"
-    "  pages/app-1-16x16.png\n"
-    "  pages/app-2-32x32.png\n"
-    "  bmpf extract app.ico big/ --size 256\n";
+    "Given together, --page, --size and --depth each narrow the pages\n"
+    "written: a page must match all. DIR and any missing folders above it are\n"
+    "made. IN may be - for standard input (pages named stdin-N-WxH.png).",
+    "bmpf extract app.ico pages/\n"
+    "pages/app-1-16x16.png\n"
+    "pages/app-2-32x32.png\n"
+    "bmpf extract app.ico big/ --size 256"};
 
 namespace {
 
@@ -42,29 +38,21 @@ struct PageFilter {
   int32_t page = 0, size = 0, depth = 0;  // size and depth 0: any
 };
 
-std::string ParseExtractArgs(const Args& args, std::string* in, std::string* dir, PageFilter* filter) {
-  std::vector<std::string> files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--") {
-      files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      break;
-    } else if (a == "--page") {
-      // Any number: a page that does not exist is the file's error, as elsewhere.
-      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], &filter->page)) return a + " needs a number";
-      filter->pageGiven = true;
-      ++i;
-    } else if (a == "--size" || a == "--depth") {
-      int32_t* value = a == "--size" ? &filter->size : &filter->depth;
-      if (i + 1 >= args.size() || !ParseNumber(args[i + 1], value) || *value < 1)
-        return a + " needs a number, 1 or more";
-      ++i;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option '" + a + "'";
-    } else {
-      files.push_back(a);
-    }
-  }
+// What the command line gave extract.
+struct ExtractValues {
+  OptionValue page, size, depth;
+  Args files;
+};
+
+std::string ParseExtractArgs(const ExtractValues& v, std::string* in, std::string* dir, PageFilter* filter) {
+  // Any page number: a page that does not exist is the file's error, as elsewhere.
+  if (v.page.given && !ParseNumber(v.page.text, &filter->page)) return "--page needs a number";
+  filter->pageGiven = v.page.given;
+  if (v.size.given && (!ParseNumber(v.size.text, &filter->size) || filter->size < 1))
+    return "--size needs a number, 1 or more";
+  if (v.depth.given && (!ParseNumber(v.depth.text, &filter->depth) || filter->depth < 1))
+    return "--depth needs a number, 1 or more";
+  const Args& files = v.files;
   if (files.size() != 2) return "give one input file and one folder";
   if (files[1] == "-") return "the pages go into a folder, not standard output";
   *in = files[0];
@@ -79,12 +67,32 @@ bool Matches(const PageFilter& f, int32_t page, const SourceImage& image, int32_
   return (!f.pageGiven || f.page == page) && (f.size == 0 || f.size == side) && (f.depth == 0 || f.depth == depth);
 }
 
-}  // namespace
+// "1, 4 and 8".
+std::string NumberList(const std::set<int32_t>& numbers) {
+  std::string out;
+  size_t i = 0;
+  for (const int32_t n : numbers) {
+    if (i > 0) out += i + 1 == numbers.size() ? " and " : ", ";
+    out += std::to_string(n);
+    ++i;
+  }
+  return out;
+}
 
-int RunExtract(const Args& args) {
+// Why nothing was written: the filter, and the sizes and depths there are.
+std::string NoMatch(const PageFilter& f, const std::set<int32_t>& sides, const std::set<int32_t>& depths) {
+  std::string asked;
+  if (f.pageGiven) asked += " --page " + std::to_string(f.page);
+  if (f.size) asked += " --size " + std::to_string(f.size);
+  if (f.depth) asked += " --depth " + std::to_string(f.depth);
+  return "no page matches" + asked + "; its pages are of size" + (sides.size() == 1 ? " " : "s ") +
+         NumberList(sides) + " and depth" + (depths.size() == 1 ? " " : "s ") + NumberList(depths);
+}
+
+int RunExtract(const ExtractValues& v) {
   std::string in, dir;
   PageFilter filter;
-  const std::string usage = ParseExtractArgs(args, &in, &dir, &filter);
+  const std::string usage = ParseExtractArgs(v, &in, &dir, &filter);
   if (!usage.empty()) return UsageError("extract", usage);
   Input input;
   std::string why = input.Open(in);
@@ -98,6 +106,7 @@ int RunExtract(const Args& args) {
   const std::string stem = in == "-" ? "stdin" : Stem(in);
   bool allOk = true, madeFolder = false;
   int32_t written = 0, skipped = 0;
+  std::set<int32_t> sides, depths;  // of the pages loaded, for a filter none matches
   for (int32_t page = 1; page <= pages; ++page) {
     if (filter.pageGiven && filter.page != page) continue;
     // The page stays in the form it loaded in: a palette page is written
@@ -112,6 +121,8 @@ int RunExtract(const Args& args) {
     }
     const IconEntry* entry = icon.entries.empty() ? nullptr : &icon.entries[static_cast<size_t>(page - 1)];
     const int32_t depth = entry ? static_cast<int32_t>(entry->bitsPerPixel) : info.bitsPerPixel;
+    sides.insert(static_cast<int32_t>(std::max(image.Width(), image.Height())));
+    depths.insert(depth);
     if (!Matches(filter, page, image, depth)) continue;
     const std::string folderError = madeFolder ? "" : MakeFolders(dir);
     if (!folderError.empty()) return ReportError(dir, folderError);
@@ -144,11 +155,23 @@ int RunExtract(const Args& args) {
       allOk = false;
       continue;
     }
-    printf("%s\n", out.c_str());
+    printf("%s\n", Printable(out).c_str());
     ++written;
   }
-  if (written == 0 && skipped == 0 && allOk) return ReportError(InputName(in), "no page matches");
+  if (written == 0 && skipped == 0 && allOk) return ReportError(InputName(in), NoMatch(filter, sides, depths));
   return allOk ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+std::function<int()> DefineExtract(CLI::App* app) {
+  auto v = std::make_shared<ExtractValues>();
+  AddValue(app, "--page", "N", &v->page, "write only page N");
+  AddValue(app, "--size", "N", &v->size, "write only the pages of N pixels (their longer side)");
+  AddValue(app, "--depth", "D", &v->depth,
+           "write only the pages of D bits (PNG-stored pages count their PNG's bits, 32 for RGBA)");
+  AddOperands(app, &v->files);
+  return [v] { return RunExtract(*v); };
 }
 
 }  // namespace bmpf_tool

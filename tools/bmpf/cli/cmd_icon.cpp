@@ -26,23 +26,19 @@
 #include "icons/icon_presets.h"
 #include "icons/icon_sets.h"
 #include "outputs/output_names.h"
-#include "save/bitmap_save.h"
 #include "outputs/terminal_output.h"
+#include "pixels/palette_options.h"
+#include "save/bitmap_save.h"
+#include "save/reduction.h"
 
 namespace bmpf_tool {
 
-const char kIconHelp[] =
-    "usage: bmpf icon OUT IN... [--sizes S1,S2,...] [--cursor] [--hotspot X,Y]...\n"
-    "                 [--depth D | --depth D1,D2,...] [--alpha-threshold N]\n"
-    "                 [--png SIZES|all|none] [--page N] [--force]\n"
-    "                 [--source S=FILE]... [--sharpen [AMOUNT]] [--preset NAME]\n"
-    "       bmpf icon --web DIR IN... [--background #RRGGBB] [--source S=FILE]...\n"
-    "       bmpf icon DIR IN... --preset android\n"
-    "\n"
+const CommandText kIconText = {
+    "OUT IN... [OPTIONS]",
     "Builds an icon file from the images IN: PNGs, SVGs, bitmaps, and icons\n"
     "and cursors, which give all their pages in order (--page N: page N of\n"
-    "each input only). OUT ending in .cur, or\n"
-    "--cursor, makes a cursor (--cursor with a name ending in .ico is refused).\n"
+    "each input only). OUT ending in .cur, or --cursor, makes a cursor (icons and\n"
+    "cursors share one layout: either name fits either, as for convert).\n"
     "Without --sizes every page of the inputs is one page at its own size and\n"
     "with its pixels, in order. With --sizes every size S is one square page of\n"
     "S x S (1 to 256), made from a raster page of exactly S x S, else drawn\n"
@@ -52,21 +48,35 @@ const char kIconHelp[] =
     "on transparency. An SVG without --sizes is one page at its own size.\n"
     "--source S=FILE makes size S from FILE alone (its pages chosen by the same\n"
     "rule), such as a hand-drawn 16 x 16 picture beside a large logo.\n"
+    "\n"
     "Sharpening: a page downscaled to 48 x 48 or less is sharpened (an unsharp\n"
-    "mask in premultiplied alpha, amount 0.4); --sharpen AMOUNT (0 to 10; 0 is\n"
+    "mask in premultiplied alpha, amount 0.4); --sharpen=AMOUNT (0 to 10; 0 is\n"
     "none) sharpens every downscaled page by AMOUNT, --sharpen alone by 0.4.\n"
     "Pages drawn from an SVG or taken at their own size are not sharpened.\n"
     "\n"
     "Depth: a page whose image has partial transparency (alpha other than 0\n"
     "and 255) is written at 32 bits, blue, green, red and alpha, with an AND\n"
     "mask; any other page gets the smallest depth of 1, 4, 8 that holds its\n"
-    "colours, else 24. --depth D (1, 4, 8, 24 or 32) sets one depth for every\n"
-    "page, or a comma-separated list one per page. Pages of 1, 4, 8 and 24 bits\n"
-    "have no alpha channel: there alpha below --alpha-threshold N (0 to 255,\n"
-    "default 128) becomes transparent through the mask and the rest opaque.\n"
+    "colours, else 24. Pages of 1, 4, 8 and 24 bits have no alpha channel:\n"
+    "there alpha below --alpha-threshold becomes transparent through the mask\n"
+    "and the rest opaque.\n"
     "\n"
-    "PNG: pages of 256 pixels are stored as PNG streams (RGBA) by default;\n"
-    "--png 128,256 names the sizes to store as PNG, --png all or none.\n"
+    "Palette pages (1, 4, 8 bits) whose colours do not fit take a palette\n"
+    "chosen for the page, or with --palette a fixed one: windows16 (the 16\n"
+    "colours of the Windows VGA palette), web (the 216-colour web-safe cube)\n"
+    "or FILE (the palette of that PNG or bitmap, or its colours if at most\n"
+    "256). Transparent pixels need black: a palette without it gets it added\n"
+    "where the depth has room, and is refused where it has not. With\n"
+    "--palette and no --depth every page not PNG-stored takes the smallest\n"
+    "depth that holds the palette. --dither says how colours the palette\n"
+    "lacks are mapped: none (each pixel its nearest entry), fs\n"
+    "(Floyd-Steinberg error diffusion; fs=LEVEL spreads that much of the\n"
+    "error, 0 to 1, default 1) or ordered (a Bayer matrix, ordered=N for\n"
+    "N x N, N 2, 4 or 8, default 8: a stable pattern). Default: none for\n"
+    "pages of 32 pixels and below, where each pixel shows, fs for larger\n"
+    "pages.\n"
+    "\n"
+    "PNG: pages of 256 pixels are stored as PNG streams (RGBA) by default.\n"
     "\n"
     "Presets: --preset NAME gives the sizes, page order and PNG pages a platform\n"
     "documents, in place of --sizes and --png:\n"
@@ -74,31 +84,30 @@ const char kIconHelp[] =
     "  windows   16, 20, 24, 30, 32, 36, 40, 48, 60, 64, 72, 80, 96, 256 (PNG)\n"
     "  electron  16, 24, 32, 48, 64, 128, 256 (PNG)\n"
     "  tauri     32 first, then 16, 24, 48, 64, 256 (PNG)\n"
-    "  android   a folder DIR: res/mipmap-mdpi to -xxxhdpi/ic_launcher.png\n"
+    "  android   OUT is a folder: res/mipmap-mdpi to -xxxhdpi/ic_launcher.png\n"
     "            (48 to 192) and play-store-512.png\n"
-    "--web DIR writes a site's icons into DIR: favicon.ico (16, 32, 48), icon.svg\n"
-    "(a copy of the first SVG input, if any), apple-touch-icon.png (180, opaque\n"
-    "on --background, default #ffffff, the logo padded), icon-192.png,\n"
-    "icon-512.png, icon-maskable-512.png (opaque, the logo inside the safe\n"
-    "circle) and site.webmanifest, then prints the lines for each page's head.\n"
-    "Existing files are replaced only with --force.\n"
+    "--web DIR (no OUT: every file named is an image) writes a site's icons\n"
+    "into DIR: favicon.ico (16, 32, 48), icon.svg (a copy of the first SVG\n"
+    "input, if any), apple-touch-icon.png (180, opaque on --background,\n"
+    "default #ffffff, the logo padded), icon-192.png, icon-512.png,\n"
+    "icon-maskable-512.png (opaque, the logo inside the safe circle) and\n"
+    "site.webmanifest, then prints the lines for each page's head. Existing\n"
+    "files are replaced only with --force.\n"
     "\n"
-    "Cursors: --hotspot X,Y sets the hot spot of every page, or give it once per\n"
-    "page; else a page taken at its own size from a cursor keeps its hot spot,\n"
-    "one from an image named NAME-N-WxH-hotspotX,Y.png (as extract writes)\n"
-    "takes that one, and the others get 0,0.\n"
+    "Cursors: without --hotspot, a page taken at its own size from a cursor\n"
+    "keeps its hot spot, one from an image named NAME-N-WxH-hotspotX,Y.png (as\n"
+    "extract writes) takes that one, and the others get 0,0.\n"
+    "\n"
     "OUT appears only when complete; it may be - for standard output (the\n"
     "summary then goes to standard error). An existing OUT is replaced only\n"
-    "with --force; 'bmpf convert IMAGE OUT --insert' adds pages to it instead.\n"
-    "\n"
-    "examples:\n"
-    "  bmpf icon favicon.ico logo.png --sizes 16,24,32,48,64,128,256\n"
-    "  bmpf icon app.ico logo.svg --sizes 16,32,256 --source 16=logo-16.png\n"
-    "  bmpf icon app.ico app-16.png app-32.png app-48.png --depth 8,8,24\n"
-    "  bmpf icon pointer.cur arrow-32.png --hotspot 3,5\n"
-    "  bmpf icon app.ico logo.svg --preset windows\n"
-    "  bmpf icon --web public/ logo.svg --background '#1b1b3a'\n"
-    "  bmpf icon new.ico old.ico               # every page of old.ico, compactly\n";
+    "with --force; 'bmpf convert IMAGE OUT --insert' adds pages to it instead.",
+    "bmpf icon favicon.ico logo.png --sizes 16,24,32,48,64,128,256\n"
+    "bmpf icon app.ico app-16.png app-32.png app-48.png --depth 8,8,24\n"
+    "bmpf icon pointer.cur arrow-32.png --hotspot 3,5\n"
+    "bmpf icon app.ico logo.svg --sizes 16,32,256 --source 16=logo-16.png\n"
+    "bmpf icon app.ico logo.svg --preset windows\n"
+    "bmpf icon --web public/ logo.svg --background '#1b1b3a'\n"
+    "bmpf icon new.ico old.ico               # every page of old.ico, compactly"};
 
 namespace {
 
@@ -115,9 +124,10 @@ struct IconArgs {
   bool cursorGiven = false;  // --cursor
   int32_t page = 0;          // --page N: that page of every input; 0: all pages
   int32_t format = FMT_ICO;
+  Reduction reduction;  // --dither, --palette
   // --source S=FILE: the images a size is made from, in place of the inputs.
   std::vector<std::pair<uint32_t, std::string>> sizeSources;
-  // --sharpen [AMOUNT]: every downscaled page; else kDefaultSharpen for
+  // --sharpen[=AMOUNT]: every downscaled page; else kDefaultSharpen for
   // those of kSharpenUpTo and below.
   bool sharpenGiven = false;
   double sharpen = kDefaultSharpen;
@@ -222,73 +232,78 @@ std::string ApplyPreset(IconArgs* out) {
   return "";
 }
 
-// Reads --sharpen's optional AMOUNT (0 to 10; the next argument when it is
-// a number).
-std::string ParseSharpen(const Args& args, size_t* i, IconArgs* out) {
+// Reads --sharpen's AMOUNT (0 to 10; none: kDefaultSharpen).
+std::string ParseSharpen(const OptionValue& option, IconArgs* out) {
   out->sharpenGiven = true;
-  if (*i + 1 >= args.size()) return "";
-  const std::string& next = args[*i + 1];
+  if (option.text.empty()) return "";
   char* end = nullptr;
-  const double amount = strtod(next.c_str(), &end);
-  if (next.empty() || *end != 0 || !(next[0] == '.' || isdigit(static_cast<unsigned char>(next[0])))) return "";
-  if (!(amount >= 0 && amount <= 10)) return "--sharpen takes an amount from 0 to 10";
+  const double amount = strtod(option.text.c_str(), &end);
+  const char first = option.text[0];
+  if (*end != 0 || !(first == '.' || isdigit(static_cast<unsigned char>(first))) || !(amount >= 0 && amount <= 10)) {
+    return "--sharpen takes an amount from 0 to 10 (--sharpen=AMOUNT)";
+  }
   out->sharpen = amount;
-  ++*i;
   return "";
 }
 
-std::string ParseIconArgs(const Args& args, IconArgs* out) {
-  std::vector<std::string> files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "--") {
-      files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      break;
-    } else if (a == "--cursor") {
-      out->cursorGiven = true;
-    } else if (a == "--page") {
-      if (!hasValue || !ParseNumber(args[++i], &out->page) || out->page < 1) return "--page needs a number, 1 or more";
-    } else if (a == "--depth") {
-      if (!hasValue || !ParseList(args[++i], &out->depths)) return "--depth needs D or D1,D2,...";
-    } else if (a == "--sizes") {
-      if (!hasValue || !ParseSizes(args[++i], &out->sizes))
-        return "--sizes needs sizes from 1 to 256, such as 16,32,48";
-      if (const uint32_t twice = RepeatedSize(out->sizes)) return "--sizes lists " + std::to_string(twice) + " twice";
-    } else if (a == "--hotspot") {
-      HotSpot h;
-      if (!hasValue || !ParseHotSpot(args[++i], &h)) return "--hotspot needs X,Y (0 to 65535)";
-      out->hotSpots.push_back(h);
-    } else if (a == "--alpha-threshold") {
-      int32_t n = 0;
-      if (!hasValue || !ParseNumber(args[++i], &n) || n < 0 || n > 255) return "--alpha-threshold needs 0 to 255";
-      out->alphaThreshold = static_cast<uint32_t>(n);
-    } else if (a == "--preset") {
-      out->preset = hasValue ? FindPreset(args[++i]) : nullptr;
-      if (!out->preset) return "--preset needs " + PresetNames();
-    } else if (a == "--web") {
-      if (!hasValue || args[i + 1].empty()) return "--web needs a folder";
-      out->webDir = args[++i];
-    } else if (a == "--background") {
-      if (!hasValue || !ParseColour(args[++i], &out->background)) return "--background needs a colour #RRGGBB";
-      out->backgroundGiven = true;
-    } else if (a == "--source") {
-      if (!hasValue) return "--source needs SIZE=FILE";
-      const std::string error = ParseSizeSource(args[++i], out);
-      if (!error.empty()) return error;
-    } else if (a == "--sharpen") {
-      const std::string error = ParseSharpen(args, &i, out);
-      if (!error.empty()) return error;
-    } else if (a == "--png") {
-      if (!hasValue) return "--png needs sizes, all or none";
-      const std::string error = ParsePng(args[++i], out);
-      if (!error.empty()) return error;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option '" + a + "'";
-    } else {
-      files.push_back(a);
-    }
+// What the command line gave icon.
+struct IconValues {
+  bool cursor = false;
+  OptionValue page, depth, sizes, alphaThreshold, png, dither, palette, sharpen, preset, web, background;
+  std::vector<std::string> hotSpots, sources;
+  Args files;
+};
+
+std::string ParseIconArgs(const IconValues& v, IconArgs* out) {
+  out->cursorGiven = v.cursor;
+  if (v.page.given && (!ParseNumber(v.page.text, &out->page) || out->page < 1)) {
+    return "--page needs a number, 1 or more";
   }
+  if (v.depth.given && !ParseList(v.depth.text, &out->depths)) return "--depth needs D or D1,D2,...";
+  if (v.sizes.given) {
+    if (!ParseSizes(v.sizes.text, &out->sizes)) return "--sizes needs sizes from 1 to 256, such as 16,32,48";
+    if (const uint32_t twice = RepeatedSize(out->sizes)) return "--sizes lists " + std::to_string(twice) + " twice";
+  }
+  for (const std::string& text : v.hotSpots) {
+    HotSpot h;
+    if (!ParseHotSpot(text, &h)) return "--hotspot needs X,Y (0 to 65535)";
+    out->hotSpots.push_back(h);
+  }
+  if (v.alphaThreshold.given) {
+    int32_t n = 0;
+    if (!ParseNumber(v.alphaThreshold.text, &n) || n < 0 || n > 255) return "--alpha-threshold needs 0 to 255";
+    out->alphaThreshold = static_cast<uint32_t>(n);
+  }
+  if (v.png.given) {
+    const std::string error = ParsePng(v.png.text, out);
+    if (!error.empty()) return error;
+  }
+  if (v.dither.given) {
+    const std::string error = ParseDither(v.dither.text, &out->reduction.dither);
+    if (!error.empty()) return error;
+  }
+  if (v.palette.given) {
+    const std::string error = ParsePalette(v.palette.text, &out->reduction.palette);
+    if (!error.empty()) return error;
+  }
+  for (const std::string& text : v.sources) {
+    const std::string error = ParseSizeSource(text, out);
+    if (!error.empty()) return error;
+  }
+  if (v.sharpen.given) {
+    const std::string error = ParseSharpen(v.sharpen, out);
+    if (!error.empty()) return error;
+  }
+  if (v.preset.given && !(out->preset = FindPreset(v.preset.text))) return "--preset needs " + PresetNames();
+  if (v.web.given) {
+    if (v.web.text.empty()) return "--web needs a folder";
+    out->webDir = v.web.text;
+  }
+  if (v.background.given) {
+    if (!ParseColour(v.background.text, &out->background)) return "--background needs a colour #RRGGBB";
+    out->backgroundGiven = true;
+  }
+  const Args& files = v.files;
   if (!out->webDir.empty()) {
     // The web set: every file named is an input, made at the set's sizes.
     if (files.empty()) return "give at least one image for the web set";
@@ -305,6 +320,10 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
   }
   const std::string preset = ApplyPreset(out);
   if (!preset.empty()) return preset;
+  const bool stdinPalette = out->reduction.palette.kind == PaletteKind::kFile && out->reduction.palette.file == "-";
+  if (stdinPalette && std::find(out->inputs.begin(), out->inputs.end(), "-") != out->inputs.end()) {
+    return "standard input is the palette (--palette -); it cannot also be an input";
+  }
   // The kind follows the name, as for convert; --cursor makes a cursor of any other name.
   out->format = out->cursorGiven || SaveFormatFromName(out->out) == FMT_CUR ? FMT_CUR : FMT_ICO;
   for (int32_t d : out->depths) {
@@ -312,7 +331,9 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
       return "icons and cursors take depth 1, 4, 8, 24 or 32, not " + std::to_string(d);
     }
   }
-  if (!out->hotSpots.empty() && out->format != FMT_CUR) return "--hotspot is for cursors (add --cursor)";
+  if (!out->hotSpots.empty() && out->format != FMT_CUR) {
+    return "--hotspot is for cursors (name OUT .cur, or give --cursor)";
+  }
   for (const auto& s : out->sizeSources) {
     if (out->webDir.empty() && std::find(out->sizes.begin(), out->sizes.end(), s.first) == out->sizes.end()) {
       return "--source " + std::to_string(s.first) + "=" + s.second + " names a size --sizes does not list";
@@ -324,26 +345,24 @@ std::string ParseIconArgs(const Args& args, IconArgs* out) {
   return "";
 }
 
+// "1 page", "3 pages".
+std::string PageCount(size_t pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
+
 // "" when the --depth and --hotspot lists, where they give one value a
 // page, give one for each of the `pages` output pages.
 std::string CheckPerPageLists(const IconArgs& a, size_t pages) {
   if (a.depths.size() > 1 && a.depths.size() != pages) {
-    return "--depth lists " + std::to_string(a.depths.size()) + " depths for " + std::to_string(pages) + " pages";
+    return "--depth lists " + std::to_string(a.depths.size()) + " depths for " + PageCount(pages);
   }
   if (a.hotSpots.size() > 1 && a.hotSpots.size() != pages) {
-    return "--hotspot given " + std::to_string(a.hotSpots.size()) + " times for " + std::to_string(pages) + " pages";
+    return "--hotspot given " + std::to_string(a.hotSpots.size()) + " times for " + PageCount(pages);
   }
   return "";
 }
 
 // Why the output may not be written under its name, before any work: a
-// cursor asked for under a name that says icon, or a name of another format.
-std::string CheckOutput(const IconArgs& a) {
-  if (a.cursorGiven && SaveFormatFromName(a.out) == FMT_ICO) {
-    return "the name ends in .ico but --cursor writes a cursor; name it .cur";
-  }
-  return CheckOutputName(a.out, a.format);
-}
+// name of another format.
+std::string CheckOutput(const IconArgs& a) { return CheckOutputName(a.out, a.format); }
 
 // One page an input gives: a PNG or bitmap gives one, an icon or cursor
 // each of its pages.
@@ -429,6 +448,7 @@ IconPageOptions PageOptions(const IconArgs& a, size_t index, uint32_t side, cons
     o.inherited = *kept;
   }
   o.alphaThreshold = a.alphaThreshold;
+  o.reduction = a.reduction;
   o.png = a.pngBySet ? (a.pngSizes.count(side) ? PngStorage::kAlways : PngStorage::kNever) : a.png;
   return o;
 }
@@ -440,33 +460,60 @@ std::string Describe(const WrittenPage& w, const std::string& source) {
   return line + " (" + source + ")";
 }
 
-// Writes `image`, made from `source`, as page `index` (from 0) of the file
-// being built, and adds its summary line. A page that is its cursor source
-// at its own size (`ownSize`) keeps that page's hot spot.
+// The pages of the file being built, encoded, and their summary lines.
+struct BuiltPages {
+  std::vector<NewIconPage> encoded;
+  std::vector<std::string> lines;
+};
+
+// Encodes `image`, made from `source`, as page `index` (from 0) of the file
+// being built at `path`, and adds its summary line. A page that is its
+// cursor source at its own size (`ownSize`) keeps that page's hot spot.
 std::string AddPage(const IconArgs& a, const std::string& path, size_t index, const RgbaImage& image,
-                    const SourcePage& source, bool ownSize, std::vector<std::string>* pages) {
+                    const SourcePage& source, bool ownSize, BuiltPages* built) {
   const HotSpot* kept = ownSize && source.hasHotSpot ? &source.hotSpot : nullptr;
   const IconPageOptions options = PageOptions(a, index, std::max(image.width, image.height), kept);
+  NewIconPage page;
   WrittenPage written;
-  const std::string error =
-      WriteIconPage(path, a.format, image, options, index == 0 ? 0 : PAGEOPT_INSERT, -1, &written);
+  const std::string error = EncodeNewIconPage(path, a.format, image, options, &page, &written);
   if (!error.empty()) return About(a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error);
   if (!written.lost.empty()) ReportWarning(a.out, "page " + std::to_string(index + 1) + ": " + written.lost);
-  pages->push_back(Describe(written, source.name));
+  built->encoded.push_back(std::move(page));
+  built->lines.push_back(Describe(written, source.name));
   return "";
 }
 
-// Every source page as a page at its own size, loaded one at a time.
+// Lays out and writes the encoded pages as the file at `path`, at once.
+std::string WritePages(const IconArgs& a, const std::string& path, const BuiltPages& built) {
+  const uint32_t type = a.format == FMT_CUR ? kIconTypeCursor : kIconTypeIcon;
+  const std::string error = WriteIconFile(path, type, built.encoded);
+  return error.empty() ? "" : About(a.out, error);
+}
+
+// Why source page `index` (from 0) cannot be a page at its own size, from
+// its header alone, worded as the page's write would word it; "" when it
+// may be, or when its header cannot be read (the load then says why).
+std::string RefuseLargeSource(const IconArgs& a, const std::vector<Input>& inputs, const SourcePage& source,
+                              size_t index) {
+  uint32_t width = 0, height = 0;
+  int32_t bits = 0;
+  if (!DescribeInputPage(inputs[source.input], source.page, &width, &height, &bits).empty()) return "";
+  const std::string error = CheckIconPageSize(width, height);
+  return error.empty() ? "" : About(a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error);
+}
+
+// Every source page as a page at its own size, loaded and encoded one at a
+// time, then written together.
 std::string BuildFromPages(const IconArgs& a, const std::vector<Input>& inputs,
-                           const std::vector<SourcePage>& sources, const std::string& path,
-                           std::vector<std::string>* pages) {
+                           const std::vector<SourcePage>& sources, const std::string& path, BuiltPages* built) {
   for (size_t i = 0; i < sources.size(); ++i) {
     RgbaImage image;
-    std::string error = LoadSourcePage(inputs, sources[i], &image);
-    if (error.empty()) error = AddPage(a, path, i, image, sources[i], true, pages);
+    std::string error = RefuseLargeSource(a, inputs, sources[i], i);
+    if (error.empty()) error = LoadSourcePage(inputs, sources[i], &image);
+    if (error.empty()) error = AddPage(a, path, i, image, sources[i], true, built);
     if (!error.empty()) return error;
   }
-  return "";
+  return WritePages(a, path, *built);
 }
 
 // The source page to make a side x side page from: PickSource among the
@@ -546,10 +593,10 @@ class SizedPages {
   std::map<size_t, RgbaImage> loaded_;
 };
 
-// One page for every size of --sizes, in order, as SizedPages makes them.
+// One page for every size of --sizes, in order, as SizedPages makes them,
+// then written together.
 std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
-                           const std::vector<SourcePage>& sources, const std::string& path,
-                           std::vector<std::string>* pages) {
+                           const std::vector<SourcePage>& sources, const std::string& path, BuiltPages* built) {
   SizedPages made(a, inputs, sources);
   std::string error = made.Describe();
   if (!error.empty()) return error;
@@ -558,10 +605,10 @@ std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
     size_t pick = 0;
     bool ownSize = false;
     error = made.Make(a.sizes[i], "page " + std::to_string(i + 1), a.out, &page, &pick, &ownSize);
-    if (error.empty()) error = AddPage(a, path, i, page, made.Source(pick), ownSize, pages);
+    if (error.empty()) error = AddPage(a, path, i, page, made.Source(pick), ownSize, built);
     if (!error.empty()) return error;
   }
-  return "";
+  return WritePages(a, path, *built);
 }
 
 // Opens every input and lists its pages; "" or the error, naming the input.
@@ -598,7 +645,7 @@ int RunIconSet(const IconArgs& a) {
   SizedPages made(a, inputs, sources);
   if (error.empty()) error = made.Describe();
   if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    PrintError(error);
     return kExitFailed;
   }
   const LogoMaker make = [&](uint32_t side, const std::string& file, RgbaImage* out) {
@@ -620,18 +667,16 @@ int RunIconSet(const IconArgs& a) {
   }
   for (const std::string& file : files) printf("%s\n", file.c_str());
   if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    PrintError(error);
     return kExitFailed;
   }
   if (!html.empty()) printf("\nAdd to each page's <head>:\n%s", html.c_str());
   return kExitOk;
 }
 
-}  // namespace
-
-int RunIcon(const Args& args) {
+int RunIcon(const IconValues& values) {
   IconArgs parsed;
-  std::string usage = ParseIconArgs(args, &parsed);
+  std::string usage = ParseIconArgs(values, &parsed);
   if (!usage.empty()) return UsageError("icon", usage);
   if (!parsed.webDir.empty() || (parsed.preset && parsed.preset->folder)) return RunIconSet(parsed);
   std::string error = CheckOutput(parsed);
@@ -650,34 +695,79 @@ int RunIcon(const Args& args) {
     return ReportError(parsed.out,
                        "exists (give --force to replace it, or add pages with 'bmpf convert IMAGE OUT --insert')");
   }
+  error = LoadPalette(&parsed.reduction);
+  if (!error.empty()) {
+    PrintError(error);
+    return kExitFailed;
+  }
   std::vector<Input> inputs;
   std::vector<SourcePage> sources;
   error = OpenInputs(parsed, &inputs, &sources);
   if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    PrintError(error);
     return kExitFailed;
   }
   usage = CheckPerPageLists(parsed, parsed.sizes.empty() ? sources.size() : parsed.sizes.size());
   if (!usage.empty()) return UsageError("icon", usage);
-  std::vector<std::string> pages;
+  BuiltPages builtPages;
+  const std::vector<std::string>& pages = builtPages.lines;
   // The builders' errors name their file; the others are about the output.
   bool built = false;
   error = WriteNewFile(parsed.out, [&](const std::string& temporary) {
     built = true;
-    return parsed.sizes.empty() ? BuildFromPages(parsed, inputs, sources, temporary, &pages)
-                                : BuildFromSizes(parsed, inputs, sources, temporary, &pages);
+    return parsed.sizes.empty() ? BuildFromPages(parsed, inputs, sources, temporary, &builtPages)
+                                : BuildFromSizes(parsed, inputs, sources, temporary, &builtPages);
   });
   if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s\n", built ? error.c_str() : About(parsed.out, error).c_str());
+    PrintError(built ? error : About(parsed.out, error));
     return kExitFailed;
   }
   // The summary goes to standard error when the file itself goes to standard output.
   const bool toStdout = parsed.out == "-";
   FILE* summary = toStdout ? stderr : stdout;
-  fprintf(summary, "%s: %s of %zu page%s\n", toStdout ? "standard output" : parsed.out.c_str(),
+  fprintf(summary, "%s: %s of %zu page%s\n", toStdout ? "standard output" : Printable(parsed.out).c_str(),
           parsed.format == FMT_CUR ? "cursor" : "icon", pages.size(), pages.size() == 1 ? "" : "s");
   for (size_t i = 0; i < pages.size(); ++i) fprintf(summary, "  page %zu: %s\n", i + 1, pages[i].c_str());
   return kExitOk;
+}
+
+}  // namespace
+
+std::function<int()> DefineIcon(CLI::App* app) {
+  auto v = std::make_shared<IconValues>();
+  AddValue(app, "--sizes", "S1,S2,...", &v->sizes, "make one square page of each size S (1 to 256)");
+  AddFlag(app, "--cursor", &v->cursor, "make a cursor, whatever OUT's name ends in (.cur makes one too)");
+  AddValues(app, "--hotspot", "X,Y", &v->hotSpots,
+            "set the hot spot of every cursor page, or give it once per page");
+  AddValue(app, "--depth", "D[,D2,...]", &v->depth,
+           "write every page at depth D (1, 4, 8, 24 or 32), or a comma-separated list one per page");
+  AddValue(app, "--alpha-threshold", "N", &v->alphaThreshold,
+           "at 1 to 24 bits, alpha below N (0 to 255, default 128) is transparent, the rest opaque");
+  AddValue(app, "--png", "SIZES|all|none", &v->png,
+           "store the pages of these sizes as PNG streams (such as 128,256), or all, or none (default: 256)");
+  AddValue(app, "--page", "N", &v->page, "take only page N of each input");
+  AddValue(app, "--dither", "none|fs[=LEVEL]|ordered[=N]", &v->dither,
+           "how palette pages map colours their palette lacks (default: none up to 32 px, fs above)");
+  AddValue(app, "--palette", "windows16|web|FILE", &v->palette,
+           "map palette pages onto a fixed palette, or the palette of FILE");
+  AddValues(app, "--source", "S=FILE", &v->sources, "make size S from FILE alone (its pages), not from the inputs");
+  app->add_option_function<std::string>(
+         "--sharpen",
+         [v](const std::string& text) {
+           v->sharpen.text = text;
+           v->sharpen.given = true;
+         },
+         "sharpen every downscaled page by AMOUNT (0 to 10; alone 0.4; default: 0.4 at 48 px and below)")
+      ->type_name("[=AMOUNT]")
+      ->expected(0, 1)
+      ->group(kOptionsGroup);
+  AddValue(app, "--preset", "web|windows|electron|tauri|android", &v->preset,
+           "the sizes, page order and PNG pages a platform documents (android: OUT is a folder)");
+  AddValue(app, "--web", "DIR", &v->web, "write a web site's icons, manifest and head lines into DIR (no OUT)");
+  AddValue(app, "--background", "#RRGGBB", &v->background,
+           "with --web, the colour under the opaque icons (default #ffffff)");
+  AddOperands(app, &v->files);
+  return [v] { return RunIcon(*v); };
 }
 
 }  // namespace bmpf_tool

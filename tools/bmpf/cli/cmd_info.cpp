@@ -1,5 +1,6 @@
 // bmpf info: one line per file (per page for icons and cursors), or JSON.
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -22,28 +23,22 @@
 
 namespace bmpf_tool {
 
-const char kInfoHelp[] =
-    "usage: bmpf info [--json] FILE...\n"
-    "\n"
+const CommandText kInfoText = {
+    "[--json] FILE...",
     "Shows the format, size, depth, compression, row order, pages and\n"
     "resolution of each PNG, SVG, bitmap, icon or cursor file (- for standard\n"
     "input); an SVG's size is the one it gives itself (its viewBox without\n"
-    "width and height). Icon pages stored as PNG streams are listed as such. --json\n"
-    "prints one JSON object per file, in an array, each of the same shape:\n"
-    "file, format (the module's code, 0 for PNG and SVG), formatName, pageCount and a\n"
-    "pages list (empty, with an error member, when the file cannot be read).\n"
+    "width and height). Icon pages stored as PNG streams are listed as such.\n"
     "A page whose pixel data (or icon mask) ends early says how many rows are\n"
     "missing (in JSON: missingRows, rows and warning); it loads with them blank.\n"
     "A bitmap with an alpha channel says \"alpha\", or \"alpha unused\" when it is\n"
     "0 in every pixel and the image loads opaque (in JSON: alpha, one of used,\n"
     "unused, none).\n"
-    "\n"
-    "example:\n"
-    "  $ bmpf info app.ico\n"
-    "  app.ico: Windows icon (91), 2 pages\n"
-    "    page 1: 16 x 16, 8 bits, palette 256, bitmap, compression none, bottom row first\n"
-    "    page 2: 256 x 256, PNG-stored, 32 bits, no palette\n"
-    "A cursor's pages also show their hot spot (x,y from the top left).\n";
+    "A cursor's pages also show their hot spot (x,y from the top left).",
+    "$ bmpf info app.ico\n"
+    "app.ico: Windows icon (91), 2 pages\n"
+    "  page 1: 16 x 16, 8 bits, palette 256, bitmap, compression none, bottom row first\n"
+    "  page 2: 256 x 256, PNG-stored, 32 bits, no palette"};
 
 namespace {
 
@@ -69,6 +64,7 @@ struct FileReport {
   IconDirectory directory;
   bool paged = false;
   PngHeader png;           // for a PNG file
+  int32_t pngXDpi = 0, pngYDpi = 0;
   bool svg = false;        // an SVG document, drawn at its own size:
   uint32_t svgWidth = 0, svgHeight = 0;
   bool bitFields = false;  // a bitmap whose colours are bit fields
@@ -87,6 +83,7 @@ void ExaminePng(const Input& input, FileReport* report) {
     return;
   }
   report->formatName = "PNG image";
+  ReadPngResolution(input.Path(), &report->pngXDpi, &report->pngYDpi);
   Page page;
   page.readable = true;
   report->pages.push_back(page);
@@ -161,6 +158,11 @@ void ExamineModuleFile(const Input& input, FileReport* report) {
 FileReport Examine(const std::string& name) {
   FileReport report;
   report.path = InputName(name);
+  struct stat st;
+  if (name != "-" && stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    report.error = "a folder, not a file";
+    return report;
+  }
   Input input;
   report.error = input.Open(name);
   if (!report.error.empty()) return report;
@@ -227,10 +229,16 @@ const char* RowOrderText(int32_t rowOrder) {
   return rowOrder == BMPF_ROWS_BOTTOM_FIRST ? "bottom row first" : "top row first";
 }
 
+// ", 72 x 72 dpi", or nothing when the file gives no resolution.
+std::string ResolutionText(int32_t x, int32_t y) {
+  return x || y ? ", " + std::to_string(x) + " x " + std::to_string(y) + " dpi" : "";
+}
+
 std::string ImageLine(const FileReport& r, const Page& page) {
   if (r.svg) return std::to_string(r.svgWidth) + " x " + std::to_string(r.svgHeight) + ", vector, drawn at any size";
   if (!r.paged && r.format == 0) {
-    return std::to_string(r.png.width) + " x " + std::to_string(r.png.height) + ", " + DepthText(r.png.bitsPerPixel);
+    return std::to_string(r.png.width) + " x " + std::to_string(r.png.height) + ", " + DepthText(r.png.bitsPerPixel) +
+           ResolutionText(r.pngXDpi, r.pngYDpi);
   }
   if (page.entry && page.entry->png && page.readable) {
     return std::to_string(page.entry->pngWidth) + " x " + std::to_string(page.entry->pngHeight) + ", PNG-stored, " +
@@ -241,9 +249,7 @@ std::string ImageLine(const FileReport& r, const Page& page) {
   std::string line = std::to_string(info.width) + " x " + std::to_string(info.height) + ", " +
                      DepthText(info.bitsPerPixel) + ", " + (page.entry ? PaletteText(*page.entry) + ", bitmap, " : "") +
                      "compression " + Compression(r, info) + AlphaText(r.alpha) + ", " + RowOrderText(info.rowOrder);
-  if (info.xResolution || info.yResolution) {
-    line += ", " + std::to_string(info.xResolution) + " x " + std::to_string(info.yResolution) + " dpi";
-  }
+  line += ResolutionText(info.xResolution, info.yResolution);
   if (page.entry) line += HotSpotText(page);
   // A page that ends early still loads, with the missing rows blank.
   return page.rows.missing ? line + "; " + page.rows.Shortfall() : line;
@@ -257,11 +263,11 @@ bool PrintText(const FileReport& r) {
   }
   const std::string code = r.format ? " (" + std::to_string(r.format) + ")" : "";
   if (!r.paged) {
-    printf("%s: %s%s, %s\n", r.path.c_str(), r.formatName.c_str(), code.c_str(), ImageLine(r, r.pages.front()).c_str());
+    printf("%s: %s%s, %s\n", Printable(r.path).c_str(), r.formatName.c_str(), code.c_str(), ImageLine(r, r.pages.front()).c_str());
     return true;
   }
   const size_t n = r.pages.size();
-  printf("%s: %s%s, %zu page%s\n", r.path.c_str(), r.formatName.c_str(), code.c_str(), n, n == 1 ? "" : "s");
+  printf("%s: %s%s, %zu page%s\n", Printable(r.path).c_str(), r.formatName.c_str(), code.c_str(), n, n == 1 ? "" : "s");
   bool ok = true;
   for (const Page& p : r.pages) {
     printf("  page %d: %s\n", p.number, ImageLine(r, p).c_str());
@@ -314,7 +320,8 @@ std::string PageJson(const FileReport& r, const Page& p) {
   if (r.svg) {
     out += StoredImage("svg", r.svgWidth, r.svgHeight, 32);
   } else if (!r.paged && r.format == 0) {
-    out += StoredImage("png", r.png.width, r.png.height, r.png.bitsPerPixel);
+    out += StoredImage("png", r.png.width, r.png.height, r.png.bitsPerPixel) +
+           ", \"xResolution\": " + std::to_string(r.pngXDpi) + ", \"yResolution\": " + std::to_string(r.pngYDpi);
   } else if (p.entry && p.entry->png && p.readable) {
     // The format is the file's: the module describes no PNG-stored page.
     out += StoredImage("png", p.entry->pngWidth, p.entry->pngHeight, p.entry->pngBitsPerPixel) +
@@ -337,7 +344,9 @@ bool PrintJson(const FileReport& r, bool first) {
   std::string out = std::string(first ? "" : ",\n") + "  {\"file\": " + JsonQuote(r.path);
   bool ok = r.error.empty();
   if (!ok) out += ", \"error\": " + JsonQuote(r.error);
-  out += ", \"format\": " + std::to_string(r.format) + ", \"formatName\": " + JsonQuote(r.formatName) +
+  // A file that is no image has no format code (0 is PNG's).
+  const std::string format = r.formatName.empty() ? "null" : std::to_string(r.format);
+  out += ", \"format\": " + format + ", \"formatName\": " + JsonQuote(r.formatName) +
          ", \"pageCount\": " + std::to_string(r.pages.size()) + ", \"pages\": [";
   for (size_t i = 0; i < r.pages.size(); ++i) {
     out += (i ? ", " : "") + PageJson(r, r.pages[i]);
@@ -350,22 +359,7 @@ bool PrintJson(const FileReport& r, bool first) {
 
 }  // namespace
 
-int RunInfo(const Args& args) {
-  bool json = false;
-  std::vector<std::string> paths;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--") {
-      paths.insert(paths.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      break;
-    } else if (a == "--json") {
-      json = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return UsageError("info", "unknown option '" + a + "'");
-    } else {
-      paths.push_back(a);
-    }
-  }
+int RunInfo(bool json, const Args& paths) {
   if (paths.empty()) return UsageError("info", "give one or more files");
   bool allOk = true;
   if (json) fputs("[\n", stdout);
@@ -391,6 +385,21 @@ int RunInfo(const Args& args) {
   }
   if (json) fputs("\n]\n", stdout);
   return allOk ? kExitOk : kExitFailed;
+}
+
+std::function<int()> DefineInfo(CLI::App* app) {
+  struct Values {
+    bool json = false;
+    Args paths;
+  };
+  auto v = std::make_shared<Values>();
+  AddFlag(app, "--json", &v->json,
+          "print one JSON object per file, in an array, each of the same shape: file, format (the module's "
+          "code, 0 for PNG and SVG, null for a file that is no image), formatName, pageCount and a pages list (empty, "
+          "with an error member, when the file cannot be read); a byte of a name that is not UTF-8 is "
+          "written as U+FFFD");
+  AddOperands(app, &v->paths);
+  return [v] { return RunInfo(v->json, v->paths); };
 }
 
 }  // namespace bmpf_tool

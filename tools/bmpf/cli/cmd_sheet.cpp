@@ -15,19 +15,17 @@
 
 namespace bmpf_tool {
 
-const char kSheetHelp[] =
-    "usage: bmpf sheet IN OUT.png\n"
-    "\n"
+const CommandText kSheetText = {
+    "IN OUT.png",
     "Draws every page of an icon or cursor file (or the one image of a\n"
     "bitmap or PNG) side by side over a checkerboard, each labelled with its\n"
     "size and depth, so that transparency shows. IN may be - for standard\n"
-    "input and OUT - for standard output.\n"
-    "\n"
-    "example:\n"
-    "  bmpf sheet app.ico app-sheet.png\n";
+    "input and OUT - for standard output.",
+    "bmpf sheet app.ico app-sheet.png"};
 
-int RunSheet(const Args& args) {
-  const Args files = FilesOnly(args);
+namespace {
+
+int RunSheet(const Args& files) {
   if (files.size() != 2) return UsageError("sheet", "give one input file and one output PNG");
   const std::string& in = files[0];
   const std::string& out = files[1];
@@ -90,9 +88,17 @@ int RunSheet(const Args& args) {
   const std::string outName = toStdout ? "standard output" : out;
   if (!error.empty()) return ReportError(outName, error);
   // The summary goes to standard error when the sheet itself goes to standard output.
-  fprintf(toStdout ? stderr : stdout, "%s: %zu page%s, %u x %u\n", outName.c_str(), cells.size(),
+  fprintf(toStdout ? stderr : stdout, "%s: %zu page%s, %u x %u\n", Printable(outName).c_str(), cells.size(),
           cells.size() == 1 ? "" : "s", sheet.width, sheet.height);
   return allOk ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+std::function<int()> DefineSheet(CLI::App* app) {
+  auto files = std::make_shared<Args>();
+  AddOperands(app, files.get());
+  return [files] { return RunSheet(*files); };
 }
 
 }  // namespace bmpf_tool

@@ -1,45 +1,40 @@
 // The command line: common options, help, and the command table.
+#include "cli/command_line.h"
+
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "cli/commands.h"
-#include "report/messages.h"
+#include "cli/help_text.h"
+#include "cli/nearest_name.h"
 #include "files/temporary_files.h"
 #include "pixels/pixel_limit.h"
 #include "read/svg_sandbox.h"
+#include "report/messages.h"
 
 namespace bmpf_tool {
 
-const std::vector<Command>& Commands() {
-  static const std::vector<Command> commands = {
-      {"info", "show what bitmap, icon and cursor files hold", kInfoHelp, RunInfo},
-      {"convert", "convert between PNG and the bitmap, icon and cursor formats", kConvertHelp, RunConvert},
-      {"extract", "write the pages of an icon or cursor file as PNG", kExtractHelp, RunExtract},
-      {"sheet", "draw every page of a file side by side on one PNG", kSheetHelp, RunSheet},
-      {"icon", "build an icon or cursor file from several images", kIconHelp, RunIcon},
-      {"delete-page", "delete one page of an icon or cursor file in place", kDeletePageHelp, RunDeletePage},
-      {"compact", "drop the bytes no page uses from an icon or cursor file", kCompactHelp, RunCompact},
-      {"check", "tell what an icon or cursor file lacks or gets wrong", kCheckHelp, RunCheck},
-  };
-  return commands;
-}
+const CommandText kGeneralText = {
+    "[OPTIONS] COMMAND [ARGS...]\n"
+    "help [COMMAND]\n"
+    "--version",
+    "Common options may come before or after the command. An option's value\n"
+    "may follow it as the next argument, after '=' (--page=2) or, for a\n"
+    "one-letter option, straight after the letter (-j2, -oDIR); one-letter\n"
+    "switches bundle (-qn). -- ends the options; - stands for standard input\n"
+    "or output. An output that is one of the command's inputs is refused\n"
+    "(convert --in-place asks for it).\n"
+    "\n"
+    "Exit status: 0 done, 1 a file failed, 2 usage error, 130/143 interrupted.",
+    ""};
 
 int UsageError(const char* command, const std::string& message) {
   fprintf(stderr, "bmpf %s: %s (try 'bmpf %s --help')\n", command, message.c_str(), command);
   return kExitUsage;
-}
-
-Args FilesOnly(const Args& args) {
-  Args files = args;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (files[i] == "--") {
-      files.erase(files.begin() + static_cast<long>(i));
-      break;
-    }
-  }
-  return files;
 }
 
 bool ParseNumber(const std::string& text, int32_t* value) {
@@ -63,103 +58,172 @@ bool ParseHotSpot(const std::string& text, HotSpot* hotSpot) {
   return true;
 }
 
+void BuildCommandLine(CLI::App* root, CommonOptions* common, std::vector<std::function<int()>>* runs) {
+  root->set_help_flag();
+  root->allow_extras();
+  // One command: past it, a command's name is an operand (a file "info").
+  root->require_subcommand(0, 1);
+  AddFlag(root, "-q,--quiet", &common->quiet, "silence progress and warnings");
+  AddFlag(root, "--strict", &common->strict,
+          "make a warning (pixel data or an icon mask cut short, colours or transparency lost) an error");
+  AddFlag(root, "-n,--no-clobber", &common->noClobber,
+          "never replace an existing file: each one kept is named and skipped");
+  AddFlag(root, "--force", &common->force,
+          "replace a file where a command would refuse to (extract's pages, icon's file), and write binary "
+          "output to a terminal");
+  AddValue(root, "--max-pixels", "N", &common->maxPixels,
+           "refuse any image of more than N pixels before it is loaded or drawn (default " +
+               std::to_string(kDefaultPixelLimit) + ", 2^27; 0 lifts the limit)");
+  AddFlag(root, "-h,--help", &common->help, "show this help, or with a command its help");
+  AddFlag(root, "-V,--version", &common->version, "show the version");
+  for (CLI::Option* option : root->get_options()) option->group("common options");
+  runs->clear();
+  for (const Command& c : Commands()) {
+    CLI::App* app = root->add_subcommand(c.name, c.summary);
+    app->set_help_flag();
+    app->allow_extras();
+    // The common options may follow the command.
+    app->fallthrough();
+    runs->push_back(c.define(app));
+    // Read by its count once parsed.
+    app->add_flag("-h,--help", "show this help")->disable_flag_override()->group(kOptionsGroup);
+  }
+}
+
 namespace {
 
-// True when args ask for help (-h or --help) before any "--".
-bool WantsHelp(const Args& args) {
-  for (const std::string& a : args) {
-    if (a == "--") return false;
-    if (a == "-h" || a == "--help") return true;
+// The names an unknown option may have meant: the command's and the common ones.
+std::vector<std::string> KnownOptions(const CLI::App& root, const CLI::App* app) {
+  std::vector<std::string> names;
+  for (const CLI::App* a : {&root, app}) {
+    if (!a) continue;
+    for (const CLI::Option* o : a->get_options()) {
+      for (const std::string& s : o->get_snames()) names.push_back("-" + s);
+      for (const std::string& l : o->get_lnames()) names.push_back("--" + l);
+    }
   }
-  return false;
+  return names;
 }
 
-// Takes the options every command has (-q, --quiet, --strict, -n,
-// --no-clobber, --force, --max-pixels N) out of args, before any "--"; ""
-// or what is wrong with them.
-std::string TakeCommonOptions(const Args& args, Args* rest) {
-  bool filesOnly = false;
+std::string DidYouMean(const std::string& typed, const std::vector<std::string>& known) {
+  const std::string nearest = NearestName(typed, known);
+  return nearest.empty() ? "" : "; did you mean '" + nearest + "'?";
+}
+
+// The words of a parse error of CLI11 as bmpf says them.
+std::string ParseErrorWords(const CLI::ParseError& e) {
+  const std::string what = e.what();
+  // "--jobs: 1 required N missing"
+  const size_t colon = what.find(": ");
+  if (what.find(" required ") != std::string::npos && what.find(" missing") != std::string::npos &&
+      colon != std::string::npos) {
+    const size_t required = what.find(" required ", colon);
+    const std::string value = what.substr(required + 10, what.find(" missing", required) - required - 10);
+    return what.substr(0, colon) + " needs a value (" + value + ")";
+  }
+  // "json was given a disallowed flag override"
+  const size_t given = what.find(" was given a disallowed flag override");
+  if (given != std::string::npos) {
+    const std::string name = what.substr(0, given);
+    return (name.size() == 1 ? "-" : "--") + name + " takes no value";
+  }
+  return what;
+}
+
+// Sets what the common options ask for; "" or what is wrong with them.
+std::string ApplyCommonOptions(const CommonOptions& common) {
+  SetQuiet(common.quiet);
+  SetStrict(common.strict);
+  SetNoClobber(common.noClobber);
+  SetForce(common.force);
+  if (common.maxPixels.given) {
+    const std::string& text = common.maxPixels.text;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long n = strtoull(text.c_str(), &end, 10);
+    if (text.empty() || text[0] < '0' || text[0] > '9' || *end != '\0' || errno == ERANGE)
+      return "--max-pixels needs a number of pixels (0: no limit)";
+    SetPixelLimit(n);
+  }
+  return common.noClobber && common.force ? "give -n or --force, not both" : "";
+}
+
+// The command `name` names, or null.
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : Commands()) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names = {"help"};
+  for (const Command& c : Commands()) names.push_back(c.name);
+  return names;
+}
+
+// bmpf help [COMMAND]: the help asked for, on standard output.
+int PrintHelpOf(const CLI::App& root, const std::vector<std::string>& words) {
+  if (words.empty()) {
+    fputs(GeneralHelp(root).c_str(), stdout);
+    return kExitOk;
+  }
+  const Command* command = FindCommand(words[0]);
+  if (!command || words.size() > 1) {
+    fprintf(stderr, "bmpf help: no command '%s'%s (try 'bmpf --help')\n", words[0].c_str(),
+            DidYouMean(words[0], CommandNames()).c_str());
+    return kExitUsage;
+  }
+  fputs(CommandHelp(root, *command).c_str(), stdout);
+  return kExitOk;
+}
+
+// For "bmpf [OPTIONS] help [COMMAND]": "help" and the words after it; else
+// nothing. Read before CLI11, which would take the command's name in it for
+// the command.
+std::vector<std::string> HelpWords(const CLI::App& root, const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    filesOnly = filesOnly || a == "--";
-    if (!filesOnly && (a == "-q" || a == "--quiet")) {
-      SetQuiet(true);
-    } else if (!filesOnly && a == "--strict") {
-      SetStrict(true);
-    } else if (!filesOnly && (a == "-n" || a == "--no-clobber")) {
-      SetNoClobber(true);
-    } else if (!filesOnly && a == "--force") {
-      SetForce(true);
-    } else if (!filesOnly && a == "--max-pixels") {
-      char* end = nullptr;
-      const char* text = i + 1 < args.size() ? args[i + 1].c_str() : "";
-      errno = 0;
-      const unsigned long long n = strtoull(text, &end, 10);
-      if (*text < '0' || *text > '9' || *end != '\0' || errno == ERANGE)
-        return "--max-pixels needs a number of pixels (0: no limit)";
-      SetPixelLimit(n);
-      ++i;
-    } else {
-      rest->push_back(a);
+    if (a.size() < 2 || a[0] != '-') {
+      if (a != "help") return {};
+      return std::vector<std::string>(args.begin() + static_cast<long>(i), args.end());
     }
+    // A common option's value that follows it is no command.
+    const CLI::Option* option = root.get_option_no_throw(a);
+    if (option && option->get_expected_min() > 0) ++i;
   }
-  return NoClobber() && ForceGiven() ? "give -n or --force, not both" : "";
+  return {};
 }
 
-// True for the long options, of every command, that take a value.
-bool TakesValue(const std::string& name) {
-  static const char* const kNames[] = {"--page",  "--in-page", "--format",          "--depth", "--hotspot",
-                                       "--sizes", "--png",     "--alpha-threshold", "--size",  "--max-pixels",
-                                       "--files-from", "--shard", "--base", "--report", "--png-level",
-                                       "--source", "--sharpen", "--preset", "--web", "--background",
-                                       "--for", "--budget"};
-  for (const char* known : kNames) {
-    if (name == known) return true;
-  }
-  return false;
+// Takes what follows the first "--" out of args: operands only, which
+// CLI11 is not given.
+std::vector<std::string> TakeAfterMark(std::vector<std::string>* args) {
+  const auto mark = std::find(args->begin(), args->end(), "--");
+  if (mark == args->end()) return {};
+  std::vector<std::string> after(mark + 1, args->end());
+  args->erase(mark, args->end());
+  return after;
 }
 
-// Splits each --name=value of such an option, before any "--", into --name
-// and value: the commands then read one form.
-Args SplitOptionValues(const Args& args) {
-  Args out;
-  bool filesOnly = false;
-  for (const std::string& a : args) {
-    filesOnly = filesOnly || a == "--";
-    const size_t equals = a.find('=');
-    if (!filesOnly && a.compare(0, 2, "--") == 0 && equals != std::string::npos && TakesValue(a.substr(0, equals))) {
-      out.push_back(a.substr(0, equals));
-      out.push_back(a.substr(equals + 1));
-    } else {
-      out.push_back(a);
-    }
+// Reports the first word of `extras` no table knows, an option or (before
+// any command) a command, with the nearest known one; the exit status, or
+// kExitOk when every word is known.
+int ReportUnknown(const CLI::App& root, const CLI::App* app, const std::vector<std::string>& args,
+                  const std::vector<std::string>& extras) {
+  for (const std::string& e : extras) {
+    const bool option = e.size() > 1 && e[0] == '-';
+    if (!option && app) continue;
+    const std::string words =
+        option ? "unknown option '" + e + "'" + DidYouMean(e.substr(0, e.find('=')), KnownOptions(root, app))
+               : "unknown command '" + e + "'" + DidYouMean(e, CommandNames());
+    // An option before the command's name is a mistake of bmpf's own options.
+    const bool beforeCommand =
+        !app || std::find(args.begin(), args.end(), e) < std::find(args.begin(), args.end(), app->get_name());
+    if (!beforeCommand) return UsageError(app->get_name().c_str(), words);
+    fprintf(stderr, "bmpf: %s (try 'bmpf --help')\n", words.c_str());
+    return kExitUsage;
   }
-  return out;
-}
-
-void PrintUsage(FILE* out) {
-  fprintf(out,
-          "usage: bmpf [-q] [--strict] [-n | --force] [--max-pixels N] COMMAND [ARGS...]\n"
-          "       bmpf --version\n\ncommands:\n");
-  for (const Command& c : Commands()) fprintf(out, "  %-12s %s\n", c.name, c.summary);
-  fprintf(out,
-          "\n-q (--quiet) silences progress and warnings; --strict makes a warning\n"
-          "(pixel data or an icon mask cut short) an error. Both may also follow\n"
-          "the command. -- ends the options; - stands for standard input or output.\n"
-          "-n (--no-clobber) never replaces an existing file: each one kept is\n"
-          "named and skipped. --force replaces one where a command would refuse\n"
-          "to (extract's pages, icon's file), and writes binary output to a\n"
-          "terminal. An output that is one of the command's inputs is refused\n"
-          "(convert --in-place asks for it).\n"
-          "An option's value may follow it as the next argument or after '='\n"
-          "(--page 2 or --page=2).\n"
-          "--max-pixels N refuses any image of more than N pixels before it is\n"
-          "loaded or drawn (default %llu, 2^27; 0 lifts the limit); it too may\n"
-          "follow the command.\n"
-
-          "Exit status: 0 done, 1 a file failed, 2 usage error, 130/143 interrupted.\n"
-          "\nRun 'bmpf COMMAND --help' for the options of one command.\n",
-          static_cast<unsigned long long>(kDefaultPixelLimit));
+  return kExitOk;
 }
 
 }  // namespace
@@ -169,44 +233,69 @@ int RunCommandLine(int argc, char** argv) {
   if (argc >= 2 && strcmp(argv[1], kSvgChildArgument) == 0) return RunSvgChild(argc, argv);
   UseSvgChildProgram("/proc/self/exe");
   StartInterruptCleanup();
-  Args all;
-  const std::string optionError = TakeCommonOptions(SplitOptionValues(Args(argv + 1, argv + argc)), &all);
+  CLI::App root("bmpf", "bmpf");
+  CommonOptions common;
+  std::vector<std::function<int()>> runs;
+  BuildCommandLine(&root, &common, &runs);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> afterMark = TakeAfterMark(&args);
+  const std::vector<std::string> helpWords = HelpWords(root, args);
+  if (!helpWords.empty()) {
+    return PrintHelpOf(root, std::vector<std::string>(helpWords.begin() + 1, helpWords.end()));
+  }
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    root.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    const std::vector<CLI::App*> parsed = root.get_subcommands();
+    if (!parsed.empty()) return UsageError(parsed[0]->get_name().c_str(), ParseErrorWords(e));
+    fprintf(stderr, "bmpf: %s (try 'bmpf --help')\n", ParseErrorWords(e).c_str());
+    return kExitUsage;
+  }
+  const std::vector<CLI::App*> chosen = root.get_subcommands();
+  CLI::App* app = chosen.empty() ? nullptr : chosen[0];
+  size_t index = 0;
+  while (app && Commands()[index].name != app->get_name()) ++index;
+  std::vector<std::string> extras = root.remaining(true);
+  if (app && !afterMark.empty()) {
+    // Added to the operands given before "--", in order.
+    CLI::Option* operands = app->get_option("operands");
+    for (const std::string& a : afterMark) operands->add_result(a);
+    operands->run_callback();
+  } else {
+    extras.insert(extras.end(), afterMark.begin(), afterMark.end());
+  }
+  const int unknown = ReportUnknown(root, app, args, extras);
+  if (unknown != kExitOk) return unknown;
+  if (app && (app->count("--help") > 0 || common.help)) {
+    fputs(CommandHelp(root, Commands()[index]).c_str(), stdout);
+    return kExitOk;
+  }
+  if (common.help) {
+    fputs(GeneralHelp(root).c_str(), stdout);
+    return kExitOk;
+  }
+  if (common.version) {
+    printf("bmpf %s\n", BMPF_VERSION);
+    return kExitOk;
+  }
+  const std::string optionError = ApplyCommonOptions(common);
   if (!optionError.empty()) {
     fprintf(stderr, "bmpf: %s (try 'bmpf --help')\n", optionError.c_str());
     return kExitUsage;
   }
-  if (all.empty()) {
-    PrintUsage(stderr);
+  if (!app) {
+    fputs(GeneralHelp(root).c_str(), stderr);
     return kExitUsage;
   }
-  const std::string& name = all[0];
-  if (name == "-h" || name == "--help" || name == "help") {
-    PrintUsage(stdout);
-    return kExitOk;
-  }
-  if (name == "-V" || name == "--version") {
-    printf("bmpf %s\n", BMPF_VERSION);
-    return kExitOk;
-  }
-  for (const Command& c : Commands()) {
-    if (name != c.name) continue;
-    const Args args(all.begin() + 1, all.end());
-    if (WantsHelp(args)) {
-      fputs(c.help, stdout);
-      return kExitOk;
-    }
-    // The commands catch what their files throw; this is the last resort.
-    int status = kExitFailed;
-    const std::string error = Guarded([&] {
-      status = c.run(args);
-      return std::string();
-    });
-    if (!error.empty()) fprintf(stderr, "bmpf %s: %s\n", c.name, error.c_str());
-    return status;
-  }
-  const char* what = name.size() > 1 && name[0] == '-' ? "option" : "command";
-  fprintf(stderr, "bmpf: unknown %s '%s' (try 'bmpf --help')\n", what, name.c_str());
-  return kExitUsage;
+  // The commands catch what their files throw; this is the last resort.
+  int status = kExitFailed;
+  const std::string error = Guarded([&] {
+    status = runs[index]();
+    return std::string();
+  });
+  if (!error.empty()) fprintf(stderr, "bmpf %s: %s\n", app->get_name().c_str(), error.c_str());
+  return status;
 }
 
 }  // namespace bmpf_tool

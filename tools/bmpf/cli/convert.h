@@ -11,11 +11,15 @@
 #include "batch/output_paths.h"
 #include "icons/icon_output.h"
 #include "png/png_writer.h"
+#include "save/reduction.h"
 
 namespace bmpf_tool {
 
-// The pages of each input a batch converts: page N (--page N), the largest
-// (by pixels, then by depth), or every page, each into a file of its own.
+class Input;
+
+// The pages of each input a conversion takes: page N (--page N), the
+// largest (by pixels, then by depth), or (a batch) every page, each into a
+// file of its own.
 enum class BatchPages { kNumber, kLargest, kAll };
 
 struct ConvertArgs {
@@ -23,7 +27,7 @@ struct ConvertArgs {
   std::string out;
   int32_t page = 1;
   bool pageGiven = false;
-  BatchPages batchPages = BatchPages::kLargest;  // -o DIR; --page N sets kNumber
+  BatchPages batchPages = BatchPages::kLargest;  // --page N sets kNumber
   int32_t inPage = 1;
   bool inPageGiven = false;
   int32_t format = 0;  // 0: PNG, or unless formatGiven from OUT's name
@@ -46,6 +50,8 @@ struct ConvertArgs {
   OutputNaming naming;  // batch outputs: flat or --keep-paths, --base
   bool skipExisting = false;
   std::string report;  // --report FILE|-
+  Reduction reduction;  // --dither, --palette: reductions to a palette
+  bool reductionGiven = false;
   // --size N or WxH: the size an SVG input is drawn at (N: its longer side);
   // all 0: its own size.
   uint32_t sizeSide = 0, sizeWidth = 0, sizeHeight = 0;
@@ -53,8 +59,13 @@ struct ConvertArgs {
 
 // Converts one input into one output; "" on success (*skipped set when -n
 // kept an existing output), else the reason, starting with the name of the
-// file it concerns. The output is checked before the input is read.
-std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped);
+// file it concerns. The output is checked before the input is read. It is
+// written at `writeAt` when given (the same file reached through a folder's
+// descriptor, where a symlink at its name is refused), and named `out` in
+// messages. `opened`, when given, is `in` opened already (a batch
+// converting its pages one by one), read in place of opening it again.
+std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
+                        const std::string& writeAt = "", const Input* opened = nullptr);
 
 // Converts the inputs given and listed (the shard's share of them) into
 // the batch folder, a chunk at a time; the exit status.

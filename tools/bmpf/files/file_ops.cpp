@@ -7,6 +7,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <deque>
+
+#include "files/descriptor.h"
 #include "files/temporary_files.h"
 #include "imgkernel_host.h"
 #include "report/messages.h"
@@ -58,9 +61,86 @@ std::string Folder(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The path with every symlink at its end followed (also a dangling one), so
-// that the file written is the link's target.
-std::string FollowLinks(const std::string& path) {
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+namespace {
+
+// True when the link `link` (its status `st`) may be followed: it is not in
+// a sticky folder others may write, or it belongs to the user or to the
+// folder's owner.
+bool MayFollow(const std::string& link, const struct stat& st) {
+  struct stat folder;
+  if (stat(Folder(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared || st.st_uid == geteuid() || st.st_uid == folder.st_uid;
+}
+
+// The names of a path, in order, without empty ones.
+void PushNames(const std::string& path, std::deque<std::string>* names) {
+  std::deque<std::string> more;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > at) more.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  names->insert(names->begin(), more.begin(), more.end());
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+}  // namespace
+
+std::string RefusedLinkOnPath(const std::string& path) {
+  std::deque<std::string> names;
+  PushNames(path, &names);
+  std::string at = "/";
+  if (path.empty() || path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return "";
+    at = cwd;
+  }
+  for (int links = 0; !names.empty() && links <= kMaxLinks;) {
+    const std::string name = names.front();
+    names.pop_front();
+    if (name == ".") continue;
+    // `at` never passes through a link, so ".." is its folder.
+    if (name == "..") {
+      at = Folder(at);
+      continue;
+    }
+    const std::string next = Joined(at, name);
+    struct stat st;
+    if (lstat(next.c_str(), &st) != 0) return "";
+    if (!S_ISLNK(st.st_mode)) {
+      at = next;
+      continue;
+    }
+    if (!MayFollow(next, st)) {
+      return "the symlink " + next +
+             " belongs to another user in a shared sticky folder, so it is not followed (remove it, or give "
+             "another name)";
+    }
+    char target[PATH_MAX];
+    const ssize_t n = readlink(next.c_str(), target, sizeof target - 1);
+    if (n < 0) return "";
+    target[n] = '\0';
+    if (target[0] == '/') at = "/";
+    PushNames(target, &names);
+    ++links;
+  }
+  return "";
+}
+
+std::string FollowLinks(const std::string& path, std::string* refusal) {
+  *refusal = RefusedLinkOnPath(path);
+  if (!refusal->empty()) return "";
   std::string at = path;
   for (int i = 0; i < kMaxLinks; ++i) {
     char target[PATH_MAX];
@@ -72,93 +152,68 @@ std::string FollowLinks(const std::string& path) {
   return at;
 }
 
+bool SameFile(int fd, const struct stat& st) {
+  struct stat now;
+  return fstat(fd, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+}
+
 std::string SystemError(const std::string& what) { return what + ": " + strerror(errno); }
 
-// Reads a whole file; false with errno set when it cannot.
-bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+bool ReadWhole(int fd, std::vector<uint8_t>* bytes) {
   bytes->clear();
   uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got == 0) break;
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(fd, chunk, sizeof chunk, at);
+    if (got == 0) return true;
     if (got < 0) {
       if (errno == EINTR) continue;
-      const int saved = errno;
-      close(fd);
-      errno = saved;
       return false;
     }
     bytes->insert(bytes->end(), chunk, chunk + got);
+    at += got;
   }
-  close(fd);
-  return true;
 }
 
-// Writes `bytes` to a new file and syncs it and its folder.
-bool WriteSynced(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return false;
-  if (!WriteAll(fd, bytes.data(), bytes.size()) || fsync(fd) != 0) {
-    const int saved = errno;
-    close(fd);
-    errno = saved;
-    return false;
-  }
-  if (close(fd) != 0) return false;
-  const int dir = open(Folder(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
+bool WriteSynced(int fd, const std::vector<uint8_t>& bytes) {
+  return lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
 }
 
-// Writes the edited bytes over the file, keeping a synced backup of the old
-// ones until they are in place. "" on success.
-std::string WriteBack(const std::string& target, const std::vector<uint8_t>& old, const std::vector<uint8_t>& edited,
-                      const struct stat& st) {
+std::string WriteBack(const std::string& target, int folder, int fd, const std::vector<uint8_t>& old,
+                      const std::vector<uint8_t>& edited, const struct stat& st) {
   const std::unique_lock<std::recursive_mutex> hold = HoldInterrupts();
-  const std::string backup = MakeTemporary(target, "bmpf-backup", st.st_mode & 0777);
-  if (backup.empty()) return SystemError("cannot make a backup next to the file");
-  if (!WriteSynced(backup, old)) {
-    const std::string error = SystemError("cannot write a backup next to the file");
-    ForgetTemporary(backup, true);
-    return error;
+  TemporaryFile backup;
+  if (!backup.Make(folder, BaseName(target), "bmpf-backup")) {
+    return SystemError("cannot make a backup next to the file");
   }
-  const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const std::string error = SystemError("cannot open the file to write the edit back");
-    ForgetTemporary(backup, true);
-    return error;
+  // The backup holds the file's bytes, so it is no more open than the file.
+  if (fchmod(backup.Descriptor(), st.st_mode & NewFileMode()) != 0 || !WriteSynced(backup.Descriptor(), old) ||
+      fsync(folder) != 0) {
+    return SystemError("cannot write a backup next to the file");
   }
   // Should the write-back fail and the old bytes not go back either, the
   // backup holds the only good copy and stays.
-  std::string error;
-  bool keepBackup = false;
   if (!Overwrite(fd, edited)) {
-    error = SystemError("cannot write the edit back");
-    keepBackup = !Overwrite(fd, old);
+    std::string error = SystemError("cannot write the edit back");
+    if (Overwrite(fd, old)) return error + "; the file is unchanged";
+    backup.Keep();
+    return error + "; the old file is kept as " + Folder(target) + "/" + backup.Name();
   }
-  if (close(fd) != 0 && error.empty()) {
-    error = SystemError("cannot write the edit back");
-    keepBackup = true;
-  }
-  if (!error.empty()) error += keepBackup ? "; the old file is kept as " + backup : "; the file is unchanged";
-  ForgetTemporary(backup, !keepBackup);
-  return error;
+  return "";
 }
 
-// Copies a finished output into a file that is not renamed over.
-std::string CopyInto(const std::string& path, const std::string& from) {
+std::string CopyInto(const std::string& path, int from) {
   std::vector<uint8_t> bytes;
   if (!ReadWhole(from, &bytes)) return SystemError("cannot read the finished output");
-  const int fd = path == "-" ? STDOUT_FILENO : open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  Descriptor opened;
+  int fd = STDOUT_FILENO;
+  if (path != "-") {
+    opened.Reset(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    fd = opened.Get();
+  }
   if (fd < 0) return SystemError("cannot open for writing");
   bool ok = WriteAll(fd, bytes.data(), bytes.size());
   const int saved = errno;
-  if (fd != STDOUT_FILENO && close(fd) != 0) ok = false;
+  if (opened.Valid() && close(opened.Release()) != 0) ok = false;
   if (!ok) {
     errno = saved;
     return SystemError("cannot write");

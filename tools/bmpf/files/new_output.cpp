@@ -1,10 +1,14 @@
 #include "files/new_output.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include "files/descriptor.h"
 #include "files/file_ops.h"
 #include "files/temporary_files.h"
 #include "report/messages.h"
@@ -12,16 +16,22 @@
 namespace bmpf_tool {
 namespace {
 
-bool StartsWith(const std::string& s, const char* head) { return s.compare(0, strlen(head), head) == 0; }
+const char kLinkNotFollowed[] = "is a symlink, which this output is never written through";
+
+// True when `path` is in a folder of /proc, which takes no new names.
+bool InProcFolder(const std::string& path) {
+  struct statfs fs;
+  return statfs(Folder(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
 
 // True when an output for `path` is copied into what is there rather than
 // renamed over it: standard output, anything but a regular file or a
-// folder, and the files of /proc (whose folders take no new names).
+// folder, and the files in a folder of /proc.
 bool WrittenInto(const std::string& path) {
   if (path == "-") return true;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return false;
-  return (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) || StartsWith(path, "/proc/");
+  return (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) || InProcFolder(path);
 }
 
 // "cannot write: permission denied" and the like, for errno.
@@ -34,65 +44,68 @@ std::string CannotWrite() {
 
 bool FolderWritable(const std::string& target) { return access(Folder(target).c_str(), W_OK | X_OK) == 0; }
 
-// Gives the finished temporary file the replaced file's permission bits,
-// owner and group, as far as the process may.
-void TakeOwnership(const std::string& temporary, const struct stat& old) {
-  const int modeKept = chmod(temporary.c_str(), old.st_mode & 07777);
-  static_cast<void>(modeKept);  // at worst the new file keeps 0666 less the umask
-  if (chown(temporary.c_str(), old.st_uid, old.st_gid) != 0) {
-    const int groupKept = chown(temporary.c_str(), static_cast<uid_t>(-1), old.st_gid);
+// The words for a missing folder or for errno, when no file can be made.
+std::string CannotCreate(const std::string& target) {
+  if (errno == ENOENT) return "cannot create the file: the folder " + Folder(target) + " does not exist";
+  return CannotWrite();
+}
+
+// Gives the temporary file the replaced file's owner and group, as far as
+// the process may.
+void TakeOwnership(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    const int groupKept = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     static_cast<void>(groupKept);  // a user in another group cannot give it
   }
 }
 
-// Writes into a temporary file, then renames it over `target`.
-std::string WriteByRename(const std::string& target, const struct stat* old,
+// Writes into a temporary file next to `name` (in `folder`), then renames
+// it over `name`. Owner and permission bits are the final ones before any
+// byte is written: those of the file replaced (`old`), or a new file's.
+std::string WriteByRename(int folder, const std::string& name, const std::string& target, const struct stat* old,
                           const std::function<std::string(const std::string& workPath)>& write) {
-  const std::string temporary = MakeTemporary(target, kPartTag, 0666);
-  if (temporary.empty()) {
-    if (errno == ENOENT) return "cannot create the file: the folder " + Folder(target) + " does not exist";
-    return CannotWrite();
-  }
-  std::string error = RunChecked(write, temporary);
-  if (error.empty()) {
-    if (old) TakeOwnership(temporary, *old);
-    const std::unique_lock<std::recursive_mutex> hold = HoldInterrupts();
-    if (rename(temporary.c_str(), target.c_str()) == 0) {
-      ForgetTemporary(temporary, false);
-      return "";
-    }
-    error = SystemError("cannot move the output into place");
-  }
-  ForgetTemporary(temporary, true);
-  return error;
+  TemporaryFile temporary;
+  if (!temporary.Make(folder, name, kPartTag)) return CannotCreate(target);
+  const int fd = temporary.Descriptor();
+  const unsigned mode = old ? old->st_mode & 07777 : NewFileMode();
+  if (old) TakeOwnership(fd, *old);
+  // The writers reopen the file through its descriptor, which takes the
+  // owner's write bit (a read-only file is replaced by a read-only one).
+  if (fchmod(fd, (mode & 0777) | S_IWUSR) != 0) return SystemError("cannot set the mode of the output");
+  std::string error = RunChecked(write, temporary.Path());
+  // Again once written: a write takes the set-ID bits off.
+  if (error.empty() && fchmod(fd, mode) != 0) error = SystemError("cannot set the mode of the output");
+  if (!error.empty()) return error;
+  const std::unique_lock<std::recursive_mutex> hold = HoldInterrupts();
+  return temporary.MoveTo(name);
 }
 
-// Writes into a temporary file elsewhere, then the finished bytes over
-// `target` in place, with a backup, as an edit is written back.
-std::string WriteOver(const std::string& target, const struct stat& old,
+// Writes into a file with no name elsewhere, then the finished bytes over
+// `name` (in `folder`, status `old`) in place, with a backup, as an edit is
+// written back.
+std::string WriteOver(int folder, const std::string& name, const std::string& target, const struct stat& old,
                       const std::function<std::string(const std::string& workPath)>& write) {
-  const std::string temporary = MakeTemporary(TemporaryFolder() + "/bmpf-output", kPartTag, 0600);
-  if (temporary.empty()) return SystemError("cannot create a temporary file in " + TemporaryFolder());
-  std::string error = RunChecked(write, temporary);
-  std::vector<uint8_t> made, before;
-  if (error.empty() && !ReadWhole(temporary, &made)) error = SystemError("cannot read the finished output");
-  if (error.empty() && !ReadWhole(target, &before)) error = SystemError("cannot read the file it replaces");
-  if (error.empty() && made != before) error = WriteBack(target, before, made, old);
-  ForgetTemporary(temporary, true);
-  return error;
+  const Descriptor made(MakeUnnamedFile(TemporaryFolder()));
+  if (!made.Valid()) return SystemError("cannot create a temporary file in " + TemporaryFolder());
+  const std::string error = RunChecked(write, DescriptorPath(made.Get()));
+  if (!error.empty()) return error;
+  std::vector<uint8_t> output, before;
+  if (!ReadWhole(made.Get(), &output)) return SystemError("cannot read the finished output");
+  const Descriptor file(openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  if (!file.Valid()) return SystemError("cannot open the file to write the output over it");
+  if (!SameFile(file.Get(), old)) return "was replaced by another file while the output was made";
+  if (!ReadWhole(file.Get(), &before)) return SystemError("cannot read the file it replaces");
+  return output == before ? "" : WriteBack(target, folder, file.Get(), before, output, old);
 }
 
-// Writes into a temporary file elsewhere, then copies it into `path`.
+// Writes into a file with no name elsewhere, then copies it into `path`.
 std::string WriteInto(const std::string& path, const std::function<std::string(const std::string& workPath)>& write) {
-  const std::string temporary = MakeTemporary(TemporaryFolder() + "/bmpf-output", kPartTag, 0600);
-  if (temporary.empty()) return SystemError("cannot create a temporary file in " + TemporaryFolder());
-  std::string error = RunChecked(write, temporary);
-  if (error.empty()) {
-    const std::unique_lock<std::recursive_mutex> hold = HoldInterrupts();
-    error = CopyInto(path, temporary);
-  }
-  ForgetTemporary(temporary, true);
-  return error;
+  const Descriptor made(MakeUnnamedFile(TemporaryFolder()));
+  if (!made.Valid()) return SystemError("cannot create a temporary file in " + TemporaryFolder());
+  const std::string error = RunChecked(write, DescriptorPath(made.Get()));
+  if (!error.empty()) return error;
+  const std::unique_lock<std::recursive_mutex> hold = HoldInterrupts();
+  return CopyInto(path, made.Get());
 }
 
 }  // namespace
@@ -104,12 +117,14 @@ bool ReplacesFile(const std::string& path) {
 
 std::string CheckWritable(const std::string& path) {
   if (path == "-") return "";
+  std::string refusal;
+  const std::string target = FollowLinks(path, &refusal);
+  if (!refusal.empty()) return refusal;
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return "a folder, not a file";
     return access(path.c_str(), W_OK) == 0 ? "" : CannotWrite();
   }
-  const std::string target = FollowLinks(path);
   struct stat folder;
   const bool found = stat(Folder(target).c_str(), &folder) == 0;
   if (!found && errno != ENOENT && errno != ENOTDIR) return CannotWrite();
@@ -146,17 +161,31 @@ std::string CheckNewOutput(const std::string& output, const std::vector<std::str
 }
 
 std::string WriteNewFile(const std::string& path, const std::function<std::string(const std::string& workPath)>& write,
-                         bool inPlace) {
+                         bool inPlace, OutputLinks links) {
+  const bool follow = links == OutputLinks::kFollowed;
+  struct stat st;
+  if (!follow && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return kLinkNotFollowed;
   const std::string unwritable = CheckWritable(path);
   if (!unwritable.empty()) return unwritable;
-  if (WrittenInto(path)) return WriteInto(path, write);
-  const std::string target = FollowLinks(path);
+  if (follow && WrittenInto(path)) return WriteInto(path, write);
+  std::string refusal;
+  const std::string target = follow ? FollowLinks(path, &refusal) : path;
+  if (!refusal.empty()) return refusal;
+  // Every later step goes through the folder's descriptor.
+  const Descriptor folder(open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.Valid()) return CannotCreate(target);
+  const std::string name = BaseName(target);
   struct stat old;
-  if (stat(target.c_str(), &old) != 0) return WriteByRename(target, nullptr, write);
+  if (fstatat(folder.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return SystemError("cannot look at the file");
+    return WriteByRename(folder.Get(), name, target, nullptr, write);
+  }
+  if (S_ISLNK(old.st_mode)) return kLinkNotFollowed;
+  if (!S_ISREG(old.st_mode)) return "not a regular file, so it is not written over";
   // A rename would make a new file: not for one known by other names, nor
   // where the folder takes no new name, nor when the file itself is asked for.
-  if (inPlace || old.st_nlink > 1 || !FolderWritable(target)) return WriteOver(target, old, write);
-  return WriteByRename(target, &old, write);
+  if (inPlace || old.st_nlink > 1 || !FolderWritable(target)) return WriteOver(folder.Get(), name, target, old, write);
+  return WriteByRename(folder.Get(), name, target, &old, write);
 }
 
 }  // namespace bmpf_tool

@@ -18,8 +18,9 @@ namespace bmpf_tool {
 bool ReplacesFile(const std::string& path);
 
 // "" when an output may be written at `path`: a name in a folder the user
-// may write, or a file the user may write; else why not, in words such as
-// "cannot write: permission denied". Checked before any work is done.
+// may write, or a file the user may write, reached through no symlink that
+// FollowLinks refuses; else why not, in words such as "cannot write:
+// permission denied". Checked before any work is done.
 std::string CheckWritable(const std::string& path);
 
 // A command's inputs by file identity (device and inode), so that an output
@@ -49,8 +50,12 @@ std::string CheckNewOutput(const std::string& output, const std::vector<std::str
                            OwnInput ownInput = OwnInput::kRefused);
 
 // Has `write` write a new output into an empty temporary file and puts it at
-// `path` only when complete. A new name gets a new file (mode 0666 less the
-// umask). An existing file is replaced by a rename that keeps its mode,
+// `path` only when complete. The temporary file is private, made next to
+// the output in the folder's descriptor, and given its final owner and mode
+// before `write` is called with a path that reaches it by its descriptor
+// (so no one can swap it under a name); a symlink at `path` is followed as
+// FollowLinks (files/file_ops.h) allows. A new name gets a new file (mode
+// 0666 less the umask). An existing file is replaced by a rename that keeps its mode,
 // owner and group where the process may set them; a file of several hard
 // links, one in a folder the user may not write, or any with `inPlace`, is
 // written over in place after the output is complete (as edits are), so it
@@ -59,7 +64,12 @@ std::string CheckNewOutput(const std::string& output, const std::vector<std::str
 // have the complete output copied into them. On failure the temporary file
 // is removed and `path` is as it was. Returns "" on success, else the error
 // in words (without the file name).
+//
+// With OutputLinks::kRefused a symlink at `path` is never followed: the
+// output is refused (for outputs in a tree bmpf makes, where a planted link could
+// point anywhere).
+enum class OutputLinks { kFollowed, kRefused };
 std::string WriteNewFile(const std::string& path, const std::function<std::string(const std::string& workPath)>& write,
-                         bool inPlace = false);
+                         bool inPlace = false, OutputLinks links = OutputLinks::kFollowed);
 
 }  // namespace bmpf_tool

@@ -11,7 +11,9 @@ namespace bmpf_tool {
 // (a working copy of the file, next to it) and answers "" on success or what
 // went wrong. The edited copy is then written back over the file in place,
 // so that the file keeps its mode, owner and hard links; through a symlink
-// the target is edited. A synced sibling backup (NAME.bmpf-backup-...) is
+// (one FollowLinks follows) the target is edited. The file, the working
+// copy (private, NAME.bmpf-edit-...) and the backup are reached only
+// through their descriptors. A synced sibling backup (NAME.bmpf-backup-...) is
 // kept while the write-back runs and named in the error should the file not
 // be restorable from it. When the file does not exist, `edit` gets an empty
 // working copy and its result becomes a new file, as WriteNewFile

@@ -1,51 +1,58 @@
 #include "files/stale_temporaries.h"
 
 #include <dirent.h>
-#include <errno.h>
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
+#include "files/descriptor.h"
 #include "files/file_ops.h"
 #include "files/temporary_files.h"
 
 namespace bmpf_tool {
 namespace {
 
-// ".part-": what stands between an output's name and the PID in the name
-// of its temporary file.
+// ".part-": what stands between an output's name and the random digits in
+// the name of its temporary file.
 const std::string& Tag() {
   static const std::string* tag = new std::string(std::string(".") + kPartTag + "-");
   return *tag;
 }
 
-// A decimal number of 1 to 10 digits at text[*at], read up to `end`.
-bool ReadDigits(const std::string& text, size_t* at, size_t end, long long* value) {
-  const size_t from = *at;
-  long long n = 0;
-  while (*at < end && *at - from < 10 && text[*at] >= '0' && text[*at] <= '9') n = n * 10 + (text[(*at)++] - '0');
-  *value = n;
-  return *at > from;
+using FolderIdentity = std::pair<dev_t, ino_t>;
+
+// Removes `name` from `folder` when it is a regular file of the user that
+// no process holds locked. The lock is held while the name is removed, so a
+// writer that locks the file after it is opened here finds it gone and
+// makes another.
+void RemoveIfStale(int folder, const std::string& name) {
+  const Descriptor file(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st, now;
+  if (!file.Valid() || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return;
+  if (flock(file.Get(), LOCK_EX | LOCK_NB) != 0) return;  // its writer is alive
+  if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+      now.st_ino == st.st_ino) {
+    unlinkat(folder, name.c_str(), 0);
+  }
 }
 
-bool ProcessGone(long long pid) { return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
-
-std::string FileName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Each folder's stale temporary files by the output they belong to, read
-// when the folder is first met.
-class StaleFiles {
+// Each folder's temporary files by the output they belong to, read when the
+// folder is first met.
+class TemporaryNames {
  public:
-  std::vector<std::string> Take(const std::string& folder, const std::string& output) {
+  std::vector<std::string> Take(int folder, const std::string& output) {
+    struct stat st;
+    if (fstat(folder, &st) != 0) return {};
     std::lock_guard<std::mutex> lock(mutex_);
-    auto found = folders_.find(folder);
-    if (found == folders_.end()) found = folders_.emplace(folder, Read(folder)).first;
+    const FolderIdentity id(st.st_dev, st.st_ino);
+    auto found = folders_.find(id);
+    if (found == folders_.end()) found = folders_.emplace(id, Read(folder)).first;
     std::vector<std::string> names;
     const auto mine = found->second.find(output);
     if (mine != found->second.end()) {
@@ -56,41 +63,48 @@ class StaleFiles {
   }
 
  private:
-  // The stale temporary files of every output in `folder`, by output name.
-  static std::map<std::string, std::vector<std::string>> Read(const std::string& folder) {
-    std::map<std::string, std::vector<std::string>> stale;
-    DIR* d = opendir(folder.c_str());
-    if (!d) return stale;
+  // The temporary files of every output in `folder`, by output name.
+  static std::map<std::string, std::vector<std::string>> Read(int folder) {
+    std::map<std::string, std::vector<std::string>> names;
+    const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = listed < 0 ? nullptr : fdopendir(listed);
+    if (!d) {
+      if (listed >= 0) close(listed);
+      return names;
+    }
     while (const dirent* e = readdir(d)) {
       const std::string name = e->d_name;
       const size_t tag = name.rfind(Tag());
-      long long pid = 0;
-      if (tag == std::string::npos || tag == 0 || !TemporaryOf(name, name.substr(0, tag), &pid)) continue;
-      if (ProcessGone(pid)) stale[name.substr(0, tag)].push_back(name);
+      if (tag != std::string::npos && tag != 0 && TemporaryOf(name, name.substr(0, tag))) {
+        names[name.substr(0, tag)].push_back(name);
+      }
     }
     closedir(d);
-    return stale;
+    return names;
   }
 
   std::mutex mutex_;
-  std::map<std::string, std::map<std::string, std::vector<std::string>>> folders_;
+  std::map<FolderIdentity, std::map<std::string, std::vector<std::string>>> folders_;
 };
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 }  // namespace
 
-bool TemporaryOf(const std::string& name, const std::string& output, long long* pid) {
+bool TemporaryOf(const std::string& name, const std::string& output) {
   const std::string head = output + Tag();
-  if (name.compare(0, head.size(), head) != 0) return false;
-  size_t at = head.size();
-  long long serial = 0;
-  if (!ReadDigits(name, &at, name.size(), pid) || at >= name.size() || name[at++] != '-') return false;
-  return ReadDigits(name, &at, name.size(), &serial) && at == name.size();
+  if (name.size() != head.size() + kRandomDigits || name.compare(0, head.size(), head) != 0) return false;
+  for (size_t i = head.size(); i < name.size(); ++i) {
+    if (!IsHexDigit(name[i])) return false;
+  }
+  return true;
 }
 
 void RemoveStaleTemporaries(const std::string& path) {
-  static StaleFiles* files = new StaleFiles;  // never destroyed: threads may still use it at exit
-  const std::string folder = Folder(path);
-  for (const std::string& name : files->Take(folder, FileName(path))) unlink((folder + "/" + name).c_str());
+  static TemporaryNames* names = new TemporaryNames;  // never destroyed: threads may still use it at exit
+  const Descriptor folder(open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.Valid()) return;
+  for (const std::string& name : names->Take(folder.Get(), BaseName(path))) RemoveIfStale(folder.Get(), name);
 }
 
 }  // namespace bmpf_tool

@@ -5,17 +5,30 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <set>
+#include <map>
 #include <thread>
 
 #include "report/batch_progress.h"
 
 namespace bmpf_tool {
 namespace {
+
+constexpr int kNameAttempts = 100;
+
+// A temporary file as the interrupt handler removes it.
+struct Registered {
+  int folder;
+  std::string name;
+  dev_t device;
+  ino_t inode;
+};
 
 // Never destroyed: exit handlers and the interrupt thread may use them
 // while static objects are destroyed.
@@ -24,9 +37,16 @@ std::recursive_mutex& RegistryLock() {
   return *lock;
 }
 
-std::set<std::string>& Registry() {
-  static std::set<std::string>* names = new std::set<std::string>;
-  return *names;
+std::map<uint64_t, Registered>& Registry() {
+  static std::map<uint64_t, Registered>* files = new std::map<uint64_t, Registered>;
+  return *files;
+}
+
+// True when `name` in `folder` is the file of that device and inode (not a
+// file or link put in its place).
+bool NameIsFile(int folder, const std::string& name, dev_t device, ino_t inode) {
+  struct stat st;
+  return fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device && st.st_ino == inode;
 }
 
 sigset_t InterruptSignals() {
@@ -70,9 +90,45 @@ void WaitForInterrupt() {
     // only an interrupted wait fails: wait again
   }
   RegistryLock().lock();
-  for (const std::string& name : Registry()) unlink(name.c_str());
+  for (const auto& entry : Registry()) {
+    const Registered& file = entry.second;
+    if (NameIsFile(file.folder, file.name, file.device, file.inode)) unlinkat(file.folder, file.name.c_str(), 0);
+  }
   TellInterrupted();
   _exit(128 + signal);
+}
+
+// kRandomDigits hexadecimal digits from the kernel's random source; false
+// with errno set when it gives none.
+bool RandomDigits(std::string* digits) {
+  uint8_t bytes[kRandomDigits / 2];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  digits->clear();
+  for (const uint8_t b : bytes) {
+    digits->push_back(kHex[b >> 4]);
+    digits->push_back(kHex[b & 15]);
+  }
+  return true;
+}
+
+// Creates a new private file NEAR.TAG-RANDOM in `folder`; its descriptor and
+// *name, or -1 with errno set.
+int CreatePrivate(int folder, const std::string& near, const char* tag, std::string* name) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string digits;
+    if (!RandomDigits(&digits)) return -1;
+    *name = near + "." + tag + "-" + digits;
+    const int fd = openat(folder, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -87,20 +143,93 @@ void StartInterruptCleanup() {
   std::thread(WaitForInterrupt).detach();
 }
 
-std::string MakeTemporary(const std::string& near, const char* tag, unsigned mode) {
-  static std::atomic<unsigned> serial{0};
-  std::lock_guard<std::recursive_mutex> lock(RegistryLock());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = near + "." + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+TemporaryFile::~TemporaryFile() { Remove(); }
+
+bool TemporaryFile::Make(int folder, const std::string& near, const char* tag) {
+  static uint64_t keys = 0;
+  Remove();
+  const std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name;
+    const int fd = CreatePrivate(folder, near, tag, &name);
+    if (fd < 0) return false;
+    // Locked for its whole life. A clean-up that took the lock first has
+    // removed the name (the file has no link left): then another is made.
+    struct stat st;
+    if (flock(fd, LOCK_EX) != 0 || fstat(fd, &st) != 0) {
+      const int saved = errno;
+      unlinkat(folder, name.c_str(), 0);
       close(fd);
-      Registry().insert(name);
-      return name;
+      errno = saved;
+      return false;
     }
-    if (errno != EEXIST) return "";
+    if (st.st_nlink == 0) {
+      close(fd);
+      continue;
+    }
+    folder_ = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (folder_ < 0) {
+      const int saved = errno;
+      unlinkat(folder, name.c_str(), 0);
+      close(fd);
+      errno = saved;
+      return false;
+    }
+    fd_ = fd;
+    name_ = name;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    key_ = ++keys;
+    Registry().emplace(key_, Registered{folder_, name_, device_, inode_});
+    return true;
   }
+  errno = EEXIST;
+  return false;
+}
+
+std::string TemporaryFile::MoveTo(const std::string& name) {
+  const std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+  if (!NameIsFile(folder_, name_, device_, inode_)) {
+    return "the temporary file " + name_ + " was removed or replaced by another while it was written";
+  }
+  if (renameat(folder_, name_.c_str(), folder_, name.c_str()) != 0) {
+    return std::string("cannot move it into place: ") + strerror(errno);
+  }
+  Close();
   return "";
+}
+
+void TemporaryFile::Remove() {
+  if (fd_ < 0) return;
+  const std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+  if (NameIsFile(folder_, name_, device_, inode_)) unlinkat(folder_, name_.c_str(), 0);
+  Close();
+}
+
+void TemporaryFile::Close() {
+  if (fd_ < 0) return;
+  const std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+  Registry().erase(key_);
+  close(fd_);
+  close(folder_);
+  fd_ = folder_ = -1;
+}
+
+int MakeUnnamedFile(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  // A file system without O_TMPFILE: a private file whose name goes at once.
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  std::string name;
+  const int made = CreatePrivate(dir, "bmpf", "unnamed", &name);
+  if (made >= 0) unlinkat(dir, name.c_str(), 0);
+  const int saved = errno;
+  close(dir);
+  errno = saved;
+  return made;
 }
 
 std::string TemporaryFolder() {
@@ -108,10 +237,20 @@ std::string TemporaryFolder() {
   return dir && *dir ? dir : "/tmp";
 }
 
-void ForgetTemporary(const std::string& name, bool remove) {
-  std::lock_guard<std::recursive_mutex> lock(RegistryLock());
-  if (remove) unlink(name.c_str());
-  Registry().erase(name);
+unsigned NewFileMode() {
+  // Read from /proc, since asking umask() changes it for every thread.
+  static const unsigned mode = [] {
+    unsigned mask = 022;
+    if (FILE* status = fopen("/proc/self/status", "r")) {
+      char line[256];
+      while (fgets(line, sizeof line, status)) {
+        if (sscanf(line, "Umask: %o", &mask) == 1) break;
+      }
+      fclose(status);
+    }
+    return 0666u & ~mask;
+  }();
+  return mode;
 }
 
 std::unique_lock<std::recursive_mutex> HoldInterrupts() {

@@ -102,6 +102,40 @@ void SetEntryDepths(std::vector<uint8_t>* file) {
   }
 }
 
+std::string WriteIconFile(const std::string& path, uint32_t type, const std::vector<NewIconPage>& pages) {
+  if (pages.size() > 0xFFFF) return "an icon or cursor file holds at most 65535 pages";
+  std::vector<uint8_t> directory(kDirectoryHeader, 0);
+  PutLe16(directory.data() + kTypeAt, type);
+  PutLe16(directory.data() + kCountAt, static_cast<uint32_t>(pages.size()));
+  uint64_t offset = kDirectoryHeader + kEntrySize * pages.size();
+  for (const NewIconPage& p : pages) {
+    if (offset + p.page.image.size() > 0xFFFFFFFFu) return "the pages do not fit in an icon or cursor file";
+    const std::vector<uint8_t> entry = EncodeEntry(type, p.page, static_cast<uint32_t>(offset), p.hotSpot);
+    directory.insert(directory.end(), entry.begin(), entry.end());
+    offset += p.page.image.size();
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(directory.data()), static_cast<std::streamsize>(directory.size()));
+  for (const NewIconPage& p : pages) {
+    out.write(reinterpret_cast<const char*>(p.page.image.data()), static_cast<std::streamsize>(p.page.image.size()));
+  }
+  out.close();
+  return out ? "" : "write failed (disk full?)";
+}
+
+std::string TakeOnlyPage(const std::string& path, IconPage* page) {
+  const std::vector<uint8_t> file = ReadWholeFile(path);
+  if (file.size() < kDirectoryHeader + kEntrySize || Le16(file.data() + kCountAt) != 1) {
+    return "the module wrote no page";
+  }
+  const uint8_t* entry = file.data() + kDirectoryHeader;
+  const uint32_t bytes = Le32(entry + kBytesAt), offset = Le32(entry + kOffsetAt);
+  if (offset > file.size() || bytes > file.size() - offset) return "the module wrote a page past its file's end";
+  page->colorCount = entry[kColorCountAt];
+  page->image.assign(file.begin() + offset, file.begin() + offset + bytes);
+  return "";
+}
+
 Placement PlacePage(uint32_t count, uint32_t pageOptions, int32_t page) {
   Placement where;
   where.insert = bmpf::PageInserts(pageOptions, page);

@@ -39,6 +39,24 @@ Placement PlacePage(uint32_t count, uint32_t pageOptions, int32_t page);
 std::string PutIconPage(const std::string& path, uint32_t type, const IconPage& page, const Placement& where,
                         const HotSpot& hotSpot);
 
+// One page of a new file, as WriteIconFile lays it out: a cursor page
+// with its hot spot.
+struct NewIconPage {
+  IconPage page;
+  HotSpot hotSpot;
+};
+
+// Writes a new icon or cursor file (`type`) of `pages` at `path` in one
+// pass: the header, every entry, then every image in the pages' order, as
+// the same pages put in one by one would lie. "" on success, else what is
+// wrong.
+std::string WriteIconFile(const std::string& path, uint32_t type, const std::vector<NewIconPage>& pages);
+
+// The one page of the icon or cursor file at `path` (as the module writes
+// a new one): its colour count and image bytes into *page, whose size and
+// depth the caller knows. "" on success, else what is wrong.
+std::string TakeOnlyPage(const std::string& path, IconPage* page);
+
 // Gives the directory entry of every bitmap page of 1, 4, 8 or 24 bits in
 // the icon file at `path` planes 1 and the page's own bit count, as other
 // writers fill them: the module writes 0 and 0 there, and a reader that

@@ -36,6 +36,14 @@ bool IsEmptyFile(const std::string& path) {
   return stat(path.c_str(), &st) != 0 || st.st_size == 0;
 }
 
+// True when some pixel is fully transparent.
+bool HasHiddenPixels(const RgbaImage& image) {
+  for (size_t i = 3; i < image.pixels.size(); i += 4) {
+    if (image.pixels[i] == 0) return true;
+  }
+  return false;
+}
+
 // How a page is stored.
 struct Storage {
   bool png = false;
@@ -48,15 +56,20 @@ struct Storage {
 // cannot be written.
 std::string ChooseStorage(int32_t format, const RgbaImage& image, const RgbaImage& masked,
                           const IconPageOptions& options, Storage* storage) {
-  if (image.width > kMaxIconSide || image.height > kMaxIconSide) {
-    return "icon and cursor pages are at most 256 x 256 pixels, this image is " + std::to_string(image.width) + " x " +
-           std::to_string(image.height) + " (make pages of the sizes you want with 'bmpf icon OUT IN --sizes " +
-           "16,32,48,256')";
-  }
+  const std::string tooLarge = CheckIconPageSize(image.width, image.height);
+  if (!tooLarge.empty()) return tooLarge;
   storage->png = WantsPng(options, image);
+  const int32_t paletteDepth = PaletteDepth(options.reduction, format);
   storage->depth = options.depth                            ? options.depth
-                   : storage->png || HasPartialAlpha(image) ? 32
+                   : storage->png                           ? 32
+                   : paletteDepth                           ? paletteDepth
+                   : HasPartialAlpha(image)                 ? 32
                                                             : DefaultDepth(format, masked);
+  if (!storage->png && storage->depth <= 8) {
+    std::string refused = CheckPaletteDepth(options.reduction, storage->depth);
+    if (refused.empty()) refused = CheckBlackForHidden(options.reduction, storage->depth, HasHiddenPixels(masked));
+    if (!refused.empty()) return refused;
+  }
   const bool fitsModule = image.width < kMaxIconSide && image.height < kMaxIconSide;
   if (!storage->png && ModuleWritesDepth(storage->depth) && !fitsModule) {
     return "pages of 256 pixels are PNG-stored or 32 bits, not " + std::to_string(storage->depth);
@@ -95,7 +108,40 @@ std::string EmptyFile(const std::string& path) {
   return out ? "" : "cannot write the file";
 }
 
+// How a page is to be stored, the colours it shows through its mask, and
+// what it loses; "" or why it cannot be written as asked.
+std::string PlanPage(int32_t format, const RgbaImage& image, const IconPageOptions& options, Storage* storage,
+                     RgbaImage* masked, std::string* lost) {
+  *masked = MaskedColours(image, options.alphaThreshold);
+  const std::string error = ChooseStorage(format, image, *masked, options, storage);
+  if (!error.empty()) return error;
+  *lost = storage->png ? "" : IconPageLosses(storage->depth, image, *masked);
+  if (!lost->empty() && Strict()) return *lost + " (--strict)";
+  return "";
+}
+
+// "" when the hot spot given lies inside the page, else why not.
+std::string CheckHotSpot(const IconPageOptions& options, const RgbaImage& image) {
+  if (!options.hotSpotGiven || (options.hotSpot.x < image.width && options.hotSpot.y < image.height)) return "";
+  return "the hot spot " + std::to_string(options.hotSpot.x) + "," + std::to_string(options.hotSpot.y) +
+         " lies outside the " + std::to_string(image.width) + " x " + std::to_string(image.height) + " page";
+}
+
+// The page stored as the tool writes it: a PNG stream or 32 bits.
+std::string EncodeOwnPage(const Storage& storage, const RgbaImage& image, IconPage* encoded) {
+  if (storage.png) return EncodePngPage(image, encoded);
+  *encoded = EncodeBgraPage(image);
+  return "";
+}
+
 }  // namespace
+
+std::string CheckIconPageSize(uint32_t width, uint32_t height) {
+  if (width <= kMaxIconSide && height <= kMaxIconSide) return "";
+  return "icon and cursor pages are at most 256 x 256 pixels, this image is " + std::to_string(width) + " x " +
+         std::to_string(height) + " (make pages of the sizes you want with 'bmpf icon OUT IN --sizes " +
+         "16,32,48,256')";
+}
 
 bool CursorHotSpot(const IconDirectory& dir, int32_t page, HotSpot* hotSpot) {
   if (dir.type != kIconTypeCursor || dir.entries.empty()) return false;
@@ -103,34 +149,54 @@ bool CursorHotSpot(const IconDirectory& dir, int32_t page, HotSpot* hotSpot) {
   return true;
 }
 
+std::string EncodeNewIconPage(const std::string& scratch, int32_t format, const RgbaImage& image,
+                              const IconPageOptions& options, NewIconPage* encoded, WrittenPage* written) {
+  Storage storage;
+  RgbaImage masked;
+  std::string lost;
+  std::string error = PlanPage(format, image, options, &storage, &masked, &lost);
+  if (error.empty()) error = CheckHotSpot(options, image);
+  if (!error.empty()) return error;
+  const bool cursor = format == FMT_CUR;
+  encoded->hotSpot = cursor ? ChooseHotSpot(options, IconDirectory(), Placement{1, true}) : HotSpot{};
+  IconPage& page = encoded->page;
+  if (!storage.png && ModuleWritesDepth(storage.depth)) {
+    // The module's page, written as a file of its own and taken from it.
+    error = SaveRgba(scratch, masked, format, storage.depth, 0, -1, options.reduction);
+    if (error.empty()) error = TakeOnlyPage(scratch, &page);
+    page.bitsPerPixel = static_cast<uint32_t>(storage.depth);
+  } else {
+    error = EncodeOwnPage(storage, image, &page);
+  }
+  if (!error.empty()) return error;
+  page.width = image.width;
+  page.height = image.height;
+  *written = WrittenPage{image.width, image.height, storage.png ? 32 : storage.depth, storage.png, cursor,
+                         encoded->hotSpot, lost};
+  return "";
+}
+
 std::string WriteIconPage(const std::string& path, int32_t format, const RgbaImage& image,
                           const IconPageOptions& options, uint32_t pageOptions, int32_t page, WrittenPage* written) {
   Storage storage;
-  const RgbaImage masked = MaskedColours(image, options.alphaThreshold);
-  std::string error = ChooseStorage(format, image, masked, options, &storage);
+  RgbaImage masked;
+  std::string lost;
+  std::string error = PlanPage(format, image, options, &storage, &masked, &lost);
   if (!error.empty()) return error;
-  const std::string lost = storage.png ? "" : IconPageLosses(storage.depth, image, masked);
-  if (!lost.empty() && Strict()) return lost + " (--strict)";
   Target target;
   error = FindTarget(path, format, pageOptions, page, &target);
   if (!error.empty()) return error;
   const bool cursor = target.type == kIconTypeCursor;
   const HotSpot hotSpot = cursor ? ChooseHotSpot(options, target.before, target.where) : HotSpot{};
-  if (options.hotSpotGiven && (options.hotSpot.x >= image.width || options.hotSpot.y >= image.height)) {
-    return "the hot spot " + std::to_string(options.hotSpot.x) + "," + std::to_string(options.hotSpot.y) +
-           " lies outside the " + std::to_string(image.width) + " x " + std::to_string(image.height) + " page";
-  }
+  error = CheckHotSpot(options, image);
+  if (!error.empty()) return error;
   if (!storage.png && ModuleWritesDepth(storage.depth)) {
-    error = SaveRgba(path, masked, format, storage.depth, target.pageOptions, page);
+    error = SaveRgba(path, masked, format, storage.depth, target.pageOptions, page, options.reduction);
     // The module writes hot spot 0, 0; the tool sets it in the same file.
     if (error.empty() && cursor) error = SetHotSpot(path, target.where.slot, hotSpot);
   } else {
     IconPage encoded;
-    if (storage.png) {
-      error = EncodePngPage(image, &encoded);
-    } else {
-      encoded = EncodeBgraPage(image);
-    }
+    error = EncodeOwnPage(storage, image, &encoded);
     // A new file starts empty: the page becomes its only page.
     if (error.empty() && target.pageOptions == 0) error = EmptyFile(path);
     if (error.empty()) error = PutIconPage(path, target.type, encoded, target.where, hotSpot);

@@ -10,6 +10,7 @@
 
 #include "icons/icon_file.h"
 #include "pixels/rgba_image.h"
+#include "save/reduction.h"
 
 namespace bmpf_tool {
 
@@ -17,13 +18,15 @@ namespace bmpf_tool {
 enum class PngStorage { kBySize, kAlways, kNever };
 
 struct IconPageOptions {
-  int32_t depth = 0;                     // 0: 32 with partial alpha, else the smallest palette, else 24
+  int32_t depth = 0;                     // 0: the fixed palette's depth, else 32 with partial alpha, else the
+                                         // smallest palette, else 24
   uint32_t alphaThreshold = 128;         // pages of 1 to 24 bits: alpha below it is transparent
   PngStorage png = PngStorage::kBySize;  // kBySize: PNG for pages with a side of 256
   bool hotSpotGiven = false;
   HotSpot hotSpot;  // a cursor page's, when given
   bool inheritedGiven = false;
   HotSpot inherited;  // the source cursor page's, used when none is given
+  Reduction reduction;  // pages of 1, 4 and 8 bits: the dither and palette
 };
 
 // What a page became.
@@ -39,6 +42,11 @@ struct WrittenPage {
 // Largest side of a page.
 constexpr uint32_t kMaxIconSide = 256;
 
+// "" when an image of width x height may be an icon or cursor page, else
+// why not: checked from a page's header before it is loaded, and again
+// before it is written.
+std::string CheckIconPageSize(uint32_t width, uint32_t height);
+
 // Puts `image` into the icon (FMT_ICO) or cursor (FMT_CUR) file at `path`:
 // pageOptions 0 writes a new file of this one page; PAGEOPT_INSERT or
 // PAGEOPT_REPLACE put it into the existing file at `page` (-1: none given),
@@ -49,6 +57,14 @@ constexpr uint32_t kMaxIconSide = 256;
 // "" on success, else what is wrong.
 std::string WriteIconPage(const std::string& path, int32_t format, const RgbaImage& image,
                           const IconPageOptions& options, uint32_t pageOptions, int32_t page, WrittenPage* written);
+
+// Encodes `image` as one page of a new icon (FMT_ICO) or cursor (FMT_CUR)
+// file, stored, checked and described as WriteIconPage stores it, for
+// WriteIconFile to lay out with the others. The module's pages are written
+// through the file `scratch` (left holding that page). "" on success,
+// else what is wrong.
+std::string EncodeNewIconPage(const std::string& scratch, int32_t format, const RgbaImage& image,
+                              const IconPageOptions& options, NewIconPage* encoded, WrittenPage* written);
 
 // The hot spot of page `page` (from 1; past the last: the last) of a cursor
 // file's directory; false for any other file.

@@ -7,13 +7,14 @@
 namespace bmpf_tool {
 
 const std::vector<OutputFormat>& OutputFormats() {
-  // RLE compresses 4 and 8 bits and writes the other depths uncompressed;
-  // icons and cursors take 32 bits through the tool's own writer.
+  // RLE compresses 4 and 8 bits and writes the other depths uncompressed
+  // (past 256 colours, 24 bits keep them all); icons and cursors take 32
+  // bits through the tool's own writer.
   static const std::vector<OutputFormat> formats = {
       {"png", 0, OutputKind::kPng, {"png"}, {}, 0, 0, "PNG (the default)"},
       {"bmp", FMT_BMP, OutputKind::kBitmap, {"bmp", "dib"}, {1, 4, 8, 16, 24, 32}, 1, 24,
        "Windows bitmap, uncompressed (or bit fields at 16 and 32)"},
-      {"rle", FMT_BMP_RLE, OutputKind::kBitmap, {"rle"}, {1, 4, 8, 16, 24, 32}, 4, 8,
+      {"rle", FMT_BMP_RLE, OutputKind::kBitmap, {"rle"}, {1, 4, 8, 16, 24, 32}, 4, 24,
        "Windows bitmap, run-length compressed at 4 and 8 bits"},
       {"os2", FMT_OS2, OutputKind::kBitmap, {}, {1, 4, 8, 24}, 1, 24, "OS/2 1.x bitmap"},
       {"os2v2", FMT_OS2_V2, OutputKind::kBitmap, {}, {1, 4, 8, 24}, 1, 24, "OS/2 2.x bitmap"},
@@ -77,6 +78,22 @@ std::string ExtensionWords() {
     for (const char* e : f.extensions) words.push_back(std::string(".") + e);
   }
   return Listed(words);
+}
+
+std::string ExtensionWords(OutputKind kind) {
+  std::vector<std::string> words;
+  for (const OutputFormat& f : OutputFormats()) {
+    if (f.kind != kind) continue;
+    for (const char* e : f.extensions) words.push_back(std::string(".") + e);
+  }
+  return Listed(words);
+}
+
+std::string FormatExtension(int32_t format) {
+  const OutputFormat& f = OutputFormatOf(format);
+  // Every bitmap bmpf names itself is .bmp, the name every reader takes.
+  const OutputFormat& named = f.kind == OutputKind::kBitmap ? OutputFormatOf(FMT_BMP) : f;
+  return std::string(".") + named.extensions.front();
 }
 
 bool FormatTakesDepth(int32_t format, int32_t bits) {

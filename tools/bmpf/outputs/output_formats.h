@@ -44,8 +44,14 @@ int32_t SaveFormatFromName(const std::string& path);
 // The extension of a name, lower case and without the dot; "" when none.
 std::string NameExtension(const std::string& path);
 
-// Every extension that names a format, in words: ".png, .bmp, ... or .cur".
+// Every extension that names a format, in words: ".png, .bmp, ... or .cur";
+// the second form those of one kind: ".bmp, .dib or .rle".
 std::string ExtensionWords();
+std::string ExtensionWords(OutputKind kind);
+
+// The extension bmpf gives a file it names itself in `format` (0: PNG):
+// ".png", ".bmp" for every bitmap, ".ico", ".cur".
+std::string FormatExtension(int32_t format);
 
 // True when the format takes that depth.
 bool FormatTakesDepth(int32_t format, int32_t bitsPerPixel);
@@ -56,7 +62,8 @@ std::string DepthRefusal(int32_t format, int32_t bitsPerPixel);
 
 // The default depth for an image of `colours` colours (a count that may
 // stop past 256): the smallest palette depth the format starts from that
-// holds them, else its largest default (RLE takes 4 or 8).
+// holds them, else its largest default (RLE takes 4 or 8 up to 256
+// colours, then 24).
 int32_t DepthForColours(int32_t format, size_t colours);
 
 }  // namespace bmpf_tool

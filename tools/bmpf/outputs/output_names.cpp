@@ -35,8 +35,9 @@ std::string CheckOutputName(const std::string& path, int32_t format) {
     }
   }
   if (!named || fits) return "";
-  return "the name ends in ." + ext + " but the data written would be " + (written == OutputKind::kIcon ? "an " : "a ") +
-         KindWords(written) + " file; give a name that ends to match";
+  const std::string kind = std::string(written == OutputKind::kIcon ? "an " : "a ") + KindWords(written) + " file";
+  return "the name ends in ." + ext + " but the data written would be " + kind + "; end the name in " +
+         ExtensionWords(written);
 }
 
 }  // namespace bmpf_tool

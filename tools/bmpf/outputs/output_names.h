@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "outputs/output_formats.h"
+
 namespace bmpf_tool {
 
 // "" when the extension of `path` names the kind of file written (`format`,

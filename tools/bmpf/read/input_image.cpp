@@ -10,6 +10,7 @@
 #include "report/page_numbers.h"
 #include "files/spooled_input.h"
 #include "host_load.h"
+#include "pixels/memory_budget.h"
 #include "pixels/pixel_limit.h"
 #include "read/blank_rows.h"
 #include "read/describe.h"
@@ -47,7 +48,8 @@ std::string AdoptModuleBitmap(const Input& input, const MaskedLayout& masked, co
 }
 
 // Loads a page the module reads. The size it describes is checked against
-// the pixel limit, and the rows against the file, before the bitmap is made;
+// the pixel limit, and the rows against the file and the memory budget,
+// before the bitmap is made;
 // the rows the file lacks are then made blank, as the warning says.
 // Of a 16- or 32-bit bitmap, bmpf reads the alpha itself, and the pixels of
 // masks the module refuses.
@@ -65,6 +67,12 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
   if (!maskFault.empty()) return maskFault;
   const RowCheck quick = CheckRows(input.Bytes(), input.Description(), page, false);
   if (quick.NoData()) return "the file has no pixel data";
+  // Missing mask rows cost little; missing colour rows are refused before
+  // the load when their blank bytes would dwarf the rows the file holds.
+  error = CheckBlankRows(Side(described.width), quick.rows, quick.mask ? 0 : quick.missing);
+  // Run-length data is no longer than the file.
+  if (error.empty() && quick.runLength) error = CheckRunLengthData(Side(described.width), quick.rows, input.Bytes().Size());
+  if (!error.empty()) return error;
   // Run-length data is walked beside the load (after it, when no thread
   // can be started): it may be long.
   std::future<RowCheck> walk;
@@ -98,12 +106,13 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
     error = AdoptModuleBitmap(input, masked, bitmap, image);
   }
   if (!error.empty()) return error;
-  const std::string missing = rows.Words();
-  if (missing.empty()) return "";
+  if (rows.missing == 0) return "";
+  // Refused, the rows are not loaded blank: the words say only what is missing.
   if (Strict()) {
     image->Release();
-    return missing + " (--strict)";
+    return rows.Shortfall() + " (--strict)";
   }
+  const std::string missing = rows.Words();
   // In a file of many pages the warning says which one.
   const bool paged = input.Directory().entries.size() > 1;
   ReportWarning(input.MessageName(), paged ? "page " + std::to_string(page) + ": " + missing : missing);

@@ -5,8 +5,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <functional>
 #include <vector>
 
+#include "pixels/memory_budget.h"
 #include "pixels/pixel_limit.h"
 
 namespace bmpf_tool {
@@ -62,11 +64,49 @@ int ReadToEnd(spng_ctx* ctx) {
   return rc == SPNG_EOI || rc == SPNG_IO_EOF || rc == SPNG_EIO || rc == SPNG_EOF ? 0 : rc;
 }
 
-// Reads the header and checks its size against the pixel limit.
-std::string ReadHeader(spng_ctx* ctx, spng_ihdr* ihdr) {
+// Reads `n` bytes at `offset` of a PNG stream; false where it ends first.
+using StreamReader = std::function<bool(uint64_t offset, uint8_t* out, size_t n)>;
+
+uint32_t Be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The fewest bytes of filtered rows an image of this header can inflate
+// to: each row's filter byte and packed samples, or of an interlaced
+// image at least its packed samples.
+uint64_t LeastRowBytes(const spng_ihdr& ihdr) {
+  const uint64_t channels = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR         ? 3
+                            : ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
+                            : ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
+                                                                                  : 1;
+  const uint64_t rowBits = uint64_t{ihdr.width} * ihdr.bit_depth * channels;
+  if (ihdr.interlace_method != 0) return rowBits * ihdr.height / 8;
+  return (1 + (rowBits + 7) / 8) * ihdr.height;
+}
+
+// Walks the chunks after the signature by their lengths alone, adding up
+// the image data, until it can hold the image the header asks for; "" when
+// it can, else why not. Nothing is given an image buffer before this.
+std::string CheckImageData(const StreamReader& read, const spng_ihdr& ihdr) {
+  const uint64_t needed = LeastRowBytes(ihdr);
+  uint64_t compressed = 0;
+  uint8_t head[8];
+  for (uint64_t at = 8; read(at, head, sizeof head); at += 12 + uint64_t{Be32(head)}) {
+    if (memcmp(head + 4, "IDAT", 4) == 0) compressed += Be32(head);
+    if (MostInflatedBytes(compressed) >= needed) return "";
+    if (memcmp(head + 4, "IEND", 4) == 0) break;
+  }
+  const std::string why = CheckCompressedData(compressed, needed);
+  return why.empty() ? "" : "not a readable PNG: " + why;
+}
+
+// Reads the header and checks its size against the pixel limit, and its
+// image data against the size.
+std::string ReadHeader(spng_ctx* ctx, const StreamReader& read, spng_ihdr* ihdr) {
   const int rc = spng_get_ihdr(ctx, ihdr);
   if (rc != 0) return PngWords(rc);
-  return CheckPixels(ihdr->width, ihdr->height);
+  const std::string overLimit = CheckPixels(ihdr->width, ihdr->height);
+  return overLimit.empty() ? CheckImageData(read, *ihdr) : overLimit;
 }
 
 // Sets the resolution in dots per inch, rounded, when the PNG gives it in
@@ -78,11 +118,11 @@ void ReadDpi(spng_ctx* ctx, int32_t* xDpi, int32_t* yDpi) {
   *yDpi = static_cast<int32_t>((static_cast<uint64_t>(phys.ppu_y) * 254 + 5000) / 10000);
 }
 
-// Decodes what the context was given as 8-bit RGBA.
-std::string Decode(spng_ctx* ctx, RgbaImage* image) {
+// Decodes what the context was given (the stream `read` reads) as 8-bit RGBA.
+std::string Decode(spng_ctx* ctx, const StreamReader& read, RgbaImage* image) {
   LimitContext(ctx);
   spng_ihdr ihdr = {};
-  const std::string refused = ReadHeader(ctx, &ihdr);
+  const std::string refused = ReadHeader(ctx, read, &ihdr);
   if (!refused.empty()) return refused;
   size_t bytes = 0;
   int rc = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &bytes);
@@ -134,12 +174,12 @@ std::string DecodeBitmap(spng_ctx* ctx, const spng_ihdr& ihdr, SourceImage* imag
 }
 
 // Decodes a PNG file's context in the form conversions read best.
-std::string DecodeSource(spng_ctx* ctx, SourceImage* image) {
+std::string DecodeSource(spng_ctx* ctx, const StreamReader& read, SourceImage* image) {
   LimitContext(ctx);
   spng_ihdr ihdr = {};
-  const std::string refused = ReadHeader(ctx, &ihdr);
+  const std::string refused = ReadHeader(ctx, read, &ihdr);
   if (!refused.empty()) return refused;
-  return DecodesToBitmap(ctx, ihdr) ? DecodeBitmap(ctx, ihdr, image) : Decode(ctx, &image->Rgba());
+  return DecodesToBitmap(ctx, ihdr) ? DecodeBitmap(ctx, ihdr, image) : Decode(ctx, read, &image->Rgba());
 }
 
 }  // namespace
@@ -157,18 +197,64 @@ std::string ReadPng(int descriptor, SourceImage* image) {
   spng_ctx* ctx = spng_ctx_new(0);
   std::string error = "out of memory";
   if (ctx) {
-    error = spng_set_png_file(ctx, in) == 0 ? DecodeSource(ctx, image) : PngWords(SPNG_EIO);
+    // Read beside libspng's stream, leaving its position alone.
+    const StreamReader read = [in](uint64_t offset, uint8_t* out, size_t n) {
+      return pread(fileno(in), out, n, static_cast<off_t>(offset)) == static_cast<ssize_t>(n);
+    };
+    error = spng_set_png_file(ctx, in) == 0 ? DecodeSource(ctx, read, image) : PngWords(SPNG_EIO);
     spng_ctx_free(ctx);
   }
   fclose(in);
   return error;
 }
 
+std::string ReadPngPalette(const std::string& path, std::vector<uint8_t>* entries) {
+  entries->clear();
+  FILE* in = fopen(path.c_str(), "rb");
+  if (!in) return "cannot open the file";
+  spng_ctx* ctx = spng_ctx_new(0);
+  std::string error = "out of memory";
+  if (ctx) {
+    LimitContext(ctx);
+    spng_plte plte = {};
+    spng_ihdr ihdr = {};
+    int rc = spng_set_png_file(ctx, in);
+    if (rc == 0) rc = spng_get_ihdr(ctx, &ihdr);
+    if (rc == 0 && ihdr.color_type == SPNG_COLOR_TYPE_INDEXED) rc = spng_get_plte(ctx, &plte);
+    for (uint32_t i = 0; rc == 0 && i < plte.n_entries; ++i)
+      entries->insert(entries->end(), {plte.entries[i].blue, plte.entries[i].green, plte.entries[i].red, 0});
+    error = rc == 0 ? "" : PngWords(rc);
+    spng_ctx_free(ctx);
+  }
+  fclose(in);
+  return error;
+}
+
+void ReadPngResolution(const std::string& path, int32_t* xDpi, int32_t* yDpi) {
+  *xDpi = *yDpi = 0;
+  FILE* in = fopen(path.c_str(), "rb");
+  if (!in) return;
+  spng_ctx* ctx = spng_ctx_new(0);
+  if (ctx && spng_set_png_file(ctx, in) == 0) {
+    LimitContext(ctx);
+    // The chunks before the image data, where pHYs is, are read for the header.
+    spng_ihdr ihdr = {};
+    if (spng_get_ihdr(ctx, &ihdr) == 0) ReadDpi(ctx, xDpi, yDpi);
+  }
+  spng_ctx_free(ctx);
+  fclose(in);
+}
+
 std::string DecodePngRgba(const uint8_t* bytes, size_t size, RgbaImage* image) {
   spng_ctx* ctx = spng_ctx_new(0);
   if (!ctx) return "out of memory";
   const int rc = spng_set_png_buffer(ctx, bytes, size);
-  const std::string error = rc == 0 ? Decode(ctx, image) : PngWords(rc);
+  const StreamReader read = [bytes, size](uint64_t offset, uint8_t* out, size_t n) {
+    if (offset > size || n > size - offset) return false;
+    memcpy(out, bytes + offset, n);
+    return true;
+  };
+  const std::string error = rc == 0 ? Decode(ctx, read, image) : PngWords(rc);
   spng_ctx_free(ctx);
   return error;
 }

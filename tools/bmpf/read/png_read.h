@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "pixels/rgba_image.h"
 #include "read/byte_source.h"
@@ -20,6 +21,14 @@ namespace bmpf_tool {
 // become alpha), from `descriptor` (its own, closed here), read from the
 // start. Returns "" on success, else what is wrong.
 std::string ReadPng(int descriptor, SourceImage* image);
+
+// The palette (PLTE) of the PNG at `path` as entries of blue, green, red, 0;
+// none for a PNG without one. "" or why the file cannot be read.
+std::string ReadPngPalette(const std::string& path, std::vector<uint8_t>* entries);
+
+// The resolution a PNG file gives (its pHYs chunk in pixels per metre), in
+// dots per inch, rounded; both 0 when it gives none or cannot be read.
+void ReadPngResolution(const std::string& path, int32_t* xDpi, int32_t* yDpi);
 
 // Reads the PNG-stored icon page that `entry` describes, as 8-bit RGBA; its
 // byte count is checked against the file before it is read.

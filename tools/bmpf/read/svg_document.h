@@ -12,6 +12,9 @@
 
 namespace bmpf_tool {
 
+// The largest SVG document bmpf reads, in bytes.
+constexpr uint64_t kMaxSvgBytes = uint64_t{64} << 20;
+
 // True when the bytes open as an SVG document does: after a byte-order
 // mark, an XML declaration, comments and a document type, the <svg element.
 bool LooksLikeSvg(const uint8_t* bytes, size_t size);

@@ -8,11 +8,9 @@
 
 #include "pixels/rgba_image.h"
 #include "read/input_image.h"
+#include "read/svg_document.h"
 
 namespace bmpf_tool {
-
-// The largest SVG document bmpf reads, in bytes.
-constexpr uint64_t kMaxSvgBytes = uint64_t{64} << 20;
 
 // The size the document gives itself, in whole pixels (rounded up); "" or
 // why it cannot be read or gives no size.

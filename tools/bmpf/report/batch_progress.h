@@ -1,6 +1,7 @@
-// How far a batch of conversions is, for the words of an interrupt. The
-// counts are atomics: the thread that reports an interrupt reads them
-// without taking a lock the batch might hold.
+// How far a batch of conversions is: the words of an interrupt, and the
+// progress line on a terminal. The counts are atomics: the thread that
+// reports an interrupt reads them without taking a lock the batch might
+// hold.
 #pragma once
 
 #include <stddef.h>
@@ -15,14 +16,24 @@ struct BatchCounts {
   const char* folder = "";
 };
 
-// A batch of `total` inputs converted into `folder` starts.
-void StartBatchProgress(size_t total, const std::string& folder);
+// A batch of `total` inputs converted into `folder` starts. `expected`
+// is how many outputs it will handle in all when that is known before it
+// starts (0: not known); the progress line, one running count over the
+// whole batch, is drawn at once on a terminal, unless quiet.
+void StartBatchProgress(size_t total, const std::string& folder, size_t expected = 0);
 
 // `more` inputs join the batch (one that reads its inputs in chunks).
 void GrowBatchProgress(size_t more);
 
-// One input of the batch is done: converted, or failed.
+// One output of the batch is done: converted, or failed; or kept (skipped).
 void CountBatchFile(bool failed);
+void CountBatchSkipped();
+
+// Prints "bmpf: words" on a line of its own above the progress line.
+void PrintAboveProgress(const std::string& words);
+
+// Clears the progress line, at the end of the batch.
+void EndBatchProgress();
 
 // The batch's counts as they are now.
 BatchCounts BatchProgress();

@@ -1,9 +1,14 @@
 #include "report/batch_report.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <inttypes.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "files/file_ops.h"
+#include "files/new_output.h"
 
 #include "report/json_text.h"
 
@@ -14,8 +19,31 @@ BatchReport::~BatchReport() {
 }
 
 std::string BatchReport::Open(const std::string& path) {
-  file_ = path == "-" ? stdout : fopen(path.c_str(), "w");
-  return file_ ? "" : std::string("cannot write the report: ") + strerror(errno);
+  if (path == "-") {
+    file_ = stdout;
+    return "";
+  }
+  const std::string unwritable = CheckWritable(path);
+  if (!unwritable.empty()) return unwritable;
+  path_ = path;
+  return "";
+}
+
+std::string BatchReport::Start() {
+  if (path_.empty()) return "";
+  // The link rule of outputs holds for the report too; a link swapped in
+  // after that check is not followed.
+  std::string refusal;
+  const std::string target = FollowLinks(path_, &refusal);
+  if (!refusal.empty()) return "cannot write the report: " + refusal;
+  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  file_ = fd < 0 ? nullptr : fdopen(fd, "w");
+  if (!file_) {
+    if (fd >= 0) close(fd);
+    return std::string("cannot write the report: ") + strerror(errno);
+  }
+  path_.clear();
+  return "";
 }
 
 void BatchReport::Write(const ReportLine& line) {

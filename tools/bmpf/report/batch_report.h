@@ -25,10 +25,15 @@ class BatchReport {
   BatchReport(const BatchReport&) = delete;
   BatchReport& operator=(const BatchReport&) = delete;
   ~BatchReport();
-  // Opens the report ("-": standard output), truncating a file; "" or why
-  // it cannot be written.
+  // Takes the report's file ("-": standard output), checked to be one the
+  // user may write; an existing file is left as it is until Start. "" or
+  // why it cannot be written.
   std::string Open(const std::string& path);
-  bool Asked() const { return file_ != nullptr; }
+  // Replaces the file with the report's own, once the batch starts its
+  // first file (a batch refused before any work leaves it as it was). ""
+  // or why it cannot be written.
+  std::string Start();
+  bool Asked() const { return file_ != nullptr || !path_.empty(); }
   bool ToStandardOutput() const { return file_ == stdout; }
   // Writes one line and flushes it (from any thread); nothing when no
   // report was asked for.
@@ -37,6 +42,7 @@ class BatchReport {
   std::string Error() const;
 
  private:
+  std::string path_;  // a file not yet started
   FILE* file_ = nullptr;
   std::mutex mutex_;
   bool failed_ = false;

@@ -6,6 +6,8 @@
 #include <exception>
 #include <new>
 
+#include "report/batch_progress.h"
+
 namespace bmpf_tool {
 namespace {
 
@@ -27,13 +29,37 @@ bool Strict() { return g_strict; }
 void SetQuiet(bool quiet) { g_quiet = quiet; }
 bool Quiet() { return g_quiet; }
 
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    // C1 controls are U+0080 to U+009F, 0xC2 0x80 to 0xC2 0x9F in UTF-8.
+    const bool c1 = c == 0xc2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80;
+    if (c >= 0x20 && c != 0x7f && !c1) {
+      shown += text[i];
+      continue;
+    }
+    const size_t count = c1 ? 2 : 1;
+    for (size_t k = 0; k < count; ++k) {
+      char hex[5];
+      snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(text[i + k]));
+      shown += hex;
+    }
+    i += count - 1;
+  }
+  return shown;
+}
+
+// Each line goes above a batch's progress line, when one is drawn.
+void PrintError(const std::string& message) { PrintAboveProgress(Printable(message)); }
+
 int ReportError(const std::string& file, const std::string& words) {
-  fprintf(stderr, "bmpf: %s\n", About(file, words).c_str());
+  PrintError(About(file, words));
   return kExitFailed;
 }
 
 void ReportWarning(const std::string& file, const std::string& words) {
-  if (!Quiet()) fprintf(stderr, "bmpf: %s: warning: %s\n", file.c_str(), words.c_str());
+  if (!Quiet()) PrintError(file + ": warning: " + words);
 }
 
 std::string WarnOfLoss(const std::string& file, const std::string& words) {
@@ -43,7 +69,7 @@ std::string WarnOfLoss(const std::string& file, const std::string& words) {
   return "";
 }
 
-void ReportSkipped(const std::string& file) { fprintf(stderr, "bmpf: %s: exists; skipped (-n)\n", file.c_str()); }
+void ReportSkipped(const std::string& file) { PrintError(file + ": exists; skipped (-n)"); }
 
 std::string Guarded(const std::function<std::string()>& step) {
   try {

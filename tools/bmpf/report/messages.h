@@ -33,6 +33,14 @@ bool ForceGiven();
 void SetNoClobber(bool noClobber);
 bool NoClobber();
 
+// The text with the terminal's control characters (C0, DEL and C1) shown
+// as \xHH, so that a file's name cannot move the cursor or recolour the
+// terminal when it is printed.
+std::string Printable(const std::string& text);
+
+// Prints "bmpf: MESSAGE" on standard error, printable.
+void PrintError(const std::string& message);
+
 // Prints an error about `file` and returns the exit status for it (1).
 int ReportError(const std::string& file, const std::string& words);
 

@@ -32,11 +32,13 @@ int32_t StreamDefaultDepth(int32_t format, BandRows& rows, std::string* error);
 
 // True when a bitmap output at `bits` can be written from rows alone: the
 // image's own depth, a larger palette depth, or 16, 24 or 32 bits. A
-// reduction to a smaller palette needs every pixel first.
-bool StreamsAt(const BitmapRecord& image, int32_t bits);
+// reduction to a smaller palette needs every pixel first, and so does any
+// palette depth with a fixed palette (`fixedPalette`).
+bool StreamsAt(const BitmapRecord& image, int32_t bits, bool fixedPalette = false);
 
 // Saves the image through the module in `format` at `bits` (StreamsAt took
-// it): the save's row callback takes each row from the bands. "" or what
+// it), RLE at 4 and 8 bits through the tool's packets (save/rle_bitmap.h):
+// the save's row callback takes each row from the bands. "" or what
 // went wrong.
 std::string StreamBitmap(const std::string& path, BandRows& rows, int32_t format, int32_t bits);
 

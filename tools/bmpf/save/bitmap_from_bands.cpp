@@ -1,10 +1,12 @@
-// An image read by bands saved through the module: the stand-in's save
-// callbacks take each row the module asks for from the bands.
+// An image read by bands saved through the module, or at RLE by the tool's
+// own packets: the stand-in's save callbacks take each row asked for from
+// the bands.
 #include "host_save.h"
 #include "read/describe.h"
 #include "save/colour_count.h"
 #include "save/bitmap_save.h"
 #include "save/band_saves.h"
+#include "save/rle_bitmap.h"
 
 namespace bmpf_tool {
 namespace {
@@ -36,11 +38,12 @@ int32_t StreamDefaultDepth(int32_t format, BandRows& rows, std::string* error) {
   return DepthForColours(format, colours.Count());
 }
 
-bool StreamsAt(const BitmapRecord& image, int32_t bits) {
+bool StreamsAt(const BitmapRecord& image, int32_t bits, bool fixedPalette) {
   // A palette image without its palette goes through RGBA, where its
   // pixels are black.
   const int32_t own = image.bitsPerPixel;
   if (own <= 8 && !HasPalette(image)) return false;
+  if (fixedPalette && bits <= 8) return false;
   return bits == own || bits > 8 || (own <= 8 && bits > own);
 }
 
@@ -53,6 +56,11 @@ std::string StreamBitmap(const std::string& path, BandRows& rows, int32_t format
                                                    static_cast<uint32_t>(source->height), format, bits);
   if (!tooLarge.empty()) return tooLarge;
   if (HostSetRowSource(source, RowFromBands, &rows) != 1) return ResultText(BMPF_ERR_NO_MEMORY);
+  if (format == FMT_BMP_RLE && (bits == 4 || bits == 8)) {
+    // Bands stream only where no reduction is needed (StreamsAt).
+    const std::string error = WriteRleBitmap(path, source, bits, nullptr);
+    return error.empty() || rows.Error().empty() ? error : rows.Error();
+  }
   const int32_t result = HostSaveFile(path.c_str(), source, format, bits, 0, -1);
   if (result == BMPF_OK) return "";
   if (!rows.Error().empty()) return rows.Error();

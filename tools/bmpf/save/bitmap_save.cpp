@@ -10,6 +10,7 @@
 #include "read/info_header.h"
 #include "save/alpha_bitmap.h"
 #include "save/colour_count.h"
+#include "save/rle_bitmap.h"
 
 namespace bmpf_tool {
 namespace {
@@ -20,9 +21,11 @@ constexpr uint64_t kMostModuleFileBytes = 0x7FFFFFFF;
 // More than any bitmap's headers and palette take (14 + 64 + 256 x 4).
 constexpr uint64_t kMostHeaderBytes = 14 + 64 + 1024;
 
-// Saves a bitmap the stand-in holds through the module.
+// Saves a bitmap the stand-in holds through the module, or at RLE through
+// the tool's own packets; a reduction to a palette on the way is mapped as
+// `how` says.
 std::string SaveBitmap(const std::string& path, BitmapRecord* source, int32_t format, int32_t bits,
-                       uint32_t pageOptions, int32_t page) {
+                       uint32_t pageOptions, int32_t page, const HostReduction& how) {
   const std::string tooLarge = CheckBitmapFileSize(static_cast<uint32_t>(source->width),
                                                    static_cast<uint32_t>(source->height), format, bits);
   if (!tooLarge.empty()) return tooLarge;
@@ -33,7 +36,9 @@ std::string SaveBitmap(const std::string& path, BitmapRecord* source, int32_t fo
   // Windows bitmap; it takes no RLE save at 16 or 32, so those are saved as
   // the same uncompressed bitmap.
   if (format == FMT_BMP_RLE && (bits == 16 || bits == 32)) format = FMT_BMP;
-  const int32_t result = HostSaveFile(path.c_str(), source, format, bits, pageOptions, page);
+  // RLE at 4 and 8 bits is packed by the tool, at the fewest bytes.
+  if (format == FMT_BMP_RLE && (bits == 4 || bits == 8)) return WriteRleBitmap(path, source, bits, &how);
+  const int32_t result = HostSaveFileReduced(path.c_str(), source, format, bits, pageOptions, page, &how);
   if (result == BMPF_OK) return "";
   return ResultText(result) + " (code " + std::to_string(result) + ")";
 }
@@ -49,16 +54,18 @@ bool SavesAsLoaded(const BitmapRecord& bitmap, int32_t bits) {
   return bitmap.bitsPerPixel > 8 || HostPaletteEntries(bitmap.paletteHandle, &count) != nullptr;
 }
 
+uint32_t LargerSide(uint32_t width, uint32_t height) { return width > height ? width : height; }
+
 // True when the output is a Windows bitmap of 32 bits: the depth that keeps
 // alpha (an RLE output writes it uncompressed).
 bool KeepsAlpha(int32_t format, int32_t bits) { return (format == FMT_BMP || format == FMT_BMP_RLE) && bits == 32; }
 
 // Reduces RGBA to a palette in place (no copy) and saves the palette bitmap.
 std::string SaveReduced(const std::string& path, RgbaImage& image, int32_t format, int32_t bits, uint32_t pageOptions,
-                        int32_t page) {
+                        int32_t page, const HostReduction& how) {
   const uint32_t w = image.width, h = image.height, colors = 1u << bits;
   std::vector<uint8_t> indices(size_t{w} * h), entries(4 * colors);
-  if (HostReduceToPalette(image.pixels.data(), w, h, colors, indices.data(), entries.data()) != 1) {
+  if (HostReduceToPalette(image.pixels.data(), w, h, colors, &how, indices.data(), entries.data()) != 1) {
     return "cannot reduce the colours to a palette";
   }
   BitmapRecord palette;
@@ -81,7 +88,7 @@ std::string SaveReduced(const std::string& path, RgbaImage& image, int32_t forma
     }
   }
   std::vector<uint8_t>().swap(indices);
-  const std::string error = SaveBitmap(path, &palette, format, bits, pageOptions, page);
+  const std::string error = SaveBitmap(path, &palette, format, bits, pageOptions, page, how);
   KernelBitmapFree(&palette);
   return error;
 }
@@ -113,7 +120,7 @@ std::string CheckBitmapFileSize(uint32_t width, uint32_t height, int32_t format,
 }
 
 std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t format, int32_t bits,
-                     uint32_t pageOptions, int32_t page) {
+                     uint32_t pageOptions, int32_t page, const Reduction& reduction) {
   BitmapRecord source;
   if (HostBitmapFromRgba(&source, image.pixels.data(), static_cast<int32_t>(image.width),
                          static_cast<int32_t>(image.height)) != 1) {
@@ -121,18 +128,20 @@ std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t fo
   }
   source.xResolution = image.xDpi;
   source.yResolution = image.yDpi;
-  const std::string error = SaveBitmap(path, &source, format, bits, pageOptions, page);
+  const std::string error = SaveBitmap(path, &source, format, bits, pageOptions, page,
+                                       ToHostReduction(reduction, format, LargerSide(image.width, image.height)));
   KernelBitmapFree(&source);
   return error;
 }
 
 std::string SaveImage(const std::string& path, SourceImage& image, int32_t format, int32_t bits, uint32_t pageOptions,
-                      int32_t page) {
+                      int32_t page, const Reduction& reduction) {
   const bool keepsAlpha = KeepsAlpha(format, bits);
+  const HostReduction how = ToHostReduction(reduction, format, LargerSide(image.Width(), image.Height()));
   // A bitmap whose mask hides pixels goes through RGBA at 32 bits, where
   // the mask becomes alpha.
   if (!(keepsAlpha && image.HasTransparency()) && image.HasBitmap() && SavesAsLoaded(image.Bitmap(), bits)) {
-    return SaveBitmap(path, image.MutableBitmap(), format, bits, pageOptions, page);
+    return SaveBitmap(path, image.MutableBitmap(), format, bits, pageOptions, page, how);
   }
   const std::string error = image.ToRgba();
   if (!error.empty()) return error;
@@ -141,9 +150,9 @@ std::string SaveImage(const std::string& path, SourceImage& image, int32_t forma
   if (keepsAlpha && image.HasTransparency()) return WriteAlphaBitmap(path, image.Rgba());
   // An icon or cursor takes its mask from the RGBA's alpha.
   if (bits <= 8 && format != FMT_ICO && format != FMT_CUR) {
-    return SaveReduced(path, image.Rgba(), format, bits, pageOptions, page);
+    return SaveReduced(path, image.Rgba(), format, bits, pageOptions, page, how);
   }
-  return SaveRgba(path, image.Rgba(), format, bits, pageOptions, page);
+  return SaveRgba(path, image.Rgba(), format, bits, pageOptions, page, reduction);
 }
 
 }  // namespace bmpf_tool
