@@ -2,8 +2,11 @@
 
 #include <stdio.h>
 
+#include <utility>
+
 #include "batch/batch.h"
 #include "files/new_output.h"
+#include "icons/icon_file.h"
 #include "icons/icon_output.h"
 #include "icons/icon_presets.h"
 #include "report/messages.h"
@@ -67,22 +70,26 @@ std::string WritePaddedPng(const std::string& path, uint32_t side, uint32_t logo
   return error.empty() ? "" : About(path, error);
 }
 
-// Writes favicon.ico: the web preset's pages, in its order.
+// Writes favicon.ico: the web preset's pages, in its order, encoded one by
+// one and laid out in one pass.
 std::string WriteFavicon(const std::string& path, const LogoMaker& make) {
   const IconPreset& web = *FindPreset("web");
   std::string failed;
   const std::string error = WriteNewFile(path, [&](const std::string& work) -> std::string {
-    for (size_t i = 0; i < web.sizes.size(); ++i) {
-      RgbaImage page;
-      failed = make(web.sizes[i], path, &page);
+    std::vector<NewIconPage> pages;
+    for (const uint32_t side : web.sizes) {
+      RgbaImage image;
+      failed = make(side, path, &image);
       if (!failed.empty()) return failed;
       IconPageOptions options;
       options.png = PngStorage::kNever;
+      NewIconPage page;
       WrittenPage written;
-      const std::string put = WriteIconPage(work, FMT_ICO, page, options, i == 0 ? 0 : PAGEOPT_INSERT, -1, &written);
-      if (!put.empty()) return put;
+      const std::string encoded = EncodeNewIconPage(work, FMT_ICO, image, options, &page, &written);
+      if (!encoded.empty()) return encoded;
+      pages.push_back(std::move(page));
     }
-    return "";
+    return WriteIconFile(work, kIconTypeIcon, pages);
   });
   if (error.empty()) return "";
   return failed.empty() ? About(path, error) : failed;

@@ -14,7 +14,7 @@ constexpr uint32_t kSharpenUpTo = 48;
 constexpr double kDefaultSharpen = 0.4;
 
 // The image plus `amount` times its difference from a Gaussian blur of it
-// (sigma kSharpenSigma pixels), worked on premultiplied alpha so that
+// (sigma 0.8 pixels), worked on premultiplied alpha so that
 // transparent pixels lend no colour, alpha sharpened alike; every colour is
 // then kept within its alpha. An amount of 0 leaves the image as it is.
 void SharpenRgba(RgbaImage* image, double amount);
