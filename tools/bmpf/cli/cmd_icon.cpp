@@ -757,7 +757,8 @@ std::function<int()> DefineIcon(CLI::App* app) {
            v->sharpen.text = text;
            v->sharpen.given = true;
          },
-         "sharpen every downscaled page by AMOUNT (0 to 10; alone 0.4; default: 0.4 at 48 px and below)")
+         "sharpen every downscaled page, by AMOUNT as --sharpen=AMOUNT (0 to 10; alone 0.4; default: 0.4 "
+         "at 48 px and below)")
       ->type_name("[=AMOUNT]")
       ->expected(0, 1)
       ->group(kOptionsGroup);
