@@ -22,6 +22,7 @@
 #include "read/input_image.h"
 #include "read/page_name.h"
 #include "read/source_image.h"
+#include "read/svg_input.h"
 #include "icons/icon_output.h"
 #include "outputs/output_formats.h"
 #include "outputs/output_names.h"
@@ -44,8 +45,8 @@ const CommandText kConvertText = {
     "IN... -o DIR [OPTIONS]\n"
     "IN.ani|IN.cur X11CURSOR --format x11\n"
     "X11CURSOR OUT.ani|OUT.cur",
-    "Loads one page of a PNG, bitmap, icon or cursor file (of an animated\n"
-    "cursor, page N of frame --frame N, default 1) and writes it as a\n"
+    "Loads one page of a PNG, SVG, bitmap, icon or cursor file (of an\n"
+    "animated cursor, page N of frame --frame N, default 1) and writes it as a\n"
     "PNG (indexed for a palette bitmap or a 24-bit one of at most 256 colours,\n"
     "else RGB, or RGBA where some pixel is not opaque), or with --format (or an\n"
     "OUT ending in .bmp, .dib, .rle, .ico or .cur) through the module as one of:\n"
@@ -96,6 +97,11 @@ const CommandText kConvertText = {
     "does, as NAME.png (or the --format's extension). IN may be - for\n"
     "standard input, OUT - for standard output.\n"
     "\n"
+    "An SVG is drawn at the size it gives itself, or at --size. It is drawn\n"
+    "by librsvg in a process of its own, stopped after 20 seconds\n"
+    "(BMPF_SVG_TIME_LIMIT sets other seconds) and kept to 1 GiB; it loads no\n"
+    "other file or URL it names.\n"
+    "\n"
     "With --insert or --replace OUT is an icon or cursor edited in place (see\n"
     "SAFE OUTPUTS AND EDITS in bmpf(1)): the image is added as page N (N up\n"
     "to the page count + 1), or replaces page N (no --page: added last, or\n"
@@ -121,6 +127,7 @@ const CommandText kConvertText = {
     "bmpf(1).",
     "bmpf convert app.ico app-48.png --page 3\n"
     "bmpf convert logo.png logo.bmp --depth 8\n"
+    "bmpf convert logo.svg logo.png --size 512\n"
     "bmpf convert logo.png app.ico --insert --page 1\n"
     "bmpf convert photo.bmp --in-place --format rle\n"
     "bmpf convert photos/*.bmp -o png/ -j4\n"
@@ -143,10 +150,29 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 // What the command line gave convert, before it is checked.
 struct ConvertValues {
   OptionValue page, frame, inPage, format, depth, jobs, pngLevel, hotSpot, alphaThreshold, output;
-  OptionValue filesFrom, shard, base, report, dither, palette;
+  OptionValue filesFrom, shard, base, report, dither, palette, size;
   bool insert = false, replace = false, inPlace = false, null = false, keepPaths = false, skipExisting = false;
   Args files;
 };
+
+// Reads --size's value, N or WxH (each 1 to 65535); "" on success.
+std::string ParseSizeOption(const OptionValue& option, ConvertArgs* out) {
+  const std::string& word = option.text;
+  const size_t x = word.find_first_of("xX");
+  int32_t w = 0, h = 0;
+  const bool read = x == std::string::npos ? ParseNumber(word, &w)
+                                           : ParseNumber(word.substr(0, x), &w) && ParseNumber(word.substr(x + 1), &h);
+  if (!read || w < 1 || w > 65535 || (x != std::string::npos && (h < 1 || h > 65535))) {
+    return "--size needs N or WxH (1 to 65535), such as 512 or 640x480";
+  }
+  if (x == std::string::npos) {
+    out->sizeSide = static_cast<uint32_t>(w);
+  } else {
+    out->sizeWidth = static_cast<uint32_t>(w);
+    out->sizeHeight = static_cast<uint32_t>(h);
+  }
+  return "";
+}
 
 // Reads a number option's value into *value; "" on success.
 std::string ParseNumberOption(const char* name, const OptionValue& option, int32_t* value, bool* given) {
@@ -232,6 +258,10 @@ std::string ReadConvertOptions(const ConvertValues& v, ConvertArgs* out) {
   if (error.empty() && v.palette.given) error = ParsePalette(v.palette.text, &out->reduction.palette);
   if (!error.empty()) return error;
   out->reductionGiven = v.dither.given || v.palette.given;
+  if (v.size.given) {
+    error = ParseSizeOption(v.size, out);
+    if (!error.empty()) return error;
+  }
   if (v.insert && v.replace) return "give --insert or --replace, not both";
   out->pageOptions = v.insert ? PAGEOPT_INSERT : v.replace ? PAGEOPT_REPLACE : 0;
   return "";
@@ -414,6 +444,23 @@ std::string ChooseLargest(const Input& input, int32_t* page, std::string* note) 
   return "";
 }
 
+// Loads the page to convert: an SVG drawn at the size --size asks for,
+// any other input as LoadInputSource does; "" or the error.
+std::string LoadConverted(const ConvertArgs& a, const Input& input, int32_t page, SourceImage* image) {
+  const bool sized = a.sizeSide || a.sizeWidth;
+  if (sized && !input.IsSvg()) return "--size is for SVG inputs, drawn at that size";
+  if (!input.IsSvg() || !sized) return LoadInputSource(input, page, image);
+  std::string error = CheckPage(page, 1, false);
+  uint32_t width = a.sizeWidth, height = a.sizeHeight;
+  if (error.empty() && a.sizeSide) {
+    uint32_t ownWidth = 0, ownHeight = 0;
+    // A document without a size of its own is drawn square.
+    if (!MeasureInputSvg(input, &ownWidth, &ownHeight).empty()) ownWidth = ownHeight = 0;
+    FitSvgSize(ownWidth, ownHeight, a.sizeSide, &width, &height);
+  }
+  return error.empty() ? LoadInputSvg(input, width, height, &image->Rgba()) : error;
+}
+
 }  // namespace
 
 std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
@@ -466,7 +513,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
     if (!tooLarge.empty()) return About(outName, tooLarge);
   }
   SourceImage image;
-  if (error.empty()) error = LoadInputSource(input, inPage, &image);
+  if (error.empty()) error = LoadConverted(a, input, inPage, &image);
   if (!error.empty()) return About(InputName(in), error);
   IconPageOptions icon = a.icon;
   // A cursor page's own hot spot, else the one an extracted page's name carries.
@@ -575,6 +622,8 @@ std::function<int()> DefineConvert(CLI::App* app) {
            "how a reduction to a palette maps the colours it lacks (default: see above)");
   AddValue(app, "--palette", "windows16|web|FILE", &v->palette,
            "reduce onto a fixed palette, or onto the palette of FILE");
+  AddValue(app, "--size", "N|WxH", &v->size,
+           "draw an SVG input with N pixels on its longer side, or fitted into W x H (centred)");
   AddOperands(app, &v->files);
   return [v] { return RunConvert(*v); };
 }

@@ -31,12 +31,15 @@ std::function<int()> DefineDeletePage(CLI::App* app);
 std::function<int()> DefineCompact(CLI::App* app);
 std::function<int()> DefineAnimate(CLI::App* app);
 std::function<int()> DefineTheme(CLI::App* app);
+std::function<int()> DefineCheck(CLI::App* app);
 
 // bmpf info on `paths`, as text or JSON, once the command line is read.
 int RunInfo(bool json, const Args& paths);
+// bmpf check on `paths` with no platform and no budget, as text or JSON.
+int RunCheck(bool json, const Args& paths);
 
 extern const CommandText kInfoText, kConvertText, kExtractText, kSheetText, kIconText, kDeletePageText,
-    kCompactText, kAnimateText, kThemeText;
+    kCompactText, kAnimateText, kThemeText, kCheckText;
 
 // bmpf compact of an animated cursor: the file written anew in place, its
 // frames byte for byte; the exit status.

@@ -53,6 +53,9 @@ struct ConvertArgs {
   std::string report;  // --report FILE|-
   Reduction reduction;  // --dither, --palette: reductions to a palette
   bool reductionGiven = false;
+  // --size N or WxH: the size an SVG input is drawn at (N: its longer side);
+  // all 0: its own size.
+  uint32_t sizeSide = 0, sizeWidth = 0, sizeHeight = 0;
 };
 
 // Converts one input into one output; "" on success (*skipped set when -n

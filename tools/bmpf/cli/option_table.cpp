@@ -15,6 +15,7 @@ const std::vector<Command>& Commands() {
       {"compact", "drop the bytes no page uses from an icon or cursor file", kCompactText, DefineCompact},
       {"animate", "build or edit an animated cursor (.ani) from frames", kAnimateText, DefineAnimate},
       {"theme", "convert a whole cursor theme between Windows and X11", kThemeText, DefineTheme},
+      {"check", "tell what an icon or cursor file lacks or gets wrong", kCheckText, DefineCheck},
   };
   return commands;
 }

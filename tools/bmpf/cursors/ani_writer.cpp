@@ -10,6 +10,7 @@
 #include "files/temporary_files.h"
 #include "icons/icon_output.h"
 #include "pixels/icon_sizes.h"
+#include "pixels/sharpen.h"
 #include "read/byte_order.h"
 #include "read/describe.h"
 #include "report/messages.h"
@@ -136,6 +137,8 @@ std::string MakeFrame(const Input& input, const AniWriteOptions& o, const std::s
       RgbaImage sized;
       error = FitSquare(image, o.sizes[i], &sized);
       if (!error.empty()) return error;
+      // Sharpened as bmpf icon sharpens its small downscaled pages.
+      SharpenRgba(&sized, DefaultSharpenAmount(o.sizes[i], std::max(image.width, image.height)));
       image = std::move(sized);
     }
     const uint32_t side = std::max(image.width, image.height);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "read/svg_document.h"
+
 namespace bmpf_tool {
 
 InputDescription DescribeInput(const ByteSource& file) {
@@ -16,6 +18,12 @@ InputDescription DescribeInput(const ByteSource& file) {
   if (HasAniSignature(signature.data(), signature.size())) {
     d.kind = InputKind::kAnimatedCursor;
     d.ani = ReadAnimatedCursor(file);
+    return d;
+  }
+  // An SVG document is text; what it holds is librsvg's to read.
+  const std::vector<uint8_t> head = file.Head(0, 4096);
+  if (LooksLikeSvg(head.data(), head.size())) {
+    d.kind = InputKind::kSvg;
     return d;
   }
   d.directory = ReadIconDirectory(file);

@@ -16,7 +16,7 @@
 
 namespace bmpf_tool {
 
-enum class InputKind { kOther, kPng, kBitmap, kIcon, kCursor, kAnimatedCursor };
+enum class InputKind { kOther, kPng, kBitmap, kIcon, kCursor, kAnimatedCursor, kSvg };
 
 struct InputDescription {
   InputKind kind = InputKind::kOther;

@@ -1,4 +1,4 @@
-// One input of a command (PNG, bitmap, icon, cursor; "-" for standard
+// One input of a command (PNG, SVG, bitmap, icon, cursor; "-" for standard
 // input), opened once: its bytes and, for an icon or cursor, its directory,
 // which every page then reads from. Pages load from it in the form they
 // arrived in, or as RGBA.
@@ -43,6 +43,7 @@ class Input {
   // a row: BMPF_OK or the module's code.
   int32_t ModulePage(int32_t page, FileInfoRecord* info) const;
   bool IsPng() const { return png_; }
+  bool IsSvg() const { return description_.kind == InputKind::kSvg; }
   // What the input is and holds, described once when it was opened.
   const InputDescription& Description() const { return description_; }
   // The icon or cursor directory; no entries for any other file.
