@@ -1,8 +1,8 @@
 #include "save/losses.h"
 
 #include "bmpfilter.h"
-#include "save/colour_count.h"
 #include "icons/icon_pages.h"
+#include "save/colour_count.h"
 
 namespace bmpf_tool {
 namespace {
