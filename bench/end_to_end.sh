@@ -83,6 +83,10 @@ row "24-bit BMP -> PNG" "<=0.5" im true -- \
   "$bmpf" convert "$dir/photo24.bmp" "$dir/b.png" -- \
   $im "$dir/photo24.bmp" "$dir/i.png" -- \
   pil "Image.open(sys.argv[1]).save(sys.argv[2])" "$dir/photo24.bmp" "$dir/p.png"
+row "PNG -> 24-bit BMP" "<=0.7" im true -- \
+  "$bmpf" convert "$dir/photo.png" "$dir/b24p.bmp" -- \
+  $im "$dir/photo.png" -type truecolor BMP3:"$dir/i24p.bmp" -- \
+  pil "Image.open(sys.argv[1]).save(sys.argv[2])" "$dir/photo.png" "$dir/p24p.bmp"
 row "PNG -> 8-bit BMP" "<=0.5" im true -- \
   "$bmpf" convert "$dir/photo.png" "$dir/bq.bmp" --depth 8 -- \
   $im "$dir/photo.png" -colors 256 -type palette -compress none BMP3:"$dir/iq.bmp" -- \
@@ -105,7 +109,7 @@ printf '%-22s %-8s %9s %9s %9s %9s %7s %s\n' "batch 48 x 1000x750" "ideal" "$((o
   "$(ratio "$eight" "$((one / 8))")" "near 1 (-j 1: $one us)"
 peak=$( { /usr/bin/time -f %M "$bmpf" convert "$dir"/batch/*.bmp -o "$dir/out8" -j 8 >/dev/null; } 2>&1 | tail -1)
 printf '  batch peak resident: %s KiB on 8 threads\n' "$peak"
-for f in rle8.bmp:b8.bmp:"--format bmp" photo24.bmp:b24.bmp: photo.png:bq.bmp:"--depth 8"; do
+for f in rle8.bmp:b8.bmp:"--format bmp" photo24.bmp:b24.bmp: photo.png:b24p.bmp: photo.png:bq.bmp:"--depth 8"; do
   in=${f%%:*}; rest=${f#*:}; out=${rest%%:*}; opts=${rest#*:}
   # shellcheck disable=SC2086
   kib=$( { /usr/bin/time -f %M "$bmpf" convert "$dir/$in" "$dir/$out" $opts >/dev/null; } 2>&1 | tail -1)

@@ -57,13 +57,13 @@ constexpr int kOsBinary = 0;
 constexpr int kOsCreateMode = 0666;  // narrowed by the umask, as any new file
 #endif
 
-// The kernel's open flags as the host's. Windows files are always readable,
+// The kernel's open flags as the host's, but for truncation (see
+// OpenDescriptor). Windows files are always readable,
 // so a permission of "write" means read and write there; new files get the
 // usual mode on either system.
 int OsOpenFlags(int32_t flags) {
   int os = (flags & KFILE_RDWR) ? O_RDWR : O_RDONLY;
   if (flags & KFILE_CREATE) os |= O_CREAT;
-  if (flags & KFILE_TRUNCATE) os |= O_TRUNC;
   if (flags & KFILE_BINARY) os |= kOsBinary;
   return os;
 }
@@ -463,7 +463,14 @@ int OpenDescriptor(const char* name, int32_t flags) {
     const int lent = g_loans.Duplicate(name);
     if (lent >= 0) return lent;
   }
-  return OsOpen(name, OsOpenFlags(flags), kOsCreateMode);
+  const int fd = OsOpen(name, OsOpenFlags(flags), kOsCreateMode);
+  // Only a file that holds bytes is truncated: ext4 flushes a file truncated
+  // to nothing to the disk when it is closed (its guard for files rewritten
+  // in place), a synchronous write for each new, empty output.
+  if (fd < 0 || !(flags & KFILE_TRUNCATE) || OsSeek(fd, 0, SEEK_END) == 0) return fd;
+  if (OsTruncate(fd, 0) == 0 && OsSeek(fd, 0, SEEK_SET) == 0) return fd;
+  OsClose(fd);
+  return -1;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what the builds need on Debian 12 (run as root). "demo": what
-# scripts/demo.sh needs (compilers, cmake, libspng, stb, zlib, libimagequant,
-# CLI11, libXcursor, librsvg); "all" (the default): that and what the tests need
+# scripts/demo.sh needs (compilers, cmake, libspng, libdeflate, stb, zlib,
+# libimagequant, CLI11, libXcursor, librsvg); "all" (the default): that and what the tests need
 # (GoogleTest, Google Benchmark, mingw-w64 and wine, valgrind, clang, the peer decoders (Pillow,
 # ImageMagick, icoutils, gdk-pixbuf through its Python bindings), GNU
 # parallel, Slurm and munge for the batch tests, chromium for drawing icons
@@ -11,8 +11,8 @@
 set -eu
 
 demo="cmake make pkg-config gcc-multilib g++-multilib \
-  libspng-dev:i386 libstb-dev:i386 zlib1g-dev:i386 libimagequant-dev:i386 libcli11-dev libxcursor-dev:i386 \
-  librsvg2-dev:i386"
+  libspng-dev:i386 libdeflate-dev:i386 libstb-dev:i386 zlib1g-dev:i386 libimagequant-dev:i386 libcli11-dev \
+  libxcursor-dev:i386 librsvg2-dev:i386"
 tests="g++-mingw-w64-i686 wine wine32:i386 libgtest-dev:i386 libbenchmark-dev:i386 \
   python3-pil imagemagick icoutils python3-gi gir1.2-gdkpixbuf-2.0 valgrind clang libclang-rt-14-dev parallel \
   slurm-wlm munge chromium strace x11-apps"

@@ -2,10 +2,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -68,6 +68,46 @@ TEST(HostFiles, SmallWritesSeeksAndReadsKeepTheFileExact) {
   EXPECT_EQ(KernelFileSeek(h, -1, KSEEK_SET), -1);
   KernelFileClose(h);
   EXPECT_EQ(ReadWholeFile(path), want);
+}
+
+// A truncating open of a file that holds bytes starts it empty, whether it
+// is then written or not; an empty one (a new output) is left as it is;
+// an open without truncation keeps what is there.
+TEST(HostFiles, TruncatingOpensEmptyOnlyFilesWithBytes) {
+  TempDir dir;
+  const std::vector<uint8_t> old(5000, 0xAB), written = {1, 2, 3};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> before;
+    int32_t flags;
+    std::vector<uint8_t> write, want;
+  };
+  const Case cases[] = {
+      {"longer file, written", old, kNewFile, written, written},
+      {"longer file, not written", old, kNewFile, {}, {}},
+      {"empty file, written", {}, kNewFile, written, written},
+      {"no truncation", old, kExisting, written,
+       [&] {
+         std::vector<uint8_t> kept = old;
+         std::copy(written.begin(), written.end(), kept.begin());
+         return kept;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Path("f.bin");
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(c.before.data()), static_cast<std::streamsize>(c.before.size()));
+    const int32_t h = KernelFileOpen(path.c_str(), c.flags, KFILE_PERM_WRITE);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(KernelFileSeek(h, 0, KSEEK_CUR), 0);
+    if (!c.write.empty()) {
+      EXPECT_EQ(KernelFileWrite(h, c.write.data(), static_cast<int32_t>(c.write.size())),
+                static_cast<int32_t>(c.write.size()));
+    }
+    KernelFileClose(h);
+    EXPECT_EQ(ReadWholeFile(path), c.want);
+  }
 }
 
 // Writes of 1 to 40 bytes past the write buffer's size, with seeks back to

@@ -1,5 +1,9 @@
 #include "png/png_sink.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace png_codec {
 namespace {
 
@@ -8,6 +12,19 @@ namespace {
 constexpr size_t kFileBuffer = 1 << 16;
 constexpr char kWriteFailed[] = "write failed (disk full?)";
 
+// Opens `path` for writing from its start, as fopen's "wb" does, but
+// truncates only a file that holds bytes: ext4 flushes a file truncated to
+// nothing to the disk when it is closed (its guard for files rewritten in
+// place), a synchronous write for each new, empty output.
+FILE* OpenEmptied(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  FILE* out = fstat(fd, &st) == 0 && (st.st_size == 0 || ftruncate(fd, 0) == 0) ? fdopen(fd, "wb") : nullptr;
+  if (!out) close(fd);
+  return out;
+}
+
 }  // namespace
 
 FileSink::~FileSink() {
@@ -15,7 +32,7 @@ FileSink::~FileSink() {
 }
 
 std::string FileSink::Open() {
-  out_ = fopen(path_.c_str(), "wb");
+  out_ = OpenEmptied(path_);
   if (!out_) return "cannot create the file";
   setvbuf(out_, nullptr, _IOFBF, kFileBuffer);
   return "";

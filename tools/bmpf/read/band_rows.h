@@ -21,9 +21,10 @@ namespace bmpf_tool {
 bool ReadsByBands(const Input& input, int32_t page, FileInfoRecord* info);
 
 // Bytes of rows one band load reads: enough that opening the file and
-// reading its header again costs nothing beside them, few enough that the
-// band stays small beside anything else a conversion holds.
-constexpr uint32_t kBandBytes = 2u << 20;
+// reading its header again costs little beside them, and under the size
+// past which bmpf's allocator maps memory afresh (see main.cpp), so that
+// each band's storage is the last one's again, with no new page to fault in.
+constexpr uint32_t kBandBytes = 256u << 10;
 
 class BandRows {
  public:

@@ -10,6 +10,7 @@
 
 #include "pixels/memory_budget.h"
 #include "pixels/pixel_limit.h"
+#include "read/png_whole_rows.h"
 
 namespace bmpf_tool {
 namespace {
@@ -44,7 +45,7 @@ std::string PngWords(int rc) {
     case SPNG_ECHUNK_UNKNOWN_CRITICAL: why = "its chunks are damaged or out of order"; break;
     default:
       why = rc >= SPNG_EWIDTH && rc <= SPNG_ENOIHDR ? "its header (IHDR) is damaged"
-                                                     : std::string("it is damaged (") + spng_strerror(rc) + ")";
+                                                    : std::string("it is damaged (") + spng_strerror(rc) + ")";
   }
   return "not a readable PNG: " + why;
 }
@@ -64,12 +65,7 @@ int ReadToEnd(spng_ctx* ctx) {
   return rc == SPNG_EOI || rc == SPNG_IO_EOF || rc == SPNG_EIO || rc == SPNG_EOF ? 0 : rc;
 }
 
-// Reads `n` bytes at `offset` of a PNG stream; false where it ends first.
-using StreamReader = std::function<bool(uint64_t offset, uint8_t* out, size_t n)>;
-
-uint32_t Be32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
+uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
 
 // The fewest bytes of filtered rows an image of this header can inflate
 // to: each row's filter byte and packed samples, or of an interlaced
@@ -78,7 +74,7 @@ uint64_t LeastRowBytes(const spng_ihdr& ihdr) {
   const uint64_t channels = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR         ? 3
                             : ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
                             : ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
-                                                                                  : 1;
+                                                                                 : 1;
   const uint64_t rowBits = uint64_t{ihdr.width} * ihdr.bit_depth * channels;
   if (ihdr.interlace_method != 0) return rowBits * ihdr.height / 8;
   return (1 + (rowBits + 7) / 8) * ihdr.height;
@@ -148,7 +144,15 @@ bool DecodesToBitmap(spng_ctx* ctx, const spng_ihdr& ihdr) {
   return !alpha && ihdr.bit_depth <= 8 && ihdr.interlace_method == 0;
 }
 
-std::string DecodeBitmap(spng_ctx* ctx, const spng_ihdr& ihdr, SourceImage* image) {
+std::string DecodeBitmap(spng_ctx* ctx, const StreamReader& read, const spng_ihdr& ihdr, SourceImage* image) {
+  // RGB rows need no conversion but the order of red and blue: inflated in
+  // one call, at less cost than libspng's inflate row by row, before the
+  // bitmap is made.
+  WholeRgbRows whole;
+  if (ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR && ihdr.bit_depth == 8) {
+    const std::string why = InflateWholeRgbRows(read, ihdr.width, ihdr.height, &whole);
+    if (!why.empty()) return "not a readable PNG: " + why;
+  }
   BitmapRecord bitmap;
   memset(&bitmap, 0, sizeof bitmap);
   if (KernelBitmapCreate(&bitmap, 1, static_cast<int32_t>(ihdr.width), static_cast<int32_t>(ihdr.height), 24, 0,
@@ -157,11 +161,16 @@ std::string DecodeBitmap(spng_ctx* ctx, const spng_ihdr& ihdr, SourceImage* imag
   }
   ReadDpi(ctx, &bitmap.xResolution, &bitmap.yResolution);
   image->AdoptBitmap(bitmap);
+  uint8_t* pixels = HostBitmapPixels(&bitmap);
+  const size_t stride = static_cast<uint32_t>(bitmap.bytesPerRow);
+  if (whole.bytes) {
+    for (uint32_t y = 0; y < ihdr.height; ++y) whole.CopyBgr(y, pixels + size_t{y} * stride);
+    return "";
+  }
   const size_t rowBytes = size_t{ihdr.width} * 3;
   int rc = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGB8, SPNG_DECODE_PROGRESSIVE);
-  uint8_t* pixels = HostBitmapPixels(&bitmap);
   for (uint32_t y = 0; rc == 0 && y < ihdr.height; ++y) {
-    uint8_t* row = pixels + size_t{y} * static_cast<uint32_t>(bitmap.bytesPerRow);
+    uint8_t* row = pixels + size_t{y} * stride;
     rc = spng_decode_row(ctx, row, rowBytes);
     for (size_t i = 0; (rc == 0 || rc == SPNG_EOI) && i < rowBytes; i += 3) {
       const uint8_t red = row[i];
@@ -179,7 +188,7 @@ std::string DecodeSource(spng_ctx* ctx, const StreamReader& read, SourceImage* i
   spng_ihdr ihdr = {};
   const std::string refused = ReadHeader(ctx, read, &ihdr);
   if (!refused.empty()) return refused;
-  return DecodesToBitmap(ctx, ihdr) ? DecodeBitmap(ctx, ihdr, image) : Decode(ctx, read, &image->Rgba());
+  return DecodesToBitmap(ctx, ihdr) ? DecodeBitmap(ctx, read, ihdr, image) : Decode(ctx, read, &image->Rgba());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "save/losses.h"
 
 #include "bmpfilter.h"
-#include "save/colour_count.h"
 #include "icons/icon_pages.h"
+#include "save/colour_count.h"
 
 namespace bmpf_tool {
 namespace {
@@ -30,8 +30,11 @@ std::string BitmapLosses(int32_t format, int32_t bits, SourceImage& image) {
                ? "transparency dropped: " + ADepth(bits) + " bitmap has no alpha; use --depth 32"
                : "transparency dropped: OS/2 bitmaps have no alpha; use --format bmp --depth 32";
   }
+  // A palette of no more entries than the output's loses no colour, so its
+  // pixels need no count.
+  const bool fits = image.HasBitmap() && image.Bitmap().bitsPerPixel <= bits;
   const size_t room = size_t{1} << (bits > 8 ? 8 : bits);
-  return Join(lost, bits <= 8 ? ColourLoss(bits, CountColours(image, room)) : "");
+  return Join(lost, bits <= 8 && !fits ? ColourLoss(bits, CountColours(image, room)) : "");
 }
 
 std::string IconPageLosses(int32_t bits, const RgbaImage& image, const RgbaImage& masked) {
