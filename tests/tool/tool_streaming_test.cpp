@@ -233,12 +233,12 @@ TEST(StreamedConversions, AReadThatFailsPartWayLeavesNoOutput) {
     const std::string out = dir.Path(std::string("out.") + format);
     bool skipped = false;
     HostResetCounters();
-    ASSERT_EQ(ConvertFile(a, large, out, &skipped), "");
+    ASSERT_EQ(ConvertFile(a, large, out, &skipped).Text(), "");
     HostCounters c;
     HostGetCounters(&c);
     std::filesystem::remove(out);
     HostFailRead(c.reads * 2 / 3, -1);
-    const std::string error = ConvertFile(a, large, out, &skipped);
+    const std::string error = ConvertFile(a, large, out, &skipped).Text();
     HostClearFaults();
     EXPECT_NE(error.find(large + ": a read of the file failed"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(out));
@@ -257,7 +257,7 @@ TEST(StreamedConversions, ThePixelLimitHoldsForStreamedImages) {
   ConvertArgs a;
   bool skipped = false;
   SetPixelLimit(100);
-  EXPECT_EQ(ConvertFile(a, in, dir.Path("out.png"), &skipped),
+  EXPECT_EQ(ConvertFile(a, in, dir.Path("out.png"), &skipped).Text(),
             in + ": image of 37 x 29 is over the limit of 100 pixels; --max-pixels raises it");
   SetPixelLimit(0);
   EXPECT_EQ(CheckPixelLimit(30000, 20000), "");

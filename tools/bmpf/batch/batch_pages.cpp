@@ -19,11 +19,11 @@ int32_t PageDepth(const Input& input, int32_t page, int32_t described) {
 
 }  // namespace
 
-std::string LargestPage(const Input& input, int32_t count, int32_t* page) {
+Error LargestPage(const Input& input, int32_t count, int32_t* page) {
   *page = 0;
   if (count == 1) {
     *page = 1;
-    return "";
+    return {};
   }
   uint64_t bestPixels = 0;
   int32_t bestDepth = -1;
@@ -44,30 +44,30 @@ std::string LargestPage(const Input& input, int32_t count, int32_t* page) {
       bestDepth = depth;
     }
   }
-  if (*page == 0) return About(input.MessageName(), passedOver);
+  if (*page == 0) return {input.MessageName(), passedOver};
   if (!passedOver.empty()) {
     ReportWarning(input.MessageName(),
                   passedOver + "; converting page " + std::to_string(*page) + ", the largest that can be read");
   }
-  return "";
+  return {};
 }
 
-std::string ChooseBatchPage(BatchPages mode, int32_t asked, BatchInputs* inputs, const std::string& name,
+Error ChooseBatchPage(BatchPages mode, int32_t asked, BatchInputs* inputs, const std::string& name,
                             int32_t* page, int32_t* pages, bool* lacking) {
   *lacking = false;
   std::string why;
   const std::shared_ptr<const Input> input = inputs->Get(name, &why);
   const int32_t count = input ? CountInputPages(*input, &why) : 0;
   *pages = count;
-  if (count == 0) return About(InputName(name), why);
+  if (count == 0) return {InputName(name), why};
   if (mode != BatchPages::kNumber) return LargestPage(*input, count, page);
   if (asked > count) {
     *lacking = true;
-    return "has " + std::to_string(count) + (count == 1 ? " page" : " pages") + "; skipped (--page " +
-           std::to_string(asked) + ")";
+    return {InputName(name), "has " + std::to_string(count) + (count == 1 ? " page" : " pages") +
+                                 "; skipped (--page " + std::to_string(asked) + ")"};
   }
   *page = asked;
-  return "";
+  return {};
 }
 
 std::vector<PageOutput> NamePageOutputs(BatchInputs* inputs, const std::string& name, const std::string& bare,

@@ -66,10 +66,10 @@ int RunCompact(const Args& files) {
   if (path == "-") return UsageError("compact", "a file is compacted in place, not standard input");
   int32_t pages = 0;
   std::string error = CheckEditTarget(path, false, &pages);
-  if (!error.empty()) return ReportError(path, error);
+  if (!error.empty()) return ReportError({path, error});
   uint64_t before = 0, after = 0;
   error = EditInPlace(path, [&](const std::string& work) { return CompactFile(work, &before, &after); });
-  if (!error.empty()) return ReportError(path, error);
+  if (!error.empty()) return ReportError({path, error});
   printf("%s: %d page%s, %llu -> %llu bytes\n", Printable(path).c_str(), pages, pages == 1 ? "" : "s",
          static_cast<unsigned long long>(before), static_cast<unsigned long long>(after));
   return kExitOk;

@@ -354,14 +354,14 @@ std::string RefuseLargePage(const Input& input, int32_t page) {
 // there and stored uncompressed (ReadsByBands), at a depth its rows alone
 // make (StreamsAt). Such an image is never held, so only the pixel limit
 // itself applies to it, not the memory an image held would need. Sets
-// *streamed when it took the conversion, and returns "" or the error
-// naming its file; otherwise the image is for loading whole.
-std::string ConvertByBands(const ConvertArgs& a, int32_t page, const Input& input, const std::string& out,
+// *streamed when it took the conversion, and returns the error if any;
+// otherwise the image is for loading whole.
+Error ConvertByBands(const ConvertArgs& a, int32_t page, const Input& input, const std::string& out,
                            const std::string& outName, OutputLinks links, bool* streamed) {
   *streamed = false;
-  if (a.pageOptions != 0 || a.format == FMT_ICO || a.format == FMT_CUR) return "";
+  if (a.pageOptions != 0 || a.format == FMT_ICO || a.format == FMT_CUR) return {};
   FileInfoRecord info;
-  if (!ReadsByBands(input, page, &info)) return "";
+  if (!ReadsByBands(input, page, &info)) return {};
   *streamed = true;
   const int64_t height = info.height < 0 ? -static_cast<int64_t>(info.height) : info.height;
   std::string error = CheckPixelLimit(static_cast<uint64_t>(info.width), static_cast<uint64_t>(height));
@@ -369,28 +369,28 @@ std::string ConvertByBands(const ConvertArgs& a, int32_t page, const Input& inpu
   if (error.empty()) error = rows.Open(input, page, info);
   int32_t depth = a.depth ? a.depth : PaletteDepth(a.reduction, a.format);
   if (error.empty() && a.format != 0 && depth == 0) depth = StreamDefaultDepth(a.format, rows, &error);
-  if (!error.empty()) return About(input.MessageName(), error);
+  if (!error.empty()) return {input.MessageName(), error};
   *streamed = a.format == 0 ? StreamsToPng(rows.Image()) : StreamsAt(rows.Image(), depth, a.reduction.Fixed());
-  if (!*streamed) return "";
+  if (!*streamed) return {};
   error = WriteNewFile(
       out,
       [&](const std::string& work) {
         return a.format == 0 ? StreamPng(work, rows, a.png) : StreamBitmap(work, rows, a.format, depth);
       },
       a.inPlace, links);
-  if (error.empty()) return "";
-  return rows.Error().empty() ? About(outName, error) : About(input.MessageName(), rows.Error());
+  if (error.empty()) return {};
+  return rows.Error().empty() ? Error{outName, error} : Error{input.MessageName(), rows.Error()};
 }
 
 // The largest page of the input, in *page, and when the input has others,
-// in *note the words that say which was taken and how many were left out.
-// "" or why no page can be converted.
-std::string ChooseLargest(const Input& input, int32_t* page, std::string* note) {
+// in *note the words that say which was taken and how many were left out;
+// the error when no page can be converted.
+Error ChooseLargest(const Input& input, int32_t* page, std::string* note) {
   std::string why;
   const int32_t count = CountInputPages(input, &why);
-  if (count == 0) return why;
-  const std::string error = LargestPage(input, count, page);
-  if (!error.empty() || count == 1) return error;
+  if (count == 0) return {input.MessageName(), why};
+  const Error error = LargestPage(input, count, page);
+  if (error.Failed() || count == 1) return error;
   uint32_t width = 0, height = 0;
   int32_t bits = 0;
   DescribeInputPage(input, *page, &width, &height, &bits);
@@ -398,12 +398,12 @@ std::string ChooseLargest(const Input& input, int32_t* page, std::string* note) 
   *note = "converted page " + std::to_string(*page) + " of " + std::to_string(count) + " (" + std::to_string(width) +
           " x " + std::to_string(height) + ", the largest); " + std::to_string(others) + " other page" +
           (others == 1 ? "" : "s") + " left out (--page N)";
-  return "";
+  return {};
 }
 
 }  // namespace
 
-std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
+Error ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
                         const std::string& writeAt, const Input* opened) {
   const std::string outName = out == "-" ? "standard output" : out;
   const std::string& at = writeAt.empty() ? out : writeAt;
@@ -411,15 +411,15 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   // walks: a link at its name is refused, not followed out of the tree.
   const OutputLinks links = writeAt.empty() ? OutputLinks::kFollowed : OutputLinks::kRefused;
   std::string error = RefuseTerminal(at);
-  if (!error.empty()) return About(outName, error);
+  if (!error.empty()) return {outName, error};
   error = CheckOutput(a, at);
-  if (!error.empty()) return About(out, error);
+  if (!error.empty()) return {out, error};
   // With --insert or --replace, --page is the output's page.
   const bool editing = a.pageOptions != 0;
   if (!editing) {
     error = CheckNewOutput(at, {in}, skipped, a.inPlace ? OwnInput::kAsked : OwnInput::kOffered);
-    if (!error.empty()) return About(outName, error);
-    if (*skipped) return "";
+    if (!error.empty()) return {outName, error};
+    if (*skipped) return {};
   }
   int32_t inPage = editing ? a.inPage : a.page;
   const int32_t outPage = editing && a.pageGiven ? a.page : -1;  // -1: none given
@@ -428,25 +428,26 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   const Input& input = opened ? *opened : own;
   // Said once the page is converted, so that a failure stays one line.
   std::string note;
-  if (error.empty() && !editing && a.batchPages == BatchPages::kLargest) error = ChooseLargest(input, &inPage, &note);
-  const auto noted = [&](const std::string& result) {
-    if (result.empty() && !note.empty() && !Quiet()) {
-      fprintf(stderr, "bmpf: %s: %s\n", InputName(in).c_str(), note.c_str());
-    }
+  if (error.empty() && !editing && a.batchPages == BatchPages::kLargest) {
+    const Error none = ChooseLargest(input, &inPage, &note);
+    if (none.Failed()) return none;
+  }
+  const auto noted = [&](const Error& result) {
+    if (!result.Failed() && !note.empty()) ReportNote(InputName(in), note);
     return result;
   };
   if (error.empty() && !editing) {
     bool streamed = false;
-    error = ConvertByBands(a, inPage, input, at, outName, links, &streamed);
-    if (streamed) return noted(error);
+    const Error banded = ConvertByBands(a, inPage, input, at, outName, links, &streamed);
+    if (streamed || banded.Failed()) return noted(banded);
   }
   if (error.empty() && (a.format == FMT_ICO || a.format == FMT_CUR)) {
     const std::string tooLarge = RefuseLargePage(input, inPage);
-    if (!tooLarge.empty()) return About(outName, tooLarge);
+    if (!tooLarge.empty()) return {outName, tooLarge};
   }
   SourceImage image;
   if (error.empty()) error = LoadInputSource(input, inPage, &image);
-  if (!error.empty()) return About(InputName(in), error);
+  if (!error.empty()) return {InputName(in), error};
   IconPageOptions icon = a.icon;
   // A cursor page's own hot spot, else the one an extracted page's name carries.
   icon.inheritedGiven =
@@ -460,7 +461,7 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   // An icon being edited is edited in a copy and written back in place; a
   // new output appears under its name only when complete.
   error = editing ? EditInPlace(at, write) : WriteNewFile(at, write, a.inPlace, links);
-  return noted(error.empty() ? "" : About(outName, error));
+  return noted({outName, error});
 }
 
 namespace {
@@ -470,11 +471,9 @@ int RunConvert(const ConvertValues& values) {
   std::string usage = ParseConvertArgs(values, &parsed);
   if (!usage.empty()) return UsageError("convert", usage);
   SetRleThreads(parsed.png.threads);  // RLE rows are packed on the threads a PNG gets
+  // Its error names the palette's file.
   const std::string unread = LoadPalette(&parsed.reduction);
-  if (!unread.empty()) {
-    PrintError(unread);
-    return kExitFailed;
-  }
+  if (!unread.empty()) return ReportError({"", unread});
   if (parsed.depth != 0) usage = CheckPaletteDepth(parsed.reduction, parsed.depth);
   if (!usage.empty()) return UsageError("convert", usage);
   parsed.icon.reduction = parsed.reduction;
@@ -484,11 +483,8 @@ int RunConvert(const ConvertValues& values) {
     return RunConvertBatch(parsed);
   }
   bool skipped = false;
-  const std::string error = ConvertFile(parsed, parsed.in, parsed.out, &skipped);
-  if (!error.empty()) {
-    PrintError(error);
-    return kExitFailed;
-  }
+  const Error error = ConvertFile(parsed, parsed.in, parsed.out, &skipped);
+  if (error.Failed()) return ReportError(error);
   if (skipped) ReportSkipped(parsed.out);
   return kExitOk;
 }

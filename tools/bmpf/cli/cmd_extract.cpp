@@ -97,10 +97,10 @@ int RunExtract(const ExtractValues& v) {
   Input input;
   std::string why = input.Open(in);
   const int32_t pages = why.empty() ? CountInputPages(input, &why) : 0;
-  if (pages == 0) return ReportError(InputName(in), why);
+  if (pages == 0) return ReportError({InputName(in), why});
   if (filter.pageGiven) {
     const std::string missing = CheckPage(filter.page, pages, false);
-    if (!missing.empty()) return ReportError(InputName(in), missing);
+    if (!missing.empty()) return ReportError({InputName(in), missing});
   }
   const IconDirectory& icon = input.Directory();
   const std::string stem = in == "-" ? "stdin" : Stem(in);
@@ -115,7 +115,7 @@ int RunExtract(const ExtractValues& v) {
     FileInfoRecord info;
     std::string error = LoadInputSource(input, page, &image, &info);
     if (!error.empty()) {
-      ReportError(InputName(in), AboutPage(page, pages, error));
+      ReportError({InputName(in), AboutPage(page, pages, error)});
       allOk = false;
       continue;
     }
@@ -125,7 +125,7 @@ int RunExtract(const ExtractValues& v) {
     depths.insert(depth);
     if (!Matches(filter, page, image, depth)) continue;
     const std::string folderError = madeFolder ? "" : MakeFolders(dir);
-    if (!folderError.empty()) return ReportError(dir, folderError);
+    if (!folderError.empty()) return ReportError({dir, folderError});
     madeFolder = true;
     const bool cursor = entry && icon.type == kIconTypeCursor;
     const HotSpot hotSpot = cursor ? EntryHotSpot(*entry) : HotSpot();
@@ -133,7 +133,7 @@ int RunExtract(const ExtractValues& v) {
         dir + "/" + PageName(stem, page, image.Width(), image.Height(), cursor ? &hotSpot : nullptr) + ".png";
     const std::string same = InputFiles({in}).Find(out);
     if (!same.empty()) {
-      ReportError(out, "is the input " + same + "; nothing was written (give another folder)");
+      ReportError({out, "is the input " + same + "; nothing was written (give another folder)"});
       allOk = false;
       continue;
     }
@@ -144,21 +144,21 @@ int RunExtract(const ExtractValues& v) {
         ReportSkipped(out);
         ++skipped;
       } else {
-        ReportError(out, "exists (give --force to replace it, or -n to skip it)");
+        ReportError({out, "exists (give --force to replace it, or -n to skip it)"});
         allOk = false;
       }
       continue;
     }
     error = WriteNewFile(out, [&](const std::string& work) { return WritePng(work, image); });
     if (!error.empty()) {
-      ReportError(out, error);
+      ReportError({out, error});
       allOk = false;
       continue;
     }
     printf("%s\n", Printable(out).c_str());
     ++written;
   }
-  if (written == 0 && skipped == 0 && allOk) return ReportError(InputName(in), NoMatch(filter, sides, depths));
+  if (written == 0 && skipped == 0 && allOk) return ReportError({InputName(in), NoMatch(filter, sides, depths)});
   return allOk ? kExitOk : kExitFailed;
 }
 

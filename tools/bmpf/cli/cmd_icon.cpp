@@ -417,33 +417,28 @@ int RunIcon(const IconValues& values) {
   std::string usage = ParseIconArgs(values, &parsed);
   if (!usage.empty()) return UsageError("icon", usage);
   std::string error = CheckOutput(parsed);
-  if (!error.empty()) return ReportError(parsed.out, error);
+  if (!error.empty()) return ReportError({parsed.out, error});
   error = RefuseTerminal(parsed.out);
-  if (!error.empty()) return ReportError("standard output", error);
+  if (!error.empty()) return ReportError({"standard output", error});
   bool skipped = false;
   error = CheckNewOutput(parsed.out, parsed.inputs, &skipped);
-  if (!error.empty()) return ReportError(parsed.out == "-" ? "standard output" : parsed.out, error);
+  if (!error.empty()) return ReportError({parsed.out == "-" ? "standard output" : parsed.out, error});
   if (skipped) {
     ReportSkipped(parsed.out);
     return kExitOk;
   }
   // An icon is built anew: pages are added to an existing one with --insert.
   if (!ForceGiven() && ReplacesFile(parsed.out)) {
-    return ReportError(parsed.out,
-                       "exists (give --force to replace it, or add pages with 'bmpf convert IMAGE OUT --insert')");
+    return ReportError({parsed.out,
+                       "exists (give --force to replace it, or add pages with 'bmpf convert IMAGE OUT --insert')"});
   }
+  // The palette's and the inputs' errors name their file.
   error = LoadPalette(&parsed.reduction);
-  if (!error.empty()) {
-    PrintError(error);
-    return kExitFailed;
-  }
+  if (!error.empty()) return ReportError({"", error});
   std::vector<Input> inputs;
   std::vector<SourcePage> sources;
   error = OpenInputs(parsed, &inputs, &sources);
-  if (!error.empty()) {
-    PrintError(error);
-    return kExitFailed;
-  }
+  if (!error.empty()) return ReportError({"", error});
   usage = CheckPerPageLists(parsed, parsed.sizes.empty() ? sources.size() : parsed.sizes.size());
   if (!usage.empty()) return UsageError("icon", usage);
   BuiltPages builtPages;
@@ -455,16 +450,14 @@ int RunIcon(const IconValues& values) {
     return parsed.sizes.empty() ? BuildFromPages(parsed, inputs, sources, temporary, &builtPages)
                                 : BuildFromSizes(parsed, inputs, sources, temporary, &builtPages);
   });
-  if (!error.empty()) {
-    PrintError(built ? error : About(parsed.out, error));
-    return kExitFailed;
-  }
+  if (!error.empty()) return ReportError({built ? "" : parsed.out, error});
   // The summary goes to standard error when the file itself goes to standard output.
   const bool toStdout = parsed.out == "-";
-  FILE* summary = toStdout ? stderr : stdout;
-  fprintf(summary, "%s: %s of %zu page%s\n", toStdout ? "standard output" : Printable(parsed.out).c_str(),
-          parsed.format == FMT_CUR ? "cursor" : "icon", pages.size(), pages.size() == 1 ? "" : "s");
-  for (size_t i = 0; i < pages.size(); ++i) fprintf(summary, "  page %zu: %s\n", i + 1, pages[i].c_str());
+  std::string summary = (toStdout ? "standard output" : Printable(parsed.out)) + ": " +
+                        (parsed.format == FMT_CUR ? "cursor" : "icon") + " of " + std::to_string(pages.size()) +
+                        (pages.size() == 1 ? " page\n" : " pages\n");
+  for (size_t i = 0; i < pages.size(); ++i) summary += "  page " + std::to_string(i + 1) + ": " + pages[i] + "\n";
+  PrintSummary(summary, toStdout);
   return kExitOk;
 }
 

@@ -238,7 +238,7 @@ std::string ImageLine(const FileReport& r, const Page& page) {
 // Prints the text form; false when the file or one of its pages failed.
 bool PrintText(const FileReport& r) {
   if (!r.error.empty()) {
-    ReportError(r.path, r.error);
+    ReportError({r.path, r.error});
     return false;
   }
   const std::string code = r.format ? " (" + std::to_string(r.format) + ")" : "";
@@ -353,11 +353,11 @@ int RunInfo(bool json, const Args& paths) {
       report.error = failed;
     }
     const bool ok = json ? PrintJson(report, i == 0) : PrintText(report);
-    if (json && !report.error.empty()) ReportError(report.path, report.error);
+    if (json && !report.error.empty()) ReportError({report.path, report.error});
     // A page that cannot be read is listed as such, and named on standard
     // error as every failure is.
     for (const Page& p : report.pages) {
-      if (!p.readable) ReportError(report.path, AboutPage(p.number, static_cast<int32_t>(report.pages.size()), p.error));
+      if (!p.readable) ReportError({report.path, AboutPage(p.number, static_cast<int32_t>(report.pages.size()), p.error)});
     }
     allOk = allOk && ok;
   }

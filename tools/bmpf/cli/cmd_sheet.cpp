@@ -30,12 +30,12 @@ int RunSheet(const Args& files) {
   const std::string& in = files[0];
   const std::string& out = files[1];
   const std::string nameError = CheckOutputName(out, 0);
-  if (!nameError.empty()) return ReportError(out, nameError);
+  if (!nameError.empty()) return ReportError({out, nameError});
   const std::string refused = RefuseTerminal(out);
-  if (!refused.empty()) return ReportError("standard output", refused);
+  if (!refused.empty()) return ReportError({"standard output", refused});
   bool skipped = false;
   const std::string outputError = CheckNewOutput(out, {in}, &skipped);
-  if (!outputError.empty()) return ReportError(out == "-" ? "standard output" : out, outputError);
+  if (!outputError.empty()) return ReportError({out == "-" ? "standard output" : out, outputError});
   if (skipped) {
     ReportSkipped(out);
     return kExitOk;
@@ -43,7 +43,7 @@ int RunSheet(const Args& files) {
   Input input;
   std::string why = input.Open(in);
   const int32_t pages = why.empty() ? CountInputPages(input, &why) : 0;
-  if (pages == 0) return ReportError(InputName(in), why);
+  if (pages == 0) return ReportError({InputName(in), why});
   // The sheet's size is checked from what the pages say of themselves,
   // before any is loaded.
   std::vector<CellSize> sizes;
@@ -55,7 +55,7 @@ int RunSheet(const Args& files) {
     std::string error = DescribeInputPage(input, page, &size.width, &size.height, &bits);
     if (error.empty()) error = CheckPixels(size.width, size.height);
     if (!error.empty()) {
-      ReportError(InputName(in), AboutPage(page, pages, error));
+      ReportError({InputName(in), AboutPage(page, pages, error)});
       allOk = false;
       continue;
     }
@@ -65,14 +65,14 @@ int RunSheet(const Args& files) {
   }
   if (shown.empty()) return kExitFailed;
   std::string error = CheckSheet(sizes);
-  if (!error.empty()) return ReportError(InputName(in), "the sheet of every page: " + error);
+  if (!error.empty()) return ReportError({InputName(in), "the sheet of every page: " + error});
   std::vector<SheetCell> cells;
   for (const int32_t page : shown) {
     SheetCell cell;
     FileInfoRecord info{};
     error = LoadInputPage(input, page, &cell.image, &info);
     if (!error.empty()) {
-      ReportError(InputName(in), AboutPage(page, pages, error));
+      ReportError({InputName(in), AboutPage(page, pages, error)});
       allOk = false;
       continue;
     }
@@ -82,14 +82,15 @@ int RunSheet(const Args& files) {
   if (cells.empty()) return kExitFailed;
   RgbaImage sheet;
   error = Guarded([&] { return DrawSheet(cells, &sheet); });
-  if (!error.empty()) return ReportError(InputName(in), "the sheet of every page: " + error);
+  if (!error.empty()) return ReportError({InputName(in), "the sheet of every page: " + error});
   error = WriteNewFile(out, [&](const std::string& work) { return WritePngRgba(work, sheet); });
   const bool toStdout = out == "-";
   const std::string outName = toStdout ? "standard output" : out;
-  if (!error.empty()) return ReportError(outName, error);
+  if (!error.empty()) return ReportError({outName, error});
   // The summary goes to standard error when the sheet itself goes to standard output.
-  fprintf(toStdout ? stderr : stdout, "%s: %zu page%s, %u x %u\n", Printable(outName).c_str(), cells.size(),
-          cells.size() == 1 ? "" : "s", sheet.width, sheet.height);
+  PrintSummary(Printable(outName) + ": " + std::to_string(cells.size()) + (cells.size() == 1 ? " page, " : " pages, ") +
+                   std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + "\n",
+               toStdout);
   return allOk ? kExitOk : kExitFailed;
 }
 

@@ -31,11 +31,6 @@ const CommandText kGeneralText = {
     "Exit status: 0 done, 1 a file failed, 2 usage error, 130/143 interrupted.",
     ""};
 
-int UsageError(const char* command, const std::string& message) {
-  fprintf(stderr, "bmpf %s: %s (try 'bmpf %s --help')\n", command, message.c_str(), command);
-  return kExitUsage;
-}
-
 bool ParseNumber(const std::string& text, int32_t* value) {
   char* end = nullptr;
   // Read in 64 bits and checked against the 32-bit range: strtol would
@@ -169,9 +164,7 @@ int PrintHelpOf(const CLI::App& root, const std::vector<std::string>& words) {
   }
   const Command* command = FindCommand(words[0]);
   if (!command || words.size() > 1) {
-    fprintf(stderr, "bmpf help: no command '%s'%s (try 'bmpf --help')\n", words[0].c_str(),
-            DidYouMean(words[0], CommandNames()).c_str());
-    return kExitUsage;
+    return UsageError("help", "no command '" + words[0] + "'" + DidYouMean(words[0], CommandNames()), "");
   }
   fputs(CommandHelp(root, *command).c_str(), stdout);
   return kExitOk;
@@ -218,9 +211,7 @@ int ReportUnknown(const CLI::App& root, const CLI::App* app, const std::vector<s
     // An option before the command's name is a mistake of bmpf's own options.
     const bool beforeCommand =
         !app || std::find(args.begin(), args.end(), e) < std::find(args.begin(), args.end(), app->get_name());
-    if (!beforeCommand) return UsageError(app->get_name().c_str(), words);
-    fprintf(stderr, "bmpf: %s (try 'bmpf --help')\n", words.c_str());
-    return kExitUsage;
+    return UsageError(beforeCommand ? "" : app->get_name(), words);
   }
   return kExitOk;
 }
@@ -244,9 +235,7 @@ int RunCommandLine(int argc, char** argv) {
     root.parse(reversed);
   } catch (const CLI::ParseError& e) {
     const std::vector<CLI::App*> parsed = root.get_subcommands();
-    if (!parsed.empty()) return UsageError(parsed[0]->get_name().c_str(), ParseErrorWords(e));
-    fprintf(stderr, "bmpf: %s (try 'bmpf --help')\n", ParseErrorWords(e).c_str());
-    return kExitUsage;
+    return UsageError(parsed.empty() ? "" : parsed[0]->get_name(), ParseErrorWords(e));
   }
   const std::vector<CLI::App*> chosen = root.get_subcommands();
   CLI::App* app = chosen.empty() ? nullptr : chosen[0];
@@ -276,12 +265,9 @@ int RunCommandLine(int argc, char** argv) {
     return kExitOk;
   }
   const std::string optionError = ApplyCommonOptions(common);
-  if (!optionError.empty()) {
-    fprintf(stderr, "bmpf: %s (try 'bmpf --help')\n", optionError.c_str());
-    return kExitUsage;
-  }
+  if (!optionError.empty()) return UsageError("", optionError);
   if (!app) {
-    fputs(GeneralHelp(root).c_str(), stderr);
+    PrintToStandardError(GeneralHelp(root));
     return kExitUsage;
   }
   // The commands catch what their files throw; this is the last resort.
@@ -290,7 +276,7 @@ int RunCommandLine(int argc, char** argv) {
     status = runs[index]();
     return std::string();
   });
-  if (!error.empty()) fprintf(stderr, "bmpf %s: %s\n", app->get_name().c_str(), error.c_str());
+  if (!error.empty()) PrintCommandFailure(app->get_name(), error);
   return status;
 }
 

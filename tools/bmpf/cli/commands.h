@@ -36,10 +36,6 @@ int RunInfo(bool json, const Args& paths);
 extern const CommandText kInfoText, kConvertText, kExtractText, kSheetText, kIconText, kDeletePageText,
     kCompactText;
 
-// Prints "bmpf COMMAND: message (try 'bmpf COMMAND --help')" and returns
-// the usage exit status.
-int UsageError(const char* command, const std::string& message);
-
 // Reads a whole 32-bit number; false when the text is not one.
 bool ParseNumber(const std::string& text, int32_t* value);
 

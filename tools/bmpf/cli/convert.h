@@ -11,6 +11,7 @@
 #include "batch/output_paths.h"
 #include "icons/icon_output.h"
 #include "png/png_writer.h"
+#include "report/error.h"
 #include "save/reduction.h"
 
 namespace bmpf_tool {
@@ -54,14 +55,14 @@ struct ConvertArgs {
   bool reductionGiven = false;
 };
 
-// Converts one input into one output; "" on success (*skipped set when -n
-// kept an existing output), else the reason, starting with the name of the
-// file it concerns. The output is checked before the input is read. It is
+// Converts one input into one output; no error on success (*skipped set
+// when -n kept an existing output), else the error about the file it
+// concerns. The output is checked before the input is read. It is
 // written at `writeAt` when given (the same file reached through a folder's
 // descriptor, where a symlink at its name is refused), and named `out` in
 // messages. `opened`, when given, is `in` opened already (a batch
 // converting its pages one by one), read in place of opening it again.
-std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
+Error ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
                         const std::string& writeAt = "", const Input* opened = nullptr);
 
 // Converts the inputs given and listed (the shard's share of them) into

@@ -78,6 +78,8 @@ void EndBatchProgress() {
   std::lock_guard<std::mutex> lock(drawing);
   fputs("\r\033[K", stderr);
   fflush(stderr);
+  // Lines printed after the batch are not drawn above a progress line.
+  shown = false;
 }
 
 BatchCounts BatchProgress() {

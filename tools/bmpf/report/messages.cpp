@@ -51,15 +51,33 @@ std::string Printable(const std::string& text) {
 }
 
 // Each line goes above a batch's progress line, when one is drawn.
-void PrintError(const std::string& message) { PrintAboveProgress(Printable(message)); }
+void PrintLine(const std::string& message) { PrintAboveProgress(Printable(message)); }
 
-int ReportError(const std::string& file, const std::string& words) {
-  PrintError(About(file, words));
-  return kExitFailed;
+int UsageError(const std::string& command, const std::string& words) { return UsageError(command, words, command); }
+
+int UsageError(const std::string& command, const std::string& words, const std::string& helpOf) {
+  const std::string bmpf = command.empty() ? "bmpf" : "bmpf " + command;
+  const std::string help = helpOf.empty() ? "bmpf" : "bmpf " + helpOf;
+  PrintToStandardError(Printable(bmpf + ": " + words + " (try '" + help + " --help')") + "\n");
+  return kExitUsage;
 }
 
-void ReportWarning(const std::string& file, const std::string& words) {
-  if (!Quiet()) PrintError(file + ": warning: " + words);
+void PrintCommandFailure(const std::string& command, const std::string& words) {
+  PrintToStandardError(Printable("bmpf " + command + ": " + words) + "\n");
+}
+
+void ReportNote(const std::string& file, const std::string& words) {
+  if (!Quiet()) PrintLine(About(file, words));
+}
+
+void ReportWarning(const std::string& file, const std::string& words) { ReportNote(file, "warning: " + words); }
+
+void PrintToStandardError(const std::string& text) { fputs(text.c_str(), stderr); }
+
+void PrintSummary(const std::string& text, bool outputOnStandardOutput) {
+  FILE* out = outputOnStandardOutput ? stderr : stdout;
+  fputs(text.c_str(), out);
+  fflush(out);
 }
 
 std::string WarnOfLoss(const std::string& file, const std::string& words) {
@@ -69,7 +87,7 @@ std::string WarnOfLoss(const std::string& file, const std::string& words) {
   return "";
 }
 
-void ReportSkipped(const std::string& file) { PrintError(file + ": exists; skipped (-n)"); }
+void ReportSkipped(const std::string& file) { PrintLine(file + ": exists; skipped (-n)"); }
 
 std::string Guarded(const std::function<std::string()>& step) {
   try {
@@ -81,6 +99,15 @@ std::string Guarded(const std::function<std::string()>& step) {
   } catch (...) {
     return "failed for an unknown reason";
   }
+}
+
+Error Guarded(const std::function<Error()>& step) {
+  Error error;
+  const std::string thrown = Guarded([&] {
+    error = step();
+    return std::string();
+  });
+  return thrown.empty() ? error : Error{"", thrown};
 }
 
 std::string About(const std::string& file, const std::string& words) { return file + ": " + words; }

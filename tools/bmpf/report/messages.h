@@ -1,12 +1,14 @@
 // bmpf's messages on standard error, all of one shape:
-//   bmpf: FILE: what is wrong, in words
+//   bmpf: FILE: what is wrong, in words (report/error.h)
 //   bmpf: FILE: warning: what is not quite right
-// Words that report an answer of the module end in its "(code N)".
-// Usage errors are "bmpf COMMAND: ... (try 'bmpf COMMAND --help')".
+// Usage errors are "bmpf COMMAND: ... (try 'bmpf COMMAND --help')". Every
+// write to standard error is made here.
 #pragma once
 
 #include <functional>
 #include <string>
+
+#include "report/error.h"
 
 namespace bmpf_tool {
 
@@ -39,10 +41,25 @@ bool NoClobber();
 std::string Printable(const std::string& text);
 
 // Prints "bmpf: MESSAGE" on standard error, printable.
-void PrintError(const std::string& message);
+void PrintLine(const std::string& message);
 
-// Prints an error about `file` and returns the exit status for it (1).
-int ReportError(const std::string& file, const std::string& words);
+// Prints "bmpf COMMAND: words (try 'bmpf HELPOF --help')" ("bmpf: words
+// (try 'bmpf --help')" for no command) and returns the usage exit status.
+int UsageError(const std::string& command, const std::string& words);
+int UsageError(const std::string& command, const std::string& words, const std::string& helpOf);
+
+// Prints "bmpf COMMAND: words", a command stopped by what nothing caught.
+void PrintCommandFailure(const std::string& command, const std::string& words);
+
+// Prints a note about `file` ("bmpf: FILE: words"), unless quiet.
+void ReportNote(const std::string& file, const std::string& words);
+
+// Prints text (help, or a summary) on standard error.
+void PrintToStandardError(const std::string& text);
+
+// Prints a command's summary of what it wrote: on standard output, or on
+// standard error when the output itself went to standard output.
+void PrintSummary(const std::string& text, bool outputOnStandardOutput);
 
 // Prints a warning about `file`, unless quiet.
 void ReportWarning(const std::string& file, const std::string& words);
@@ -58,6 +75,7 @@ void ReportSkipped(const std::string& file);
 // it throws (out of memory above all) into such words, so that no exception
 // leaves a command.
 std::string Guarded(const std::function<std::string()>& step);
+Error Guarded(const std::function<Error()>& step);
 
 // Joins a file and words into "FILE: words", the form job failures travel in.
 std::string About(const std::string& file, const std::string& words);

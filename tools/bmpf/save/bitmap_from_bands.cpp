@@ -3,6 +3,7 @@
 // the bands.
 #include "host_save.h"
 #include "read/describe.h"
+#include "report/error.h"
 #include "save/colour_count.h"
 #include "save/bitmap_save.h"
 #include "save/band_saves.h"
@@ -64,7 +65,7 @@ std::string StreamBitmap(const std::string& path, BandRows& rows, int32_t format
   const int32_t result = HostSaveFile(path.c_str(), source, format, bits, 0, -1);
   if (result == BMPF_OK) return "";
   if (!rows.Error().empty()) return rows.Error();
-  return ResultText(result) + " (code " + std::to_string(result) + ")";
+  return WithCode(ResultText(result), result);
 }
 
 }  // namespace bmpf_tool

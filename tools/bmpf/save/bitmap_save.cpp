@@ -8,6 +8,7 @@
 #include "host_save.h"
 #include "read/describe.h"
 #include "read/info_header.h"
+#include "report/error.h"
 #include "save/alpha_bitmap.h"
 #include "save/colour_count.h"
 #include "save/rle_bitmap.h"
@@ -40,7 +41,7 @@ std::string SaveBitmap(const std::string& path, BitmapRecord* source, int32_t fo
   if (format == FMT_BMP_RLE && (bits == 4 || bits == 8)) return WriteRleBitmap(path, source, bits, &how);
   const int32_t result = HostSaveFileReduced(path.c_str(), source, format, bits, pageOptions, page, &how);
   if (result == BMPF_OK) return "";
-  return ResultText(result) + " (code " + std::to_string(result) + ")";
+  return WithCode(ResultText(result), result);
 }
 
 // True when the module can take the loaded bitmap as it is: the save side

@@ -10,6 +10,7 @@
 #include "kernel/kernel.h"
 #include "png/cpus_given.h"
 #include "read/describe.h"
+#include "report/error.h"
 #include "save/rle_batch.h"
 
 namespace bmpf_tool {
@@ -29,7 +30,7 @@ constexpr uint64_t kMostFileBytes = 0x7FFFFFFF;
 
 std::atomic<int> g_threads{0};
 
-std::string Failure(int32_t result) { return ResultText(result) + " (code " + std::to_string(result) + ")"; }
+std::string Failure(int32_t result) { return WithCode(ResultText(result), result); }
 
 // The stand-in's save callbacks for one save: the rows and the palette at the
 // output depth, as the module's save gets them. The end callback goes with it.
