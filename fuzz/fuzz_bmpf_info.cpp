@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bmpf_fuzz::MemoryFile* file = [] {
     // What info prints is not looked at; its exit status is.
     if (!freopen("/dev/null", "w", stdout)) abort();
-    SetQuiet(true);
     return new bmpf_fuzz::MemoryFile;
   }();
   if (size < 1) return 0;

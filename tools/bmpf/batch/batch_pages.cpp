@@ -19,7 +19,7 @@ int32_t PageDepth(const Input& input, int32_t page, int32_t described) {
 
 }  // namespace
 
-Error LargestPage(const Input& input, int32_t count, int32_t* page) {
+Error LargestPage(const Input& input, int32_t count, const Switches& switches, int32_t* page) {
   *page = 0;
   if (count == 1) {
     *page = 1;
@@ -46,25 +46,25 @@ Error LargestPage(const Input& input, int32_t count, int32_t* page) {
   }
   if (*page == 0) return {input.MessageName(), passedOver};
   if (!passedOver.empty()) {
-    ReportWarning(input.MessageName(),
+    ReportWarning(switches, input.MessageName(),
                   passedOver + "; converting page " + std::to_string(*page) + ", the largest that can be read");
   }
   return {};
 }
 
 Error ChooseBatchPage(BatchPages mode, int32_t asked, BatchInputs* inputs, const std::string& name,
-                            int32_t* page, int32_t* pages, bool* lacking) {
+                      const Switches& switches, int32_t* page, int32_t* pages, bool* lacking) {
   *lacking = false;
   std::string why;
   const std::shared_ptr<const Input> input = inputs->Get(name, &why);
   const int32_t count = input ? CountInputPages(*input, &why) : 0;
   *pages = count;
   if (count == 0) return {InputName(name), why};
-  if (mode != BatchPages::kNumber) return LargestPage(*input, count, page);
+  if (mode != BatchPages::kNumber) return LargestPage(*input, count, switches, page);
   if (asked > count) {
     *lacking = true;
-    return {InputName(name), "has " + std::to_string(count) + (count == 1 ? " page" : " pages") +
-                                 "; skipped (--page " + std::to_string(asked) + ")"};
+    return {InputName(name), "has " + std::to_string(count) + (count == 1 ? " page" : " pages") + "; skipped (--page " +
+                                 std::to_string(asked) + ")"};
   }
   *page = asked;
   return {};

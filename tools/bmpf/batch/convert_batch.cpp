@@ -85,7 +85,7 @@ struct BatchRun {
     oneFile.inputs.clear();
   }
   // With -q and --report, the report is all a batch tells.
-  bool Told() const { return !(Quiet() && report.Asked()); }
+  bool Told() const { return !(args.switches.quiet && report.Asked()); }
 };
 
 uint64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -173,7 +173,7 @@ void CheckItems(BatchRun* run, std::vector<BatchItem>* items) {
       item.refusal = "would replace the input " + replaced + " (give another folder, or --in-place)";
     } else if (run->args.skipExisting && access(item.output.c_str(), F_OK) == 0) {
       item.skipped = "exists; skipped (--skip-existing)";
-    } else if (NoClobber() && ReplacesFile(item.output)) {
+    } else if (run->args.switches.noClobber && ReplacesFile(item.output)) {
       item.skipped = "exists; skipped (-n)";
       if (run->Told()) ReportSkipped(item.output);
     }
@@ -190,7 +190,8 @@ Error ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   Error error;
   int32_t pages = 1;
   if (one.page == 0) {
-    error = ChooseBatchPage(one.batchPages, run->args.page, &run->inputs, item.input, &one.page, &pages, skipped);
+    error = ChooseBatchPage(one.batchPages, run->args.page, &run->inputs, item.input, one.switches, &one.page, &pages,
+                            skipped);
   }
   // The page is chosen: the conversion takes it as a number.
   one.batchPages = BatchPages::kNumber;
@@ -343,10 +344,10 @@ void PrintBatchSummary(const BatchRun& run) {
   // Which page was taken, and how many were left out, as one output says it.
   if (run.severalPages) {
     const size_t inputs = run.severalPages, left = run.pagesLeftOut;
-    ReportNote(run.args.outDir, "converted the largest page of " + std::to_string(inputs) + " input" +
-                                    (inputs == 1 ? "" : "s") + " of several pages; " + std::to_string(left) +
-                                    " other page" + (left == 1 ? "" : "s") +
-                                    " left out (--page N, or --page all for every page)");
+    ReportNote(run.args.switches, run.args.outDir,
+               "converted the largest page of " + std::to_string(inputs) + " input" + (inputs == 1 ? "" : "s") +
+                   " of several pages; " + std::to_string(left) + " other page" + (left == 1 ? "" : "s") +
+                   " left out (--page N, or --page all for every page)");
   }
 }
 
@@ -369,7 +370,7 @@ int RunConvertBatch(const ConvertArgs& a) {
     reader.reset(new EntryReader([&](char* buffer, size_t size) { return list.Read(buffer, size); },
                                  a.nullSeparated ? '\0' : '\n'));
   }
-  StartBatchProgress(0, a.outDir, a.batchPages == BatchPages::kAll ? 0 : CountShardInputs(a));
+  StartBatchProgress(0, a.outDir, a.batchPages == BatchPages::kAll ? 0 : CountShardInputs(a), a.switches.quiet);
   ShardEntries entries(a.inputs, reader.get(), a.shard);
   entries.OnEachEntry(
       [&](uint64_t position, const std::string& entry, bool own) { run.claims.See(position, entry, own); });

@@ -77,10 +77,10 @@ int RunCompact(const Args& files) {
 
 }  // namespace
 
-std::function<int()> DefineCompact(CLI::App* app) {
+CommandRun DefineCompact(CLI::App* app) {
   auto files = std::make_shared<Args>();
   AddOperands(app, files.get());
-  return [files] { return RunCompact(*files); };
+  return [files](const Switches&) { return RunCompact(*files); };
 }
 
 }  // namespace bmpf_tool

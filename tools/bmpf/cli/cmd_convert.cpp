@@ -328,15 +328,16 @@ std::string WriteOutput(const ConvertArgs& a, const std::string& work, const std
     if (!made.empty()) return made;
     WrittenPage written;
     const std::string error = WriteIconPage(work, a.format, image->Rgba(), icon, a.pageOptions, outPage, &written);
-    if (error.empty() && !written.lost.empty()) ReportWarning(outName, written.lost);
+    if (error.empty() && !written.lost.empty()) ReportWarning(a.switches, outName, written.lost);
     return error;
   }
   const int32_t depth = a.depth               ? a.depth
                         : a.reduction.Fixed() ? PaletteDepth(a.reduction, a.format)
                                               : DefaultDepth(a.format, *image);
-  const std::string refused = WarnOfLoss(outName, BitmapLosses(a.format, depth, *image));
+  const std::string refused = WarnOfLoss(a.switches, outName, BitmapLosses(a.format, depth, *image));
   if (!refused.empty()) return refused;
-  return SaveImage(work, *image, a.format, depth, a.pageOptions, outPage, a.reduction);
+  // RLE rows are packed on the threads a PNG gets.
+  return SaveImage(work, *image, a.format, depth, a.pageOptions, outPage, a.reduction, a.png.threads);
 }
 
 // Why page `page` of the input cannot be an icon or cursor page, from its
@@ -357,7 +358,7 @@ std::string RefuseLargePage(const Input& input, int32_t page) {
 // *streamed when it took the conversion, and returns the error if any;
 // otherwise the image is for loading whole.
 Error ConvertByBands(const ConvertArgs& a, int32_t page, const Input& input, const std::string& out,
-                           const std::string& outName, OutputLinks links, bool* streamed) {
+                     const std::string& outName, OutputLinks links, bool* streamed) {
   *streamed = false;
   if (a.pageOptions != 0 || a.format == FMT_ICO || a.format == FMT_CUR) return {};
   FileInfoRecord info;
@@ -375,7 +376,7 @@ Error ConvertByBands(const ConvertArgs& a, int32_t page, const Input& input, con
   error = WriteNewFile(
       out,
       [&](const std::string& work) {
-        return a.format == 0 ? StreamPng(work, rows, a.png) : StreamBitmap(work, rows, a.format, depth);
+        return a.format == 0 ? StreamPng(work, rows, a.png) : StreamBitmap(work, rows, a.format, depth, a.png.threads);
       },
       a.inPlace, links);
   if (error.empty()) return {};
@@ -385,11 +386,11 @@ Error ConvertByBands(const ConvertArgs& a, int32_t page, const Input& input, con
 // The largest page of the input, in *page, and when the input has others,
 // in *note the words that say which was taken and how many were left out;
 // the error when no page can be converted.
-Error ChooseLargest(const Input& input, int32_t* page, std::string* note) {
+Error ChooseLargest(const Input& input, const Switches& switches, int32_t* page, std::string* note) {
   std::string why;
   const int32_t count = CountInputPages(input, &why);
   if (count == 0) return {input.MessageName(), why};
-  const Error error = LargestPage(input, count, page);
+  const Error error = LargestPage(input, count, switches, page);
   if (error.Failed() || count == 1) return error;
   uint32_t width = 0, height = 0;
   int32_t bits = 0;
@@ -404,20 +405,20 @@ Error ChooseLargest(const Input& input, int32_t* page, std::string* note) {
 }  // namespace
 
 Error ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
-                        const std::string& writeAt, const Input* opened) {
+                  const std::string& writeAt, const Input* opened) {
   const std::string outName = out == "-" ? "standard output" : out;
   const std::string& at = writeAt.empty() ? out : writeAt;
   // An output reached through a folder's descriptor is in a tree bmpf
   // walks: a link at its name is refused, not followed out of the tree.
   const OutputLinks links = writeAt.empty() ? OutputLinks::kFollowed : OutputLinks::kRefused;
-  std::string error = RefuseTerminal(at);
+  std::string error = RefuseTerminal(at, a.switches.force);
   if (!error.empty()) return {outName, error};
   error = CheckOutput(a, at);
   if (!error.empty()) return {out, error};
   // With --insert or --replace, --page is the output's page.
   const bool editing = a.pageOptions != 0;
   if (!editing) {
-    error = CheckNewOutput(at, {in}, skipped, a.inPlace ? OwnInput::kAsked : OwnInput::kOffered);
+    error = CheckNewOutput(at, {in}, a.switches.noClobber, skipped, a.inPlace ? OwnInput::kAsked : OwnInput::kOffered);
     if (!error.empty()) return {outName, error};
     if (*skipped) return {};
   }
@@ -429,11 +430,11 @@ Error ConvertFile(const ConvertArgs& a, const std::string& in, const std::string
   // Said once the page is converted, so that a failure stays one line.
   std::string note;
   if (error.empty() && !editing && a.batchPages == BatchPages::kLargest) {
-    const Error none = ChooseLargest(input, &inPage, &note);
+    const Error none = ChooseLargest(input, a.switches, &inPage, &note);
     if (none.Failed()) return none;
   }
   const auto noted = [&](const Error& result) {
-    if (!result.Failed() && !note.empty()) ReportNote(InputName(in), note);
+    if (!result.Failed() && !note.empty()) ReportNote(a.switches, InputName(in), note);
     return result;
   };
   if (error.empty() && !editing) {
@@ -446,7 +447,7 @@ Error ConvertFile(const ConvertArgs& a, const std::string& in, const std::string
     if (!tooLarge.empty()) return {outName, tooLarge};
   }
   SourceImage image;
-  if (error.empty()) error = LoadInputSource(input, inPage, &image);
+  if (error.empty()) error = LoadInputSource(input, inPage, a.switches, &image);
   if (!error.empty()) return {InputName(in), error};
   IconPageOptions icon = a.icon;
   // A cursor page's own hot spot, else the one an extracted page's name carries.
@@ -466,14 +467,14 @@ Error ConvertFile(const ConvertArgs& a, const std::string& in, const std::string
 
 namespace {
 
-int RunConvert(const ConvertValues& values) {
+int RunConvert(const ConvertValues& values, const Switches& switches) {
   ConvertArgs parsed;
   std::string usage = ParseConvertArgs(values, &parsed);
   if (!usage.empty()) return UsageError("convert", usage);
-  SetRleThreads(parsed.png.threads);  // RLE rows are packed on the threads a PNG gets
-  // Its error names the palette's file.
-  const std::string unread = LoadPalette(&parsed.reduction);
-  if (!unread.empty()) return ReportError({"", unread});
+  parsed.switches = switches;
+  parsed.icon.strict = switches.strict;
+  const Error unread = LoadPalette(switches, &parsed.reduction);
+  if (unread.Failed()) return ReportError(unread);
   if (parsed.depth != 0) usage = CheckPaletteDepth(parsed.reduction, parsed.depth);
   if (!usage.empty()) return UsageError("convert", usage);
   parsed.icon.reduction = parsed.reduction;
@@ -491,7 +492,7 @@ int RunConvert(const ConvertValues& values) {
 
 }  // namespace
 
-std::function<int()> DefineConvert(CLI::App* app) {
+CommandRun DefineConvert(CLI::App* app) {
   auto v = std::make_shared<ConvertValues>();
   AddValue(app, "--page", "N|largest|all", &v->page,
            "the page of IN to convert, counted from 1, or the largest (the default), or with -o DIR all, each "
@@ -543,7 +544,7 @@ std::function<int()> DefineConvert(CLI::App* app) {
   AddValue(app, "--palette", "windows16|web|FILE", &v->palette,
            "reduce onto a fixed palette, or onto the palette of FILE");
   AddOperands(app, &v->files);
-  return [v] { return RunConvert(*v); };
+  return [v](const Switches& switches) { return RunConvert(*v, switches); };
 }
 
 }  // namespace bmpf_tool

@@ -48,10 +48,10 @@ int RunDeletePage(const Args& files) {
 
 }  // namespace
 
-std::function<int()> DefineDeletePage(CLI::App* app) {
+CommandRun DefineDeletePage(CLI::App* app) {
   auto files = std::make_shared<Args>();
   AddOperands(app, files.get());
-  return [files] { return RunDeletePage(*files); };
+  return [files](const Switches&) { return RunDeletePage(*files); };
 }
 
 }  // namespace bmpf_tool

@@ -89,7 +89,7 @@ std::string NoMatch(const PageFilter& f, const std::set<int32_t>& sides, const s
          NumberList(sides) + " and depth" + (depths.size() == 1 ? " " : "s ") + NumberList(depths);
 }
 
-int RunExtract(const ExtractValues& v) {
+int RunExtract(const ExtractValues& v, const Switches& switches) {
   std::string in, dir;
   PageFilter filter;
   const std::string usage = ParseExtractArgs(v, &in, &dir, &filter);
@@ -113,7 +113,7 @@ int RunExtract(const ExtractValues& v) {
     // from its indices, without an RGBA copy.
     SourceImage image;
     FileInfoRecord info;
-    std::string error = LoadInputSource(input, page, &image, &info);
+    std::string error = LoadInputSource(input, page, switches, &image, &info);
     if (!error.empty()) {
       ReportError({InputName(in), AboutPage(page, pages, error)});
       allOk = false;
@@ -139,8 +139,8 @@ int RunExtract(const ExtractValues& v) {
     }
     // Pages of another file of the same name, or of an earlier run, are
     // not written over unless asked.
-    if (ReplacesFile(out) && (NoClobber() || !ForceGiven())) {
-      if (NoClobber()) {
+    if (ReplacesFile(out) && (switches.noClobber || !switches.force)) {
+      if (switches.noClobber) {
         ReportSkipped(out);
         ++skipped;
       } else {
@@ -164,14 +164,14 @@ int RunExtract(const ExtractValues& v) {
 
 }  // namespace
 
-std::function<int()> DefineExtract(CLI::App* app) {
+CommandRun DefineExtract(CLI::App* app) {
   auto v = std::make_shared<ExtractValues>();
   AddValue(app, "--page", "N", &v->page, "write only page N");
   AddValue(app, "--size", "N", &v->size, "write only the pages of N pixels (their longer side)");
   AddValue(app, "--depth", "D", &v->depth,
            "write only the pages of D bits (PNG-stored pages count their PNG's bits, 32 for RGBA)");
   AddOperands(app, &v->files);
-  return [v] { return RunExtract(*v); };
+  return [v](const Switches& switches) { return RunExtract(*v, switches); };
 }
 
 }  // namespace bmpf_tool

@@ -78,6 +78,7 @@ const CommandText kIconText = {
 namespace {
 
 struct IconArgs {
+  Switches switches;  // the common ones
   std::string out;
   std::vector<std::string> inputs;
   std::vector<uint32_t> sizes;    // empty: every input at its own size
@@ -263,8 +264,9 @@ std::string AboutSource(const Input& input, const SourcePage& source, const std:
   return About(input.MessageName(), paged ? "page " + std::to_string(source.page) + ": " + error : error);
 }
 
-std::string LoadSourcePage(const std::vector<Input>& inputs, const SourcePage& source, RgbaImage* image) {
-  const std::string error = LoadInputPage(inputs[source.input], source.page, image);
+std::string LoadSourcePage(const IconArgs& a, const std::vector<Input>& inputs, const SourcePage& source,
+                           RgbaImage* image) {
+  const std::string error = LoadInputPage(inputs[source.input], source.page, a.switches, image);
   return error.empty() ? "" : AboutSource(inputs[source.input], source, error);
 }
 
@@ -291,6 +293,7 @@ const T* PerPage(const std::vector<T>& values, size_t page) {
 // is the hot spot of the cursor page it is made from.
 IconPageOptions PageOptions(const IconArgs& a, size_t index, uint32_t side, const HotSpot* kept) {
   IconPageOptions o;
+  o.strict = a.switches.strict;
   if (const int32_t* d = PerPage(a.depths, index)) o.depth = *d;
   if (const HotSpot* h = PerPage(a.hotSpots, index)) {
     o.hotSpotGiven = true;
@@ -330,7 +333,8 @@ std::string AddPage(const IconArgs& a, const std::string& path, size_t index, co
   WrittenPage written;
   const std::string error = EncodeNewIconPage(path, a.format, image, options, &page, &written);
   if (!error.empty()) return About(a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error);
-  if (!written.lost.empty()) ReportWarning(a.out, "page " + std::to_string(index + 1) + ": " + written.lost);
+  if (!written.lost.empty())
+    ReportWarning(a.switches, a.out, "page " + std::to_string(index + 1) + ": " + written.lost);
   built->encoded.push_back(std::move(page));
   built->lines.push_back(Describe(written, source.name));
   return "";
@@ -362,7 +366,7 @@ std::string BuildFromPages(const IconArgs& a, const std::vector<Input>& inputs,
   for (size_t i = 0; i < sources.size(); ++i) {
     RgbaImage image;
     std::string error = RefuseLargeSource(a, inputs, sources[i], i);
-    if (error.empty()) error = LoadSourcePage(inputs, sources[i], &image);
+    if (error.empty()) error = LoadSourcePage(a, inputs, sources[i], &image);
     if (error.empty()) error = AddPage(a, path, i, image, sources[i], true, built);
     if (!error.empty()) return error;
   }
@@ -380,15 +384,16 @@ std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
   for (size_t i = 0; i < a.sizes.size(); ++i) {
     const size_t pick = PickSource(sizes, a.sizes[i]);
     if (!loaded.count(pick)) {
-      error = LoadSourcePage(inputs, sources[pick], &loaded[pick]);
+      error = LoadSourcePage(a, inputs, sources[pick], &loaded[pick]);
       if (!error.empty()) return error;
     }
     // No source is as large: the page is enlarged, which --strict refuses.
     if (std::max(sizes[pick].width, sizes[pick].height) < a.sizes[i]) {
       const std::string side = std::to_string(a.sizes[i]);
-      error = WarnOfLoss(a.out, "page " + std::to_string(i + 1) + ", " + side + " x " + side + ", is enlarged from " +
-                                    std::to_string(sizes[pick].width) + " x " + std::to_string(sizes[pick].height) +
-                                    " (" + sources[pick].name + ")");
+      error = WarnOfLoss(a.switches, a.out,
+                         "page " + std::to_string(i + 1) + ", " + side + " x " + side + ", is enlarged from " +
+                             std::to_string(sizes[pick].width) + " x " + std::to_string(sizes[pick].height) + " (" +
+                             sources[pick].name + ")");
       if (!error.empty()) return About(a.out, error);
     }
     const RgbaImage& image = loaded[pick];
@@ -412,31 +417,32 @@ std::string OpenInputs(const IconArgs& a, std::vector<Input>* inputs, std::vecto
   return ListSourcePages(*inputs, a.page, sources);
 }
 
-int RunIcon(const IconValues& values) {
+int RunIcon(const IconValues& values, const Switches& switches) {
   IconArgs parsed;
   std::string usage = ParseIconArgs(values, &parsed);
   if (!usage.empty()) return UsageError("icon", usage);
+  parsed.switches = switches;
   std::string error = CheckOutput(parsed);
   if (!error.empty()) return ReportError({parsed.out, error});
-  error = RefuseTerminal(parsed.out);
+  error = RefuseTerminal(parsed.out, switches.force);
   if (!error.empty()) return ReportError({"standard output", error});
   bool skipped = false;
-  error = CheckNewOutput(parsed.out, parsed.inputs, &skipped);
+  error = CheckNewOutput(parsed.out, parsed.inputs, switches.noClobber, &skipped);
   if (!error.empty()) return ReportError({parsed.out == "-" ? "standard output" : parsed.out, error});
   if (skipped) {
     ReportSkipped(parsed.out);
     return kExitOk;
   }
   // An icon is built anew: pages are added to an existing one with --insert.
-  if (!ForceGiven() && ReplacesFile(parsed.out)) {
-    return ReportError({parsed.out,
-                       "exists (give --force to replace it, or add pages with 'bmpf convert IMAGE OUT --insert')"});
+  if (!switches.force && ReplacesFile(parsed.out)) {
+    return ReportError(
+        {parsed.out, "exists (give --force to replace it, or add pages with 'bmpf convert IMAGE OUT --insert')"});
   }
-  // The palette's and the inputs' errors name their file.
-  error = LoadPalette(&parsed.reduction);
-  if (!error.empty()) return ReportError({"", error});
+  const Error unread = LoadPalette(switches, &parsed.reduction);
+  if (unread.Failed()) return ReportError(unread);
   std::vector<Input> inputs;
   std::vector<SourcePage> sources;
+  // The inputs' errors name their file.
   error = OpenInputs(parsed, &inputs, &sources);
   if (!error.empty()) return ReportError({"", error});
   usage = CheckPerPageLists(parsed, parsed.sizes.empty() ? sources.size() : parsed.sizes.size());
@@ -463,7 +469,7 @@ int RunIcon(const IconValues& values) {
 
 }  // namespace
 
-std::function<int()> DefineIcon(CLI::App* app) {
+CommandRun DefineIcon(CLI::App* app) {
   auto v = std::make_shared<IconValues>();
   AddValue(app, "--sizes", "S1,S2,...", &v->sizes, "make one square page of each size S (1 to 256)");
   AddFlag(app, "--cursor", &v->cursor, "make a cursor, whatever OUT's name ends in (.cur makes one too)");
@@ -481,7 +487,7 @@ std::function<int()> DefineIcon(CLI::App* app) {
   AddValue(app, "--palette", "windows16|web|FILE", &v->palette,
            "map palette pages onto a fixed palette, or the palette of FILE");
   AddOperands(app, &v->files);
-  return [v] { return RunIcon(*v); };
+  return [v](const Switches& switches) { return RunIcon(*v, switches); };
 }
 
 }  // namespace bmpf_tool

@@ -357,7 +357,8 @@ int RunInfo(bool json, const Args& paths) {
     // A page that cannot be read is listed as such, and named on standard
     // error as every failure is.
     for (const Page& p : report.pages) {
-      if (!p.readable) ReportError({report.path, AboutPage(p.number, static_cast<int32_t>(report.pages.size()), p.error)});
+      if (!p.readable)
+        ReportError({report.path, AboutPage(p.number, static_cast<int32_t>(report.pages.size()), p.error)});
     }
     allOk = allOk && ok;
   }
@@ -365,7 +366,7 @@ int RunInfo(bool json, const Args& paths) {
   return allOk ? kExitOk : kExitFailed;
 }
 
-std::function<int()> DefineInfo(CLI::App* app) {
+CommandRun DefineInfo(CLI::App* app) {
   struct Values {
     bool json = false;
     Args paths;
@@ -377,7 +378,7 @@ std::function<int()> DefineInfo(CLI::App* app) {
           "with an error member, when the file cannot be read); a byte of a name that is not UTF-8 is "
           "written as U+FFFD");
   AddOperands(app, &v->paths);
-  return [v] { return RunInfo(v->json, v->paths); };
+  return [v](const Switches&) { return RunInfo(v->json, v->paths); };
 }
 
 }  // namespace bmpf_tool

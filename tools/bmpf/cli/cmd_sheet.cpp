@@ -25,16 +25,16 @@ const CommandText kSheetText = {
 
 namespace {
 
-int RunSheet(const Args& files) {
+int RunSheet(const Args& files, const Switches& switches) {
   if (files.size() != 2) return UsageError("sheet", "give one input file and one output PNG");
   const std::string& in = files[0];
   const std::string& out = files[1];
   const std::string nameError = CheckOutputName(out, 0);
   if (!nameError.empty()) return ReportError({out, nameError});
-  const std::string refused = RefuseTerminal(out);
+  const std::string refused = RefuseTerminal(out, switches.force);
   if (!refused.empty()) return ReportError({"standard output", refused});
   bool skipped = false;
-  const std::string outputError = CheckNewOutput(out, {in}, &skipped);
+  const std::string outputError = CheckNewOutput(out, {in}, switches.noClobber, &skipped);
   if (!outputError.empty()) return ReportError({out == "-" ? "standard output" : out, outputError});
   if (skipped) {
     ReportSkipped(out);
@@ -70,7 +70,7 @@ int RunSheet(const Args& files) {
   for (const int32_t page : shown) {
     SheetCell cell;
     FileInfoRecord info{};
-    error = LoadInputPage(input, page, &cell.image, &info);
+    error = LoadInputPage(input, page, switches, &cell.image, &info);
     if (!error.empty()) {
       ReportError({InputName(in), AboutPage(page, pages, error)});
       allOk = false;
@@ -96,10 +96,10 @@ int RunSheet(const Args& files) {
 
 }  // namespace
 
-std::function<int()> DefineSheet(CLI::App* app) {
+CommandRun DefineSheet(CLI::App* app) {
   auto files = std::make_shared<Args>();
   AddOperands(app, files.get());
-  return [files] { return RunSheet(*files); };
+  return [files](const Switches& switches) { return RunSheet(*files, switches); };
 }
 
 }  // namespace bmpf_tool

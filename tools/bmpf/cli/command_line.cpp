@@ -52,7 +52,7 @@ bool ParseHotSpot(const std::string& text, HotSpot* hotSpot) {
   return true;
 }
 
-void BuildCommandLine(CLI::App* root, CommonOptions* common, std::vector<std::function<int()>>* runs) {
+void BuildCommandLine(CLI::App* root, CommonOptions* common, std::vector<CommandRun>* runs) {
   root->set_help_flag();
   root->allow_extras();
   // One command: past it, a command's name is an operand (a file "info").
@@ -124,12 +124,13 @@ std::string ParseErrorWords(const CLI::ParseError& e) {
   return what;
 }
 
-// Sets what the common options ask for; "" or what is wrong with them.
-std::string ApplyCommonOptions(const CommonOptions& common) {
-  SetQuiet(common.quiet);
-  SetStrict(common.strict);
-  SetNoClobber(common.noClobber);
-  SetForce(common.force);
+// The common switches as given, in *switches, and the pixel limit set;
+// "" or what is wrong with them.
+std::string ApplyCommonOptions(const CommonOptions& common, Switches* switches) {
+  switches->quiet = common.quiet;
+  switches->strict = common.strict;
+  switches->noClobber = common.noClobber;
+  switches->force = common.force;
   if (common.maxPixels.given) {
     const std::string& text = common.maxPixels.text;
     char* end = nullptr;
@@ -222,7 +223,7 @@ int RunCommandLine(int argc, char** argv) {
   StartInterruptCleanup();
   CLI::App root("bmpf", "bmpf");
   CommonOptions common;
-  std::vector<std::function<int()>> runs;
+  std::vector<CommandRun> runs;
   BuildCommandLine(&root, &common, &runs);
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::vector<std::string> afterMark = TakeAfterMark(&args);
@@ -264,7 +265,8 @@ int RunCommandLine(int argc, char** argv) {
     printf("bmpf %s\n", BMPF_VERSION);
     return kExitOk;
   }
-  const std::string optionError = ApplyCommonOptions(common);
+  Switches switches;
+  const std::string optionError = ApplyCommonOptions(common, &switches);
   if (!optionError.empty()) return UsageError("", optionError);
   if (!app) {
     PrintToStandardError(GeneralHelp(root));
@@ -273,7 +275,7 @@ int RunCommandLine(int argc, char** argv) {
   // The commands catch what their files throw; this is the last resort.
   int status = kExitFailed;
   const std::string error = Guarded([&] {
-    status = runs[index]();
+    status = runs[index](switches);
     return std::string();
   });
   if (!error.empty()) PrintCommandFailure(app->get_name(), error);

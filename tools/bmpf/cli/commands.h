@@ -22,13 +22,13 @@ using Args = std::vector<std::string>;
 // Runs bmpf with the program's arguments; returns the exit status.
 int RunCommandLine(int argc, char** argv);
 
-std::function<int()> DefineInfo(CLI::App* app);
-std::function<int()> DefineConvert(CLI::App* app);
-std::function<int()> DefineExtract(CLI::App* app);
-std::function<int()> DefineSheet(CLI::App* app);
-std::function<int()> DefineIcon(CLI::App* app);
-std::function<int()> DefineDeletePage(CLI::App* app);
-std::function<int()> DefineCompact(CLI::App* app);
+CommandRun DefineInfo(CLI::App* app);
+CommandRun DefineConvert(CLI::App* app);
+CommandRun DefineExtract(CLI::App* app);
+CommandRun DefineSheet(CLI::App* app);
+CommandRun DefineIcon(CLI::App* app);
+CommandRun DefineDeletePage(CLI::App* app);
+CommandRun DefineCompact(CLI::App* app);
 
 // bmpf info on `paths`, as text or JSON, once the command line is read.
 int RunInfo(bool json, const Args& paths);

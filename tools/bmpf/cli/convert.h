@@ -12,6 +12,7 @@
 #include "icons/icon_output.h"
 #include "png/png_writer.h"
 #include "report/error.h"
+#include "report/switches.h"
 #include "save/reduction.h"
 
 namespace bmpf_tool {
@@ -24,6 +25,7 @@ class Input;
 enum class BatchPages { kNumber, kLargest, kAll };
 
 struct ConvertArgs {
+  Switches switches;  // the common ones
   std::string in;
   std::string out;
   int32_t page = 1;
@@ -63,7 +65,7 @@ struct ConvertArgs {
 // messages. `opened`, when given, is `in` opened already (a batch
 // converting its pages one by one), read in place of opening it again.
 Error ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
-                        const std::string& writeAt = "", const Input* opened = nullptr);
+                  const std::string& writeAt = "", const Input* opened = nullptr);
 
 // Converts the inputs given and listed (the shard's share of them) into
 // the batch folder, a chunk at a time; the exit status.

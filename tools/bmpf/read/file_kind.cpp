@@ -158,11 +158,12 @@ std::string WhyRefused(const std::vector<uint8_t>& head, int32_t result) {
   bmpf::IconDirectory icon;
   if (result == BMPF_NOT_MINE && head.size() >= bmpf::kIconDirSize && bmpf::ParseIconDirectory(head.data(), &icon)) {
     // A well-formed icon or cursor whose page the module does not take.
-    return WithCode(std::string(icon.type == kIconTypeCursor ? "a cursor" : "an icon") +
-                        " page of a kind bmpf cannot read",
-                    result);
+    return WithCode(
+        std::string(icon.type == kIconTypeCursor ? "a cursor" : "an icon") + " page of a kind bmpf cannot read",
+        result);
   }
-  if (result == BMPF_NOT_MINE) return WithCode("not a bitmap, icon or cursor file; " + std::string(kReadableInputs), result);
+  if (result == BMPF_NOT_MINE)
+    return WithCode("not a bitmap, icon or cursor file; " + std::string(kReadableInputs), result);
   if (result == BMPF_ERR_BAD_LAYOUT) {
     return WithCode("a bitmap of a kind bmpf cannot read: a header, depth or colour masks the module does not take",
                     result);

@@ -2,32 +2,12 @@
 
 #include <stdio.h>
 
-#include <atomic>
 #include <exception>
 #include <new>
 
 #include "report/batch_progress.h"
 
 namespace bmpf_tool {
-namespace {
-
-// The common switches, set once while the options are read; atomic as
-// batch threads read them.
-std::atomic<bool> g_quiet{false}, g_strict{false}, g_force{false}, g_noClobber{false};
-
-}  // namespace
-
-void SetForce(bool force) { g_force = force; }
-bool ForceGiven() { return g_force; }
-
-void SetNoClobber(bool noClobber) { g_noClobber = noClobber; }
-bool NoClobber() { return g_noClobber; }
-
-void SetStrict(bool strict) { g_strict = strict; }
-bool Strict() { return g_strict; }
-
-void SetQuiet(bool quiet) { g_quiet = quiet; }
-bool Quiet() { return g_quiet; }
 
 std::string Printable(const std::string& text) {
   std::string shown;
@@ -66,11 +46,13 @@ void PrintCommandFailure(const std::string& command, const std::string& words) {
   PrintToStandardError(Printable("bmpf " + command + ": " + words) + "\n");
 }
 
-void ReportNote(const std::string& file, const std::string& words) {
-  if (!Quiet()) PrintLine(About(file, words));
+void ReportNote(const Switches& switches, const std::string& file, const std::string& words) {
+  if (!switches.quiet) PrintLine(About(file, words));
 }
 
-void ReportWarning(const std::string& file, const std::string& words) { ReportNote(file, "warning: " + words); }
+void ReportWarning(const Switches& switches, const std::string& file, const std::string& words) {
+  ReportNote(switches, file, "warning: " + words);
+}
 
 void PrintToStandardError(const std::string& text) { fputs(text.c_str(), stderr); }
 
@@ -80,10 +62,10 @@ void PrintSummary(const std::string& text, bool outputOnStandardOutput) {
   fflush(out);
 }
 
-std::string WarnOfLoss(const std::string& file, const std::string& words) {
+std::string WarnOfLoss(const Switches& switches, const std::string& file, const std::string& words) {
   if (words.empty()) return "";
-  if (Strict()) return words + " (--strict)";
-  ReportWarning(file, words);
+  if (switches.strict) return words + " (--strict)";
+  ReportWarning(switches, file, words);
   return "";
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "report/error.h"
+#include "report/switches.h"
 
 namespace bmpf_tool {
 
@@ -17,23 +18,6 @@ namespace bmpf_tool {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-
-// -q: warnings and progress are not shown.
-void SetQuiet(bool quiet);
-bool Quiet();
-
-// --strict: a warning (data cut short) is an error instead.
-void SetStrict(bool strict);
-bool Strict();
-
-// --force: what bmpf would refuse for safety it does (binary output to a
-// terminal, extract's existing pages, icon over an existing file).
-void SetForce(bool force);
-bool ForceGiven();
-
-// -n (--no-clobber): an existing file is never replaced.
-void SetNoClobber(bool noClobber);
-bool NoClobber();
 
 // The text with the terminal's control characters (C0, DEL and C1) shown
 // as \xHH, so that a file's name cannot move the cursor or recolour the
@@ -52,7 +36,7 @@ int UsageError(const std::string& command, const std::string& words, const std::
 void PrintCommandFailure(const std::string& command, const std::string& words);
 
 // Prints a note about `file` ("bmpf: FILE: words"), unless quiet.
-void ReportNote(const std::string& file, const std::string& words);
+void ReportNote(const Switches& switches, const std::string& file, const std::string& words);
 
 // Prints text (help, or a summary) on standard error.
 void PrintToStandardError(const std::string& text);
@@ -62,11 +46,11 @@ void PrintToStandardError(const std::string& text);
 void PrintSummary(const std::string& text, bool outputOnStandardOutput);
 
 // Prints a warning about `file`, unless quiet.
-void ReportWarning(const std::string& file, const std::string& words);
+void ReportWarning(const Switches& switches, const std::string& file, const std::string& words);
 
 // Words of something lost in writing `file` (transparency, colours): a
 // warning, and "" to go on; with --strict the words, as the file's error.
-std::string WarnOfLoss(const std::string& file, const std::string& words);
+std::string WarnOfLoss(const Switches& switches, const std::string& file, const std::string& words);
 
 // Names a file that -n kept: "bmpf: FILE: exists; skipped (-n)".
 void ReportSkipped(const std::string& file);

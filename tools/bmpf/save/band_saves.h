@@ -38,8 +38,8 @@ bool StreamsAt(const BitmapRecord& image, int32_t bits, bool fixedPalette = fals
 
 // Saves the image through the module in `format` at `bits` (StreamsAt took
 // it), RLE at 4 and 8 bits through the tool's packets (save/rle_bitmap.h):
-// the save's row callback takes each row from the bands. "" or what
-// went wrong.
-std::string StreamBitmap(const std::string& path, BandRows& rows, int32_t format, int32_t bits);
+// the save's row callback takes each row from the bands, RLE rows packed
+// on `rleThreads` (as WriteRleBitmap). "" or what went wrong.
+std::string StreamBitmap(const std::string& path, BandRows& rows, int32_t format, int32_t bits, int rleThreads = 0);
 
 }  // namespace bmpf_tool
