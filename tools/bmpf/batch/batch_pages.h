@@ -25,12 +25,6 @@ struct PageOutput {
 
 class Input;
 
-// The page of most pixels, the deepest of those, the first of those, of
-// the `count` pages of `input`. A page whose header cannot be read is
-// passed over with a warning, so that the largest page that can be read is
-// converted, unless `switches` say quiet; the error when no page can be.
-Error LargestPage(const Input& input, int32_t count, const Switches& switches, int32_t* page);
-
 // The page of `input` that --page N (mode kNumber, page `asked`) or --page
 // largest converts, in *page, and the input's page count in *count; the
 // error, if any, about the input. An input

@@ -13,18 +13,18 @@
 #include "files/new_output.h"
 #include "files/safe_edit.h"
 #include "files/spooled_input.h"
-#include "pixels/pixel_limit.h"
-#include "pixels/rgba_image.h"
-#include "read/band_rows.h"
-#include "read/file_kind.h"
-#include "read/input_image.h"
-#include "read/page_name.h"
-#include "read/source_image.h"
 #include "icons/icon_output.h"
 #include "outputs/output_formats.h"
 #include "outputs/output_names.h"
 #include "outputs/terminal_output.h"
 #include "pixels/palette_options.h"
+#include "pixels/rgba_image.h"
+#include "read/band_rows.h"
+#include "read/file_kind.h"
+#include "read/input_image.h"
+#include "read/largest_page.h"
+#include "read/page_name.h"
+#include "read/source_image.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "save/band_saves.h"
@@ -353,10 +353,8 @@ std::string RefuseLargePage(const Input& input, int32_t page) {
 // Converts a band at a time when the input and the output allow it: a new
 // PNG or bitmap (not an icon or cursor) of a bitmap file whose rows are all
 // there and stored uncompressed (ReadsByBands), at a depth its rows alone
-// make (StreamsAt). Such an image is never held, so only the pixel limit
-// itself applies to it, not the memory an image held would need. Sets
-// *streamed when it took the conversion, and returns the error if any;
-// otherwise the image is for loading whole.
+// make (PlanBandSave). Sets *streamed when it took the conversion, and
+// returns the error if any; otherwise the image is for loading whole.
 Error ConvertByBands(const ConvertArgs& a, int32_t page, const Input& input, const std::string& out,
                      const std::string& outName, OutputLinks links, bool* streamed) {
   *streamed = false;
@@ -364,21 +362,15 @@ Error ConvertByBands(const ConvertArgs& a, int32_t page, const Input& input, con
   FileInfoRecord info;
   if (!ReadsByBands(input, page, &info)) return {};
   *streamed = true;
-  const int64_t height = info.height < 0 ? -static_cast<int64_t>(info.height) : info.height;
-  std::string error = CheckPixelLimit(static_cast<uint64_t>(info.width), static_cast<uint64_t>(height));
   BandRows rows;
-  if (error.empty()) error = rows.Open(input, page, info);
-  int32_t depth = a.depth ? a.depth : PaletteDepth(a.reduction, a.format);
-  if (error.empty() && a.format != 0 && depth == 0) depth = StreamDefaultDepth(a.format, rows, &error);
+  BandSave plan;
+  std::string error = rows.Open(input, page, info);
+  if (error.empty()) error = PlanBandSave(rows, a.format, a.depth, a.reduction, a.png, &plan);
   if (!error.empty()) return {input.MessageName(), error};
-  *streamed = a.format == 0 ? StreamsToPng(rows.Image()) : StreamsAt(rows.Image(), depth, a.reduction.Fixed());
+  *streamed = plan.streams;
   if (!*streamed) return {};
   error = WriteNewFile(
-      out,
-      [&](const std::string& work) {
-        return a.format == 0 ? StreamPng(work, rows, a.png) : StreamBitmap(work, rows, a.format, depth, a.png.threads);
-      },
-      a.inPlace, links);
+      out, [&](const std::string& work) { return SaveBands(work, rows, plan); }, a.inPlace, links);
   if (error.empty()) return {};
   return rows.Error().empty() ? Error{outName, error} : Error{input.MessageName(), rows.Error()};
 }
@@ -387,10 +379,8 @@ Error ConvertByBands(const ConvertArgs& a, int32_t page, const Input& input, con
 // in *note the words that say which was taken and how many were left out;
 // the error when no page can be converted.
 Error ChooseLargest(const Input& input, const Switches& switches, int32_t* page, std::string* note) {
-  std::string why;
-  const int32_t count = CountInputPages(input, &why);
-  if (count == 0) return {input.MessageName(), why};
-  const Error error = LargestPage(input, count, switches, page);
+  int32_t count = 0;
+  const Error error = LargestPage(input, switches, page, &count);
   if (error.Failed() || count == 1) return error;
   uint32_t width = 0, height = 0;
   int32_t bits = 0;
