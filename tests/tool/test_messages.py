@@ -328,6 +328,18 @@ class FailureTest(unittest.TestCase):
                     self.assertEqual(run.stderr.count(ico), 1, run.stderr)
 
 
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_a_write_that_fails_names_the_output(self):
+        with tempfile.TemporaryDirectory() as d:
+            png = os.path.join(d, "in.png")
+            write_png(png, (16, 16), [(1, 2, 3, 255)])
+            for args in (["convert", png, "/dev/full", "--format", "bmp"], ["sheet", png, "/dev/full"],
+                         ["icon", "/dev/full", png], ["icon", "/dev/full", png, "--sizes", "16,32"]):
+                with self.subTest(args=args):
+                    run = bmpf(*args)
+                    self.assertEqual(run.returncode, 1, run.stderr)
+                    self.assertRegex(run.stderr, r"(?m)^bmpf: /dev/full: cannot write: ", run.stderr)
+
 class InterruptTest(unittest.TestCase):
     def test_an_interrupted_batch_says_how_far_it_got(self):
         with tempfile.TemporaryDirectory() as d:

@@ -234,14 +234,14 @@ struct SourcePage {
 };
 
 // Every page of every input in order (`only`: just that page of each);
-// "" or the error, naming the input.
-std::string ListSourcePages(const std::vector<Input>& inputs, int32_t only, std::vector<SourcePage>* pages) {
+// the error, about the input, if any.
+Error ListSourcePages(const std::vector<Input>& inputs, int32_t only, std::vector<SourcePage>* pages) {
   for (size_t i = 0; i < inputs.size(); ++i) {
     std::string why;
     const int32_t count = CountInputPages(inputs[i], &why);
-    if (count == 0) return About(inputs[i].MessageName(), why);
+    if (count == 0) return {inputs[i].MessageName(), why};
     if (only) why = CheckPage(only, count, false);
-    if (!why.empty()) return About(inputs[i].MessageName(), why);
+    if (!why.empty()) return {inputs[i].MessageName(), why};
     const IconDirectory& dir = inputs[i].Directory();
     for (int32_t page = only ? only : 1; page <= (only ? only : count); ++page) {
       SourcePage source;
@@ -255,24 +255,23 @@ std::string ListSourcePages(const std::vector<Input>& inputs, int32_t only, std:
       pages->push_back(source);
     }
   }
-  return "";
+  return {};
 }
 
-// The error of a source page, naming its input and, in an icon or cursor, the page.
-std::string AboutSource(const Input& input, const SourcePage& source, const std::string& error) {
+// The error of a source page, about its input and, in an icon or cursor, the page.
+Error AboutSource(const Input& input, const SourcePage& source, const std::string& error) {
   const bool paged = !input.Directory().entries.empty();
-  return About(input.MessageName(), paged ? "page " + std::to_string(source.page) + ": " + error : error);
+  return {input.MessageName(), paged ? "page " + std::to_string(source.page) + ": " + error : error};
 }
 
-std::string LoadSourcePage(const IconArgs& a, const std::vector<Input>& inputs, const SourcePage& source,
-                           RgbaImage* image) {
+Error LoadSourcePage(const IconArgs& a, const std::vector<Input>& inputs, const SourcePage& source, RgbaImage* image) {
   const std::string error = LoadInputPage(inputs[source.input], source.page, a.switches, image);
-  return error.empty() ? "" : AboutSource(inputs[source.input], source, error);
+  return error.empty() ? Error{} : AboutSource(inputs[source.input], source, error);
 }
 
 // The size of every source page, read without loading it.
-std::string DescribeSourcePages(const std::vector<Input>& inputs, const std::vector<SourcePage>& sources,
-                                std::vector<ImageSize>* sizes) {
+Error DescribeSourcePages(const std::vector<Input>& inputs, const std::vector<SourcePage>& sources,
+                          std::vector<ImageSize>* sizes) {
   for (const SourcePage& source : sources) {
     ImageSize size;
     int32_t bits = 0;
@@ -280,7 +279,7 @@ std::string DescribeSourcePages(const std::vector<Input>& inputs, const std::vec
     if (!error.empty()) return AboutSource(inputs[source.input], source, error);
     sizes->push_back(size);
   }
-  return "";
+  return {};
 }
 
 template <typename T>
@@ -325,94 +324,93 @@ struct BuiltPages {
 // Encodes `image`, made from `source`, as page `index` (from 0) of the file
 // being built at `path`, and adds its summary line. A page that is its
 // cursor source at its own size (`ownSize`) keeps that page's hot spot.
-std::string AddPage(const IconArgs& a, const std::string& path, size_t index, const RgbaImage& image,
-                    const SourcePage& source, bool ownSize, BuiltPages* built) {
+Error AddPage(const IconArgs& a, const std::string& path, size_t index, const RgbaImage& image,
+              const SourcePage& source, bool ownSize, BuiltPages* built) {
   const HotSpot* kept = ownSize && source.hasHotSpot ? &source.hotSpot : nullptr;
   const IconPageOptions options = PageOptions(a, index, std::max(image.width, image.height), kept);
   NewIconPage page;
   WrittenPage written;
   const std::string error = EncodeNewIconPage(path, a.format, image, options, &page, &written);
-  if (!error.empty()) return About(a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error);
+  if (!error.empty()) return {a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error};
   if (!written.lost.empty())
     ReportWarning(a.switches, a.out, "page " + std::to_string(index + 1) + ": " + written.lost);
   built->encoded.push_back(std::move(page));
   built->lines.push_back(Describe(written, source.name));
-  return "";
+  return {};
 }
 
 // Lays out and writes the encoded pages as the file at `path`, at once.
-std::string WritePages(const IconArgs& a, const std::string& path, const BuiltPages& built) {
+Error WritePages(const IconArgs& a, const std::string& path, const BuiltPages& built) {
   const uint32_t type = a.format == FMT_CUR ? kIconTypeCursor : kIconTypeIcon;
-  const std::string error = WriteIconFile(path, type, built.encoded);
-  return error.empty() ? "" : About(a.out, error);
+  return {a.out, WriteIconFile(path, type, built.encoded)};
 }
 
 // Why source page `index` (from 0) cannot be a page at its own size, from
-// its header alone, worded as the page's write would word it; "" when it
+// its header alone, worded as the page's write would word it; none when it
 // may be, or when its header cannot be read (the load then says why).
-std::string RefuseLargeSource(const IconArgs& a, const std::vector<Input>& inputs, const SourcePage& source,
-                              size_t index) {
+Error RefuseLargeSource(const IconArgs& a, const std::vector<Input>& inputs, const SourcePage& source, size_t index) {
   uint32_t width = 0, height = 0;
   int32_t bits = 0;
-  if (!DescribeInputPage(inputs[source.input], source.page, &width, &height, &bits).empty()) return "";
+  if (!DescribeInputPage(inputs[source.input], source.page, &width, &height, &bits).empty()) return {};
   const std::string error = CheckIconPageSize(width, height);
-  return error.empty() ? "" : About(a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error);
+  if (error.empty()) return {};
+  return {a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error};
 }
 
 // Every source page as a page at its own size, loaded and encoded one at a
 // time, then written together.
-std::string BuildFromPages(const IconArgs& a, const std::vector<Input>& inputs,
-                           const std::vector<SourcePage>& sources, const std::string& path, BuiltPages* built) {
+Error BuildFromPages(const IconArgs& a, const std::vector<Input>& inputs, const std::vector<SourcePage>& sources,
+                     const std::string& path, BuiltPages* built) {
   for (size_t i = 0; i < sources.size(); ++i) {
     RgbaImage image;
-    std::string error = RefuseLargeSource(a, inputs, sources[i], i);
-    if (error.empty()) error = LoadSourcePage(a, inputs, sources[i], &image);
-    if (error.empty()) error = AddPage(a, path, i, image, sources[i], true, built);
-    if (!error.empty()) return error;
+    Error error = RefuseLargeSource(a, inputs, sources[i], i);
+    if (!error.Failed()) error = LoadSourcePage(a, inputs, sources[i], &image);
+    if (!error.Failed()) error = AddPage(a, path, i, image, sources[i], true, built);
+    if (error.Failed()) return error;
   }
   return WritePages(a, path, *built);
 }
 
 // One page for every size of --sizes, each made from the source page
 // PickSource chooses; only the chosen pages are loaded, each once.
-std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
-                           const std::vector<SourcePage>& sources, const std::string& path, BuiltPages* built) {
+Error BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs, const std::vector<SourcePage>& sources,
+                     const std::string& path, BuiltPages* built) {
   std::vector<ImageSize> sizes;
-  std::string error = DescribeSourcePages(inputs, sources, &sizes);
-  if (!error.empty()) return error;
+  Error error = DescribeSourcePages(inputs, sources, &sizes);
+  if (error.Failed()) return error;
   std::map<size_t, RgbaImage> loaded;
   for (size_t i = 0; i < a.sizes.size(); ++i) {
     const size_t pick = PickSource(sizes, a.sizes[i]);
     if (!loaded.count(pick)) {
       error = LoadSourcePage(a, inputs, sources[pick], &loaded[pick]);
-      if (!error.empty()) return error;
+      if (error.Failed()) return error;
     }
     // No source is as large: the page is enlarged, which --strict refuses.
     if (std::max(sizes[pick].width, sizes[pick].height) < a.sizes[i]) {
       const std::string side = std::to_string(a.sizes[i]);
-      error = WarnOfLoss(a.switches, a.out,
-                         "page " + std::to_string(i + 1) + ", " + side + " x " + side + ", is enlarged from " +
-                             std::to_string(sizes[pick].width) + " x " + std::to_string(sizes[pick].height) + " (" +
-                             sources[pick].name + ")");
-      if (!error.empty()) return About(a.out, error);
+      const std::string refused = WarnOfLoss(a.switches, a.out,
+                                             "page " + std::to_string(i + 1) + ", " + side + " x " + side +
+                                                 ", is enlarged from " + std::to_string(sizes[pick].width) + " x " +
+                                                 std::to_string(sizes[pick].height) + " (" + sources[pick].name + ")");
+      if (!refused.empty()) return {a.out, refused};
     }
     const RgbaImage& image = loaded[pick];
     RgbaImage sized;
-    error = FitSquare(image, a.sizes[i], &sized);
-    if (!error.empty()) return sources[pick].name + ": " + error;
+    const std::string unfitted = FitSquare(image, a.sizes[i], &sized);
+    if (!unfitted.empty()) return {sources[pick].name, unfitted};
     const bool ownSize = image.width == a.sizes[i] && image.height == a.sizes[i];
     error = AddPage(a, path, i, sized, sources[pick], ownSize, built);
-    if (!error.empty()) return error;
+    if (error.Failed()) return error;
   }
   return WritePages(a, path, *built);
 }
 
-// Opens every input and lists its pages; "" or the error, naming the input.
-std::string OpenInputs(const IconArgs& a, std::vector<Input>* inputs, std::vector<SourcePage>* sources) {
+// Opens every input and lists its pages; the error, about the input, if any.
+Error OpenInputs(const IconArgs& a, std::vector<Input>* inputs, std::vector<SourcePage>* sources) {
   inputs->resize(a.inputs.size());
   for (size_t i = 0; i < a.inputs.size(); ++i) {
     const std::string error = (*inputs)[i].Open(a.inputs[i]);
-    if (!error.empty()) return About(InputName(a.inputs[i]), error);
+    if (!error.empty()) return {InputName(a.inputs[i]), error};
   }
   return ListSourcePages(*inputs, a.page, sources);
 }
@@ -442,21 +440,20 @@ int RunIcon(const IconValues& values, const Switches& switches) {
   if (unread.Failed()) return ReportError(unread);
   std::vector<Input> inputs;
   std::vector<SourcePage> sources;
-  // The inputs' errors name their file.
-  error = OpenInputs(parsed, &inputs, &sources);
-  if (!error.empty()) return ReportError({"", error});
+  const Error unopened = OpenInputs(parsed, &inputs, &sources);
+  if (unopened.Failed()) return ReportError(unopened);
   usage = CheckPerPageLists(parsed, parsed.sizes.empty() ? sources.size() : parsed.sizes.size());
   if (!usage.empty()) return UsageError("icon", usage);
   BuiltPages builtPages;
   const std::vector<std::string>& pages = builtPages.lines;
-  // The builders' errors name their file; the others are about the output.
-  bool built = false;
+  // The builders' errors are about their file; the others about the output.
+  Error unbuilt;
   error = WriteNewFile(parsed.out, [&](const std::string& temporary) {
-    built = true;
-    return parsed.sizes.empty() ? BuildFromPages(parsed, inputs, sources, temporary, &builtPages)
-                                : BuildFromSizes(parsed, inputs, sources, temporary, &builtPages);
+    unbuilt = parsed.sizes.empty() ? BuildFromPages(parsed, inputs, sources, temporary, &builtPages)
+                                   : BuildFromSizes(parsed, inputs, sources, temporary, &builtPages);
+    return unbuilt.Text();
   });
-  if (!error.empty()) return ReportError({built ? "" : parsed.out, error});
+  if (!error.empty()) return ReportError(unbuilt.Failed() ? unbuilt : Error{parsed.out, error});
   // The summary goes to standard error when the file itself goes to standard output.
   const bool toStdout = parsed.out == "-";
   std::string summary = (toStdout ? "standard output" : Printable(parsed.out)) + ": " +
