@@ -390,7 +390,7 @@ int RunConvertBatch(const ConvertArgs& a) {
     // Each of the shard's inputs is in the report, failed, with the reason.
     if (run.report.Asked() && run.report.Start().empty()) {
       do {
-        ReportRefused(&run, chunk, About(a.outDir, refused));
+        ReportRefused(&run, chunk, Error{a.outDir, refused}.Text());
       } while (entries.NextChunk(kChunkEntries, &chunk));
     }
     return kExitFailed;

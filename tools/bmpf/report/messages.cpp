@@ -47,7 +47,7 @@ void PrintCommandFailure(const std::string& command, const std::string& words) {
 }
 
 void ReportNote(const Switches& switches, const std::string& file, const std::string& words) {
-  if (!switches.quiet) PrintLine(About(file, words));
+  if (!switches.quiet) PrintLine(Error{file, words}.Text());
 }
 
 void ReportWarning(const Switches& switches, const std::string& file, const std::string& words) {
@@ -91,7 +91,5 @@ Error Guarded(const std::function<Error()>& step) {
   });
   return thrown.empty() ? error : Error{"", thrown};
 }
-
-std::string About(const std::string& file, const std::string& words) { return file + ": " + words; }
 
 }  // namespace bmpf_tool

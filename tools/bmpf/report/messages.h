@@ -61,7 +61,4 @@ void ReportSkipped(const std::string& file);
 std::string Guarded(const std::function<std::string()>& step);
 Error Guarded(const std::function<Error()>& step);
 
-// Joins a file and words into "FILE: words", the form job failures travel in.
-std::string About(const std::string& file, const std::string& words);
-
 }  // namespace bmpf_tool
