@@ -1,5 +1,6 @@
-// The whole of `bmpf info` (text or JSON) over one input held in memory:
-// exit 0 or 1, and nothing thrown, leaked or read out of bounds.
+// The whole of `bmpf info` (text or JSON), or of `bmpf check`, over one
+// input held in memory: exit 0 or 1, and nothing thrown, leaked or read out
+// of bounds.
 #include <stdio.h>
 
 #include "cli/commands.h"
@@ -14,14 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using bmpf_fuzz::Require;
   using namespace bmpf_tool;
   static bmpf_fuzz::MemoryFile* file = [] {
-    // What info prints is not looked at; its exit status is.
+    // What info and check print is not looked at; their exit status is.
     if (!freopen("/dev/null", "w", stdout)) abort();
     return new bmpf_fuzz::MemoryFile;
   }();
   if (size < 1) return 0;
   file->Reset(data, size - 1);
   const bool json = data[size - 1] & 1;
-  const int status = json ? RunInfo(true, {file->path()}) : RunInfo(false, {file->path()});
+  const int status = data[size - 1] & 2 ? RunCheck(json, {file->path()}) : RunInfo(json, {file->path()});
   Require(status == kExitOk || status == kExitFailed, "exit 0 or 1");
   return 0;
 }

@@ -11,6 +11,7 @@ import struct
 import sys
 import zlib
 
+import ani_files
 from bmpf_support import CURSOR, ICON, bitmap_file, icon_directory, icon_entry, info_header, row_size
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
@@ -173,6 +174,18 @@ FILES[MANY_PAGES] = many_pages_cursor
 # Well-formed: an icon of an RGBA and a palette PNG page, where the fuzz
 # targets start on PNG pages.
 FILES["ico-png-pages-well-formed.ico"] = lambda: icon([png_page(rgba_png(16)), png_page(palette_png_with(b""))])
+
+
+# Animated cursors: one whole, and the faults of real files a reader meets
+# (seeds for the fuzz targets; test_ani.py reads them too).
+TINY_CURSOR = icon([(icon_bitmap(1, 1), 1, 1, 1)], kind=CURSOR)
+FILES["ani-two-frames-sequenced.ani"] = lambda: ani_files.ani(
+    [TINY_CURSOR, TINY_CURSOR], rates=[3, 9, 6], sequence=[1, 0, 1], title=b"seed", author=b"bmpf")
+FILES["ani-riff-size-0-odd-frame-unpadded.ani"] = lambda: ani_files.ani(
+    [TINY_CURSOR + b"\0", TINY_CURSOR], riff_size=0, pad=False)
+FILES["ani-sequence-shows-frame-9-of-1.ani"] = lambda: ani_files.ani([TINY_CURSOR], sequence=[8])
+FILES["ani-header-claims-4g-steps-and-frames.ani"] = lambda: ani_files.ani(
+    [TINY_CURSOR], steps=0xFFFFFFFF, header_frames=0xFFFFFFFF)
 
 
 def write_all(folder):

@@ -76,6 +76,8 @@ REFUSED = {
     "bmp-32bit-0x1056964608.bmp": "the image has no pixels",
     # A page whose pixel data fails its check.
     "ico-png-page-bad-idat-crc.ico": "",
+    # An animated cursor whose header claims 4 billion steps of its one frame.
+    "ani-header-claims-4g-steps-and-frames.ani": "an animated cursor",
 }
 
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cursors/ani_file.h"
 #include "files/safe_edit.h"
 #include "read/byte_source.h"
 #include "read/file_kind.h"
@@ -31,8 +32,13 @@ const CommandText kCompactText = {
     "The file is edited in place as SAFE OUTPUTS AND EDITS in bmpf(1)\n"
     "describes: it stays the same file (inode, mode, links), and on any failure\n"
     "it is left as it was. Prints the page count and the sizes before and after.\n"
-    "('bmpf icon NEW OLD' is the other way: a new file of OLD's pages.)",
-    "bmpf compact app.ico"};
+    "('bmpf icon NEW OLD' is the other way: a new file of OLD's pages.)\n"
+    "\n"
+    "An animated cursor (.ani) is written anew in place: its frames byte for\n"
+    "byte, its steps and text as read, every chunk of its true size and padded;\n"
+    "other chunks and bytes after the last are dropped.",
+    "bmpf compact app.ico\n"
+    "bmpf compact busy.ani"};
 
 namespace {
 
@@ -60,10 +66,15 @@ std::string CompactFile(const std::string& path, uint64_t* before, uint64_t* aft
   return "";
 }
 
-int RunCompact(const Args& files) {
+int RunCompact(const Args& files, const Switches& switches) {
   if (files.size() != 1) return UsageError("compact", "give one icon or cursor file");
   const std::string& path = files[0];
   if (path == "-") return UsageError("compact", "a file is compacted in place, not standard input");
+  {
+    const FileBytes bytes(path);
+    const std::vector<uint8_t> head = bytes.Head(0, 12);
+    if (HasAniSignature(head.data(), head.size())) return CompactAnimatedCursor(path, switches);
+  }
   int32_t pages = 0;
   std::string error = CheckEditTarget(path, false, &pages);
   if (!error.empty()) return ReportError({path, error});
@@ -80,7 +91,7 @@ int RunCompact(const Args& files) {
 CommandRun DefineCompact(CLI::App* app) {
   auto files = std::make_shared<Args>();
   AddOperands(app, files.get());
-  return [files](const Switches&) { return RunCompact(*files); };
+  return [files](const Switches& switches) { return RunCompact(*files, switches); };
 }
 
 }  // namespace bmpf_tool

@@ -10,6 +10,8 @@
 #include "batch/batch_pages.h"
 #include "cli/commands.h"
 #include "cli/convert.h"
+#include "cli/cursor_convert.h"
+#include "cursors/ani_frames.h"
 #include "files/new_output.h"
 #include "files/safe_edit.h"
 #include "files/spooled_input.h"
@@ -25,6 +27,7 @@
 #include "read/largest_page.h"
 #include "read/page_name.h"
 #include "read/source_image.h"
+#include "read/svg_input.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "save/band_saves.h"
@@ -39,8 +42,11 @@ namespace bmpf_tool {
 const CommandText kConvertText = {
     "IN OUT [OPTIONS]\n"
     "IN --in-place [OPTIONS]\n"
-    "IN... -o DIR [OPTIONS]",
-    "Loads one page of a PNG, bitmap, icon or cursor file and writes it as a\n"
+    "IN... -o DIR [OPTIONS]\n"
+    "IN.ani|IN.cur X11CURSOR --format x11\n"
+    "X11CURSOR OUT.ani|OUT.cur",
+    "Loads one page of a PNG, SVG, bitmap, icon or cursor file (of an\n"
+    "animated cursor, page N of frame --frame N, default 1) and writes it as a\n"
     "PNG (indexed for a palette bitmap or a 24-bit one of at most 256 colours,\n"
     "else RGB, or RGBA where some pixel is not opaque), or with --format (or an\n"
     "OUT ending in .bmp, .dib, .rle, .ico or .cur) through the module as one of:\n"
@@ -52,6 +58,11 @@ const CommandText kConvertText = {
     "  ico    Windows icon, cur  Windows cursor: depth 1, 4, 8, 24 or 32, at\n"
     "         most 256 x 256; as 'bmpf icon' writes pages (32 bits for partial\n"
     "         alpha, PNG-stored at 256; see 'bmpf icon --help')\n"
+    "  x11    an X11 cursor file, through libXcursor: every step of an animated\n"
+    "         cursor (or a cursor's one frame), each page an image of its size\n"
+    "         with its hot spot and the step's delay; an X11 cursor IN becomes\n"
+    "         OUT.ani (one frame per image of its animation, a page per size)\n"
+    "         or OUT.cur (its first images)\n"
     "The default depth is the smallest palette that holds the colours exactly,\n"
     "else 24, and 32 for a bmp output of an image with transparency: every\n"
     "colour is kept (an rle output of more than 256 colours is written at 24\n"
@@ -86,6 +97,11 @@ const CommandText kConvertText = {
     "does, as NAME.png (or the --format's extension). IN may be - for\n"
     "standard input, OUT - for standard output.\n"
     "\n"
+    "An SVG is drawn at the size it gives itself, or at --size. It is drawn\n"
+    "by librsvg in a process of its own, stopped after 20 seconds\n"
+    "(BMPF_SVG_TIME_LIMIT sets other seconds) and kept to 1 GiB; it loads no\n"
+    "other file or URL it names.\n"
+    "\n"
     "With --insert or --replace OUT is an icon or cursor edited in place (see\n"
     "SAFE OUTPUTS AND EDITS in bmpf(1)): the image is added as page N (N up\n"
     "to the page count + 1), or replaces page N (no --page: added last, or\n"
@@ -111,6 +127,7 @@ const CommandText kConvertText = {
     "bmpf(1).",
     "bmpf convert app.ico app-48.png --page 3\n"
     "bmpf convert logo.png logo.bmp --depth 8\n"
+    "bmpf convert logo.svg logo.png --size 512\n"
     "bmpf convert logo.png app.ico --insert --page 1\n"
     "bmpf convert photo.bmp --in-place --format rle\n"
     "bmpf convert photos/*.bmp -o png/ -j4\n"
@@ -132,11 +149,30 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 // What the command line gave convert, before it is checked.
 struct ConvertValues {
-  OptionValue page, inPage, format, depth, jobs, pngLevel, hotSpot, alphaThreshold, output;
-  OptionValue filesFrom, shard, base, report, dither, palette;
+  OptionValue page, frame, inPage, format, depth, jobs, pngLevel, hotSpot, alphaThreshold, output;
+  OptionValue filesFrom, shard, base, report, dither, palette, size;
   bool insert = false, replace = false, inPlace = false, null = false, keepPaths = false, skipExisting = false;
   Args files;
 };
+
+// Reads --size's value, N or WxH (each 1 to 65535); "" on success.
+std::string ParseSizeOption(const OptionValue& option, ConvertArgs* out) {
+  const std::string& word = option.text;
+  const size_t x = word.find_first_of("xX");
+  int32_t w = 0, h = 0;
+  const bool read = x == std::string::npos ? ParseNumber(word, &w)
+                                           : ParseNumber(word.substr(0, x), &w) && ParseNumber(word.substr(x + 1), &h);
+  if (!read || w < 1 || w > 65535 || (x != std::string::npos && (h < 1 || h > 65535))) {
+    return "--size needs N or WxH (1 to 65535), such as 512 or 640x480";
+  }
+  if (x == std::string::npos) {
+    out->sizeSide = static_cast<uint32_t>(w);
+  } else {
+    out->sizeWidth = static_cast<uint32_t>(w);
+    out->sizeHeight = static_cast<uint32_t>(h);
+  }
+  return "";
+}
 
 // Reads a number option's value into *value; "" on success.
 std::string ParseNumberOption(const char* name, const OptionValue& option, int32_t* value, bool* given) {
@@ -163,6 +199,9 @@ std::string ParsePageOption(const OptionValue& option, ConvertArgs* out) {
 // Reads the options and files; "" on success, else what is wrong.
 std::string ReadConvertOptions(const ConvertValues& v, ConvertArgs* out) {
   std::string error = ParsePageOption(v.page, out);
+  if (error.empty() && v.frame.given && (!ParseNumber(v.frame.text, &out->frame) || out->frame < 1)) {
+    error = "--frame needs a number, 1 or more";
+  }
   if (error.empty()) error = ParseNumberOption("--in-page", v.inPage, &out->inPage, &out->inPageGiven);
   if (error.empty()) error = ParseNumberOption("--depth", v.depth, &out->depth, nullptr);
   if (error.empty()) error = ParseNumberOption("-j", v.jobs, &out->threads, &out->threadsGiven);
@@ -219,6 +258,10 @@ std::string ReadConvertOptions(const ConvertValues& v, ConvertArgs* out) {
   if (error.empty() && v.palette.given) error = ParsePalette(v.palette.text, &out->reduction.palette);
   if (!error.empty()) return error;
   out->reductionGiven = v.dither.given || v.palette.given;
+  if (v.size.given) {
+    error = ParseSizeOption(v.size, out);
+    if (!error.empty()) return error;
+  }
   if (v.insert && v.replace) return "give --insert or --replace, not both";
   out->pageOptions = v.insert ? PAGEOPT_INSERT : v.replace ? PAGEOPT_REPLACE : 0;
   return "";
@@ -392,6 +435,23 @@ Error ChooseLargest(const Input& input, const Switches& switches, int32_t* page,
   return {};
 }
 
+// Loads the page to convert: an SVG drawn at the size --size asks for,
+// any other input as LoadInputSource does; "" or the error.
+std::string LoadConverted(const ConvertArgs& a, const Input& input, int32_t page, SourceImage* image) {
+  const bool sized = a.sizeSide || a.sizeWidth;
+  if (sized && !input.IsSvg()) return "--size is for SVG inputs, drawn at that size";
+  if (!input.IsSvg() || !sized) return LoadInputSource(input, page, a.switches, image);
+  std::string error = CheckPage(page, 1, false);
+  uint32_t width = a.sizeWidth, height = a.sizeHeight;
+  if (error.empty() && a.sizeSide) {
+    uint32_t ownWidth = 0, ownHeight = 0;
+    // A document without a size of its own is drawn square.
+    if (!MeasureInputSvg(input, &ownWidth, &ownHeight).empty()) ownWidth = ownHeight = 0;
+    FitSvgSize(ownWidth, ownHeight, a.sizeSide, &width, &height);
+  }
+  return error.empty() ? LoadInputSvg(input, width, height, &image->Rgba()) : error;
+}
+
 }  // namespace
 
 Error ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
@@ -414,9 +474,17 @@ Error ConvertFile(const ConvertArgs& a, const std::string& in, const std::string
   }
   int32_t inPage = editing ? a.inPage : a.page;
   const int32_t outPage = editing && a.pageGiven ? a.page : -1;  // -1: none given
-  Input own;
+  Input own, frame;
   if (!opened) error = own.Open(in);
-  const Input& input = opened ? *opened : own;
+  const Input* source = opened ? opened : &own;
+  // An animated cursor gives the frame asked for (the first), an input of its own.
+  if (error.empty() && source->Description().kind == InputKind::kAnimatedCursor) {
+    error = OpenAniFrame(*source, a.frame == 0 ? 1 : static_cast<uint32_t>(a.frame), &frame);
+    source = &frame;
+  } else if (error.empty() && a.frame != 0) {
+    error = "--frame is for animated cursors (.ani); this input has no frames";
+  }
+  const Input& input = *source;
   // Said once the page is converted, so that a failure stays one line.
   std::string note;
   if (error.empty() && !editing && a.batchPages == BatchPages::kLargest) {
@@ -437,7 +505,7 @@ Error ConvertFile(const ConvertArgs& a, const std::string& in, const std::string
     if (!tooLarge.empty()) return {outName, tooLarge};
   }
   SourceImage image;
-  if (error.empty()) error = LoadInputSource(input, inPage, a.switches, &image);
+  if (error.empty()) error = LoadConverted(a, input, inPage, &image);
   if (!error.empty()) return {InputName(in), error};
   IconPageOptions icon = a.icon;
   // A cursor page's own hot spot, else the one an extracted page's name carries.
@@ -458,6 +526,11 @@ Error ConvertFile(const ConvertArgs& a, const std::string& in, const std::string
 namespace {
 
 int RunConvert(const ConvertValues& values, const Switches& switches) {
+  if (IsCursorConversion(values.format.given ? values.format.text : "", values.files)) {
+    const bool others = values.page.given || values.frame.given || values.depth.given || values.output.given ||
+                        values.hotSpot.given || values.insert || values.replace || values.inPlace;
+    return RunCursorConversion(values.files, values.format.given && values.format.text == "x11", others, switches);
+  }
   ConvertArgs parsed;
   std::string usage = ParseConvertArgs(values, &parsed);
   if (!usage.empty()) return UsageError("convert", usage);
@@ -488,7 +561,10 @@ CommandRun DefineConvert(CLI::App* app) {
            "the page of IN to convert, counted from 1, or the largest (the default), or with -o DIR all, each "
            "as NAME-N-WxH.png (a cursor page NAME-N-WxH-hotspotX,Y.png) as extract names them, each an output "
            "of its own in the checks, skips and report; a page that does not exist is an error");
-  AddValue(app, "--format", "png|bmp|rle|os2|os2v2|ico|cur", &v->format, "write this format, whatever OUT's name");
+  AddValue(app, "--frame", "N", &v->frame, "of an animated cursor (.ani) IN, the frame to convert (default 1)");
+  AddValue(app, "--format", "png|bmp|rle|os2|os2v2|ico|cur|x11", &v->format,
+           "write this format, whatever OUT's name; x11: an X11 cursor file of every step and page of an .ani or "
+           ".cur IN, through libXcursor");
   AddValue(app, "--depth", "D", &v->depth, "the depth of a bitmap, icon or cursor output (default: see above)");
   AddFlag(app, "--in-place", &v->inPlace,
           "let OUT be IN itself (give the name once), replaced only when the new file is complete, keeping its "
@@ -533,6 +609,8 @@ CommandRun DefineConvert(CLI::App* app) {
            "how a reduction to a palette maps the colours it lacks (default: see above)");
   AddValue(app, "--palette", "windows16|web|FILE", &v->palette,
            "reduce onto a fixed palette, or onto the palette of FILE");
+  AddValue(app, "--size", "N|WxH", &v->size,
+           "draw an SVG input with N pixels on its longer side, or fitted into W x H (centred)");
   AddOperands(app, &v->files);
   return [v](const Switches& switches) { return RunConvert(*v, switches); };
 }

@@ -1,23 +1,30 @@
 // bmpf icon: builds a multi-page icon or cursor file from several images,
 // each page at its own size or at the sizes asked for.
+#include <ctype.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/commands.h"
 #include "files/new_output.h"
 #include "files/spooled_input.h"
 #include "pixels/icon_sizes.h"
+#include "pixels/sharpen.h"
 #include "read/describe.h"
 #include "read/input_image.h"
 #include "read/page_name.h"
+#include "read/svg_input.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "icons/icon_output.h"
+#include "icons/icon_presets.h"
+#include "icons/icon_sets.h"
 #include "outputs/output_names.h"
 #include "outputs/terminal_output.h"
 #include "pixels/palette_options.h"
@@ -28,16 +35,24 @@ namespace bmpf_tool {
 
 const CommandText kIconText = {
     "OUT IN... [OPTIONS]",
-    "Builds an icon file from the images IN: PNGs, bitmaps, and icons and\n"
-    "cursors, which give all their pages in order (--page N: page N of each\n"
-    "input only). OUT ending in .cur, or --cursor, makes a cursor (icons and\n"
+    "Builds an icon file from the images IN: PNGs, SVGs, bitmaps, and icons\n"
+    "and cursors, which give all their pages in order (--page N: page N of\n"
+    "each input only). OUT ending in .cur, or --cursor, makes a cursor (icons and\n"
     "cursors share one layout: either name fits either, as for convert).\n"
     "Without --sizes every page of the inputs is one page at its own size and\n"
     "with its pixels, in order. With --sizes every size S is one square page of\n"
-    "S x S (1 to 256), made from the page of all inputs closest in size at or\n"
-    "above S (else the largest), resampled with a Mitchell filter in\n"
+    "S x S (1 to 256), made from a raster page of exactly S x S, else drawn\n"
+    "from the first SVG at S x S, else from the page of all inputs closest in\n"
+    "size at or above S (else the largest), resampled with a Mitchell filter in\n"
     "premultiplied alpha; an image that is not square keeps its shape, centred\n"
-    "on transparency.\n"
+    "on transparency. An SVG without --sizes is one page at its own size.\n"
+    "--source S=FILE makes size S from FILE alone (its pages chosen by the same\n"
+    "rule), such as a hand-drawn 16 x 16 picture beside a large logo.\n"
+    "\n"
+    "Sharpening: a page downscaled to 48 x 48 or less is sharpened (an unsharp\n"
+    "mask in premultiplied alpha, amount 0.4); --sharpen=AMOUNT (0 to 10; 0 is\n"
+    "none) sharpens every downscaled page by AMOUNT, --sharpen alone by 0.4.\n"
+    "Pages drawn from an SVG or taken at their own size are not sharpened.\n"
     "\n"
     "Depth: a page whose image has partial transparency (alpha other than 0\n"
     "and 255) is written at 32 bits, blue, green, red and alpha, with an AND\n"
@@ -63,6 +78,22 @@ const CommandText kIconText = {
     "\n"
     "PNG: pages of 256 pixels are stored as PNG streams (RGBA) by default.\n"
     "\n"
+    "Presets: --preset NAME gives the sizes, page order and PNG pages a platform\n"
+    "documents, in place of --sizes and --png:\n"
+    "  web       16, 32, 48 (favicon.ico), no PNG pages\n"
+    "  windows   16, 20, 24, 30, 32, 36, 40, 48, 60, 64, 72, 80, 96, 256 (PNG)\n"
+    "  electron  16, 24, 32, 48, 64, 128, 256 (PNG)\n"
+    "  tauri     32 first, then 16, 24, 48, 64, 256 (PNG)\n"
+    "  android   OUT is a folder: res/mipmap-mdpi to -xxxhdpi/ic_launcher.png\n"
+    "            (48 to 192) and play-store-512.png\n"
+    "--web DIR (no OUT: every file named is an image) writes a site's icons\n"
+    "into DIR: favicon.ico (16, 32, 48), icon.svg (a copy of the first SVG\n"
+    "input, if any), apple-touch-icon.png (180, opaque on --background,\n"
+    "default #ffffff, the logo padded), icon-192.png, icon-512.png,\n"
+    "icon-maskable-512.png (opaque, the logo inside the safe circle) and\n"
+    "site.webmanifest, then prints the lines for each page's head. Existing\n"
+    "files are replaced only with --force.\n"
+    "\n"
     "Cursors: without --hotspot, a page taken at its own size from a cursor\n"
     "keeps its hot spot, one from an image named NAME-N-WxH-hotspotX,Y.png (as\n"
     "extract writes) takes that one, and the others get 0,0.\n"
@@ -73,6 +104,9 @@ const CommandText kIconText = {
     "bmpf icon favicon.ico logo.png --sizes 16,24,32,48,64,128,256\n"
     "bmpf icon app.ico app-16.png app-32.png app-48.png --depth 8,8,24\n"
     "bmpf icon pointer.cur arrow-32.png --hotspot 3,5\n"
+    "bmpf icon app.ico logo.svg --sizes 16,32,256 --source 16=logo-16.png\n"
+    "bmpf icon app.ico logo.svg --preset windows\n"
+    "bmpf icon --web public/ logo.svg --background '#1b1b3a'\n"
     "bmpf icon new.ico old.ico               # every page of old.ico, compactly"};
 
 namespace {
@@ -92,7 +126,24 @@ struct IconArgs {
   int32_t page = 0;          // --page N: that page of every input; 0: all pages
   int32_t format = FMT_ICO;
   Reduction reduction;  // --dither, --palette
+  // --source S=FILE: the images a size is made from, in place of the inputs.
+  std::vector<std::pair<uint32_t, std::string>> sizeSources;
+  // --sharpen[=AMOUNT]: every downscaled page; else kDefaultSharpen for
+  // those of kSharpenUpTo and below.
+  bool sharpenGiven = false;
+  double sharpen = kDefaultSharpen;
+  const IconPreset* preset = nullptr;  // --preset NAME
+  std::string webDir;                  // --web DIR: the web set, no icon file
+  Rgb background;                      // --background of the web set's opaque icons
+  bool backgroundGiven = false;
 };
+
+// Every image the icon reads: the inputs, then the --source files.
+std::vector<std::string> AllInputs(const IconArgs& a) {
+  std::vector<std::string> all = a.inputs;
+  for (const auto& s : a.sizeSources) all.push_back(s.second);
+  return all;
+}
 
 // Reads "8" or "4,8,24"; false when a part is not a number.
 bool ParseList(const std::string& text, std::vector<int32_t>* values) {
@@ -143,11 +194,64 @@ std::string ParsePng(const std::string& text, IconArgs* out) {
   return "";
 }
 
+// Reads --source's S=FILE; "" or what is wrong.
+std::string ParseSizeSource(const std::string& text, IconArgs* out) {
+  const size_t equals = text.find('=');
+  std::vector<uint32_t> size;
+  if (equals == std::string::npos || equals + 1 == text.size() || !ParseSizes(text.substr(0, equals), &size) ||
+      size.size() != 1) {
+    return "--source needs SIZE=FILE, such as 16=logo-16.png";
+  }
+  for (const auto& s : out->sizeSources) {
+    if (s.first == size[0]) return "--source gives size " + std::to_string(size[0]) + " twice";
+  }
+  out->sizeSources.emplace_back(size[0], text.substr(equals + 1));
+  return "";
+}
+
+// Reads --background's #RRGGBB (the # optional); false when it is not one.
+bool ParseColour(const std::string& text, Rgb* out) {
+  const std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+  if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  const unsigned long v = strtoul(hex.c_str(), nullptr, 16);
+  out->red = static_cast<uint8_t>(v >> 16);
+  out->green = static_cast<uint8_t>(v >> 8);
+  out->blue = static_cast<uint8_t>(v);
+  return true;
+}
+
+// Sets the sizes, PNG pages and page order of --preset, or says why not.
+std::string ApplyPreset(IconArgs* out) {
+  if (!out->preset) return "";
+  if (!out->sizes.empty()) return "give --preset or --sizes, not both";
+  if (!out->webDir.empty()) return "--web writes the web set itself; --preset is for an icon file";
+  out->sizes = out->preset->sizes;
+  if (!out->pngBySet && out->png == PngStorage::kBySize) {
+    out->pngSizes.insert(out->preset->pngSizes.begin(), out->preset->pngSizes.end());
+    out->pngBySet = true;
+  }
+  return "";
+}
+
+// Reads --sharpen's AMOUNT (0 to 10; none: kDefaultSharpen).
+std::string ParseSharpen(const OptionValue& option, IconArgs* out) {
+  out->sharpenGiven = true;
+  if (option.text.empty()) return "";
+  char* end = nullptr;
+  const double amount = strtod(option.text.c_str(), &end);
+  const char first = option.text[0];
+  if (*end != 0 || !(first == '.' || isdigit(static_cast<unsigned char>(first))) || !(amount >= 0 && amount <= 10)) {
+    return "--sharpen takes an amount from 0 to 10 (--sharpen=AMOUNT)";
+  }
+  out->sharpen = amount;
+  return "";
+}
+
 // What the command line gave icon.
 struct IconValues {
   bool cursor = false;
-  OptionValue page, depth, sizes, alphaThreshold, png, dither, palette;
-  std::vector<std::string> hotSpots;
+  OptionValue page, depth, sizes, alphaThreshold, png, dither, palette, sharpen, preset, web, background;
+  std::vector<std::string> hotSpots, sources;
   Args files;
 };
 
@@ -183,10 +287,40 @@ std::string ParseIconArgs(const IconValues& v, IconArgs* out) {
     const std::string error = ParsePalette(v.palette.text, &out->reduction.palette);
     if (!error.empty()) return error;
   }
+  for (const std::string& text : v.sources) {
+    const std::string error = ParseSizeSource(text, out);
+    if (!error.empty()) return error;
+  }
+  if (v.sharpen.given) {
+    const std::string error = ParseSharpen(v.sharpen, out);
+    if (!error.empty()) return error;
+  }
+  if (v.preset.given && !(out->preset = FindPreset(v.preset.text))) return "--preset needs " + PresetNames();
+  if (v.web.given) {
+    if (v.web.text.empty()) return "--web needs a folder";
+    out->webDir = v.web.text;
+  }
+  if (v.background.given) {
+    if (!ParseColour(v.background.text, &out->background)) return "--background needs a colour #RRGGBB";
+    out->backgroundGiven = true;
+  }
   const Args& files = v.files;
-  if (files.size() < 2) return "give the output file and at least one image";
-  out->out = files[0];
-  out->inputs.assign(files.begin() + 1, files.end());
+  if (!out->webDir.empty()) {
+    // The web set: every file named is an input, made at the set's sizes.
+    if (files.empty()) return "give at least one image for the web set";
+    if (!out->sizes.empty() || out->cursorGiven || !out->depths.empty() || !out->hotSpots.empty() || out->page ||
+        out->pngBySet || out->png != PngStorage::kBySize) {
+      return "--web makes its own sizes and pages; give only images, --source, --sharpen and --background";
+    }
+    out->inputs = files;
+  } else {
+    if (out->backgroundGiven) return "--background goes with --web";
+    if (files.size() < 2) return "give the output file and at least one image";
+    out->out = files[0];
+    out->inputs.assign(files.begin() + 1, files.end());
+  }
+  const std::string preset = ApplyPreset(out);
+  if (!preset.empty()) return preset;
   const bool stdinPalette = out->reduction.palette.kind == PaletteKind::kFile && out->reduction.palette.file == "-";
   if (stdinPalette && std::find(out->inputs.begin(), out->inputs.end(), "-") != out->inputs.end()) {
     return "standard input is the palette (--palette -); it cannot also be an input";
@@ -200,6 +334,14 @@ std::string ParseIconArgs(const IconValues& v, IconArgs* out) {
   }
   if (!out->hotSpots.empty() && out->format != FMT_CUR) {
     return "--hotspot is for cursors (name OUT .cur, or give --cursor)";
+  }
+  for (const auto& s : out->sizeSources) {
+    if (out->webDir.empty() && std::find(out->sizes.begin(), out->sizes.end(), s.first) == out->sizes.end()) {
+      return "--source " + std::to_string(s.first) + "=" + s.second + " names a size --sizes does not list";
+    }
+  }
+  if (out->sharpenGiven && out->sizes.empty() && out->webDir.empty()) {
+    return "--sharpen goes with --sizes (it sharpens downscaled pages)";
   }
   return "";
 }
@@ -227,6 +369,7 @@ std::string CheckOutput(const IconArgs& a) { return CheckOutputName(a.out, a.for
 // each of its pages.
 struct SourcePage {
   size_t input = 0;
+  uint32_t forSize = 0;  // the only size it makes (--source), 0: any
   int32_t page = 1;  // from 1
   std::string name;  // as the summary names it: "a.png", "old.ico page 3"
   bool hasHotSpot = false;
@@ -234,8 +377,10 @@ struct SourcePage {
 };
 
 // Every page of every input in order (`only`: just that page of each);
-// the error, about the input, if any.
-Error ListSourcePages(const std::vector<Input>& inputs, int32_t only, std::vector<SourcePage>* pages) {
+// those of input i make only size forSize[i] when it is not 0. The error,
+// about the input, if any.
+Error ListSourcePages(const std::vector<Input>& inputs, const std::vector<uint32_t>& forSize, int32_t only,
+                      std::vector<SourcePage>* pages) {
   for (size_t i = 0; i < inputs.size(); ++i) {
     std::string why;
     const int32_t count = CountInputPages(inputs[i], &why);
@@ -246,6 +391,7 @@ Error ListSourcePages(const std::vector<Input>& inputs, int32_t only, std::vecto
     for (int32_t page = only ? only : 1; page <= (only ? only : count); ++page) {
       SourcePage source;
       source.input = i;
+      source.forSize = forSize[i];
       source.page = page;
       source.name = inputs[i].MessageName();
       if (!dir.entries.empty()) source.name += " page " + std::to_string(page);
@@ -277,6 +423,7 @@ Error DescribeSourcePages(const std::vector<Input>& inputs, const std::vector<So
     int32_t bits = 0;
     const std::string error = DescribeInputPage(inputs[source.input], source.page, &size.width, &size.height, &bits);
     if (!error.empty()) return AboutSource(inputs[source.input], source, error);
+    size.scalable = inputs[source.input].IsSvg();
     sizes->push_back(size);
   }
   return {};
@@ -371,35 +518,97 @@ Error BuildFromPages(const IconArgs& a, const std::vector<Input>& inputs, const 
   return WritePages(a, path, *built);
 }
 
-// One page for every size of --sizes, each made from the source page
-// PickSource chooses; only the chosen pages are loaded, each once.
-Error BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs, const std::vector<SourcePage>& sources,
-                     const std::string& path, BuiltPages* built) {
-  std::vector<ImageSize> sizes;
-  Error error = DescribeSourcePages(inputs, sources, &sizes);
-  if (error.Failed()) return error;
-  std::map<size_t, RgbaImage> loaded;
-  for (size_t i = 0; i < a.sizes.size(); ++i) {
-    const size_t pick = PickSource(sizes, a.sizes[i]);
-    if (!loaded.count(pick)) {
-      error = LoadSourcePage(a, inputs, sources[pick], &loaded[pick]);
+// The source page to make a side x side page from: PickSource among the
+// pages --source gives that size, else among the inputs' pages.
+size_t PickSizeSource(const std::vector<SourcePage>& sources, const std::vector<ImageSize>& sizes, uint32_t side) {
+  std::vector<size_t> index;
+  std::vector<ImageSize> candidates;
+  for (const uint32_t want : {side, 0u}) {
+    for (size_t i = 0; i < sources.size(); ++i) {
+      if (sources[i].forSize != want) continue;
+      index.push_back(i);
+      candidates.push_back(sizes[i]);
+    }
+    if (!index.empty()) break;
+  }
+  return index[PickSource(candidates, side)];
+}
+
+// How much a page of `side` resampled down from `from` is sharpened.
+double SharpenAmount(const IconArgs& a, uint32_t side, uint32_t from) {
+  if (from <= side) return 0;
+  return a.sharpenGiven ? a.sharpen : DefaultSharpenAmount(side, from);
+}
+
+// Makes pages of any size from the source pages: each from the one
+// PickSizeSource chooses, drawn when it is a vector, else resampled and
+// sharpened as SharpenAmount says; a raster is loaded once, when first chosen.
+class SizedPages {
+ public:
+  SizedPages(const IconArgs& a, const std::vector<Input>& inputs, const std::vector<SourcePage>& sources)
+      : a_(a), inputs_(inputs), sources_(sources) {}
+
+  // Reads the size of every source page; the error, if any.
+  Error Describe() { return DescribeSourcePages(inputs_, sources_, &sizes_); }
+
+  // The side x side page (`what` names it in a warning, `file` is the file
+  // it goes into) into *out, the source page chosen in *pick and whether
+  // that page is of that very size (its own) in *ownSize. The error, if any.
+  Error Make(uint32_t side, const std::string& what, const std::string& file, RgbaImage* out, size_t* pick,
+             bool* ownSize) {
+    *pick = PickSizeSource(sources_, sizes_, side);
+    *ownSize = false;
+    const SourcePage& source = sources_[*pick];
+    const ImageSize& size = sizes_[*pick];
+    // A vector source is drawn at each size, not resampled.
+    if (size.scalable) {
+      const std::string error = LoadInputSvg(inputs_[source.input], side, side, out);
+      return error.empty() ? Error{} : AboutSource(inputs_[source.input], source, error);
+    }
+    if (!loaded_.count(*pick)) {
+      const Error error = LoadSourcePage(a_, inputs_, source, &loaded_[*pick]);
       if (error.Failed()) return error;
     }
     // No source is as large: the page is enlarged, which --strict refuses.
-    if (std::max(sizes[pick].width, sizes[pick].height) < a.sizes[i]) {
-      const std::string side = std::to_string(a.sizes[i]);
-      const std::string refused = WarnOfLoss(a.switches, a.out,
-                                             "page " + std::to_string(i + 1) + ", " + side + " x " + side +
-                                                 ", is enlarged from " + std::to_string(sizes[pick].width) + " x " +
-                                                 std::to_string(sizes[pick].height) + " (" + sources[pick].name + ")");
-      if (!refused.empty()) return {a.out, refused};
+    if (std::max(size.width, size.height) < side) {
+      const std::string words = std::to_string(side);
+      const std::string refused =
+          WarnOfLoss(a_.switches, file,
+                     what + ", " + words + " x " + words + ", is enlarged from " + std::to_string(size.width) + " x " +
+                         std::to_string(size.height) + " (" + source.name + ")");
+      if (!refused.empty()) return {file, refused};
     }
-    const RgbaImage& image = loaded[pick];
-    RgbaImage sized;
-    const std::string unfitted = FitSquare(image, a.sizes[i], &sized);
-    if (!unfitted.empty()) return {sources[pick].name, unfitted};
-    const bool ownSize = image.width == a.sizes[i] && image.height == a.sizes[i];
-    error = AddPage(a, path, i, sized, sources[pick], ownSize, built);
+    const RgbaImage& image = loaded_[*pick];
+    const std::string unfitted = FitSquare(image, side, out);
+    if (!unfitted.empty()) return {source.name, unfitted};
+    SharpenRgba(out, SharpenAmount(a_, side, std::max(image.width, image.height)));
+    *ownSize = image.width == side && image.height == side;
+    return {};
+  }
+
+  const SourcePage& Source(size_t pick) const { return sources_[pick]; }
+
+ private:
+  const IconArgs& a_;
+  const std::vector<Input>& inputs_;
+  const std::vector<SourcePage>& sources_;
+  std::vector<ImageSize> sizes_;
+  std::map<size_t, RgbaImage> loaded_;
+};
+
+// One page for every size of --sizes, in order, as SizedPages makes them,
+// then written together.
+Error BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs, const std::vector<SourcePage>& sources,
+                     const std::string& path, BuiltPages* built) {
+  SizedPages made(a, inputs, sources);
+  Error error = made.Describe();
+  if (error.Failed()) return error;
+  for (size_t i = 0; i < a.sizes.size(); ++i) {
+    RgbaImage page;
+    size_t pick = 0;
+    bool ownSize = false;
+    error = made.Make(a.sizes[i], "page " + std::to_string(i + 1), a.out, &page, &pick, &ownSize);
+    if (!error.Failed()) error = AddPage(a, path, i, page, made.Source(pick), ownSize, built);
     if (error.Failed()) return error;
   }
   return WritePages(a, path, *built);
@@ -407,12 +616,66 @@ Error BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs, const 
 
 // Opens every input and lists its pages; the error, about the input, if any.
 Error OpenInputs(const IconArgs& a, std::vector<Input>* inputs, std::vector<SourcePage>* sources) {
-  inputs->resize(a.inputs.size());
-  for (size_t i = 0; i < a.inputs.size(); ++i) {
-    const std::string error = (*inputs)[i].Open(a.inputs[i]);
-    if (!error.empty()) return {InputName(a.inputs[i]), error};
+  const std::vector<std::string> names = AllInputs(a);
+  std::vector<uint32_t> forSize(a.inputs.size(), 0);
+  for (const auto& s : a.sizeSources) forSize.push_back(s.first);
+  inputs->resize(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string error = (*inputs)[i].Open(names[i]);
+    if (!error.empty()) return {InputName(names[i]), error};
   }
-  return ListSourcePages(*inputs, a.page, sources);
+  return ListSourcePages(*inputs, forSize, a.page, sources);
+}
+
+// The whole of the SVG source a set is drawn from (the first SVG input), or "".
+std::string SvgSource(const std::vector<Input>& inputs, const std::vector<SourcePage>& sources) {
+  for (const SourcePage& source : sources) {
+    const Input& input = inputs[source.input];
+    if (source.forSize != 0 || !input.IsSvg() || input.Bytes().Size() > kMaxSvgBytes) continue;
+    std::string bytes(static_cast<size_t>(input.Bytes().Size()), '\0');
+    return input.Bytes().ReadAt(0, &bytes[0], bytes.size()) ? bytes : "";
+  }
+  return "";
+}
+
+// Writes the web set (--web DIR) or the files of a folder preset (OUT is
+// the folder); prints each file written and, for the web, the lines for
+// the page's head. The exit status.
+int RunIconSet(const IconArgs& a) {
+  std::vector<Input> inputs;
+  std::vector<SourcePage> sources;
+  Error error = OpenInputs(a, &inputs, &sources);
+  SizedPages made(a, inputs, sources);
+  if (!error.Failed()) error = made.Describe();
+  if (error.Failed()) return ReportError(error);
+  // The set's writers take the words of a page that cannot be made.
+  const LogoMaker make = [&](uint32_t side, const std::string& file, RgbaImage* out) {
+    size_t pick = 0;
+    bool ownSize = false;
+    return made
+        .Make(side, "the " + std::to_string(side) + " x " + std::to_string(side) + " image", file, out, &pick, &ownSize)
+        .Text();
+  };
+  std::vector<std::string> files;
+  std::string html, unwritten;
+  if (!a.webDir.empty()) {
+    WebSetOptions options;
+    options.dir = a.webDir;
+    options.background = a.background;
+    options.svg = SvgSource(inputs, sources);
+    options.force = a.switches.force;
+    options.strict = a.switches.strict;
+    unwritten = WriteWebSet(options, make, &files, &html);
+  } else {
+    unwritten = WriteAndroidSet(a.out, a.switches.force, make, &files);
+  }
+  for (const std::string& file : files) printf("%s\n", file.c_str());
+  if (!unwritten.empty()) {
+    PrintLine(unwritten);
+    return kExitFailed;
+  }
+  if (!html.empty()) printf("\nAdd to each page's <head>:\n%s", html.c_str());
+  return kExitOk;
 }
 
 int RunIcon(const IconValues& values, const Switches& switches) {
@@ -420,12 +683,13 @@ int RunIcon(const IconValues& values, const Switches& switches) {
   std::string usage = ParseIconArgs(values, &parsed);
   if (!usage.empty()) return UsageError("icon", usage);
   parsed.switches = switches;
+  if (!parsed.webDir.empty() || (parsed.preset && parsed.preset->folder)) return RunIconSet(parsed);
   std::string error = CheckOutput(parsed);
   if (!error.empty()) return ReportError({parsed.out, error});
   error = RefuseTerminal(parsed.out, switches.force);
   if (!error.empty()) return ReportError({"standard output", error});
   bool skipped = false;
-  error = CheckNewOutput(parsed.out, parsed.inputs, switches.noClobber, &skipped);
+  error = CheckNewOutput(parsed.out, AllInputs(parsed), switches.noClobber, &skipped);
   if (!error.empty()) return ReportError({parsed.out == "-" ? "standard output" : parsed.out, error});
   if (skipped) {
     ReportSkipped(parsed.out);
@@ -483,6 +747,23 @@ CommandRun DefineIcon(CLI::App* app) {
            "how palette pages map colours their palette lacks (default: none up to 32 px, fs above)");
   AddValue(app, "--palette", "windows16|web|FILE", &v->palette,
            "map palette pages onto a fixed palette, or the palette of FILE");
+  AddValues(app, "--source", "S=FILE", &v->sources, "make size S from FILE alone (its pages), not from the inputs");
+  app->add_option_function<std::string>(
+         "--sharpen",
+         [v](const std::string& text) {
+           v->sharpen.text = text;
+           v->sharpen.given = true;
+         },
+         "sharpen every downscaled page, by AMOUNT as --sharpen=AMOUNT (0 to 10; alone 0.4; default: 0.4 "
+         "at 48 px and below)")
+      ->type_name("[=AMOUNT]")
+      ->expected(0, 1)
+      ->group(kOptionsGroup);
+  AddValue(app, "--preset", "web|windows|electron|tauri|android", &v->preset,
+           "the sizes, page order and PNG pages a platform documents (android: OUT is a folder)");
+  AddValue(app, "--web", "DIR", &v->web, "write a web site's icons, manifest and head lines into DIR (no OUT)");
+  AddValue(app, "--background", "#RRGGBB", &v->background,
+           "with --web, the colour under the opaque icons (default #ffffff)");
   AddOperands(app, &v->files);
   return [v](const Switches& switches) { return RunIcon(*v, switches); };
 }

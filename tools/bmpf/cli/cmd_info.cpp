@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cursors/ani_frames.h"
+#include "cursors/ani_info.h"
 #include "read/describe.h"
 #include "read/file_kind.h"
 #include "read/icon_directory.h"
@@ -18,6 +20,7 @@
 #include "read/masked_pixels.h"
 #include "read/missing_rows.h"
 #include "read/png_read.h"
+#include "read/svg_input.h"
 #include "files/spooled_input.h"
 
 namespace bmpf_tool {
@@ -25,8 +28,9 @@ namespace bmpf_tool {
 const CommandText kInfoText = {
     "[--json] FILE...",
     "Shows the format, size, depth, compression, row order, pages and\n"
-    "resolution of each PNG, bitmap, icon or cursor file (- for standard\n"
-    "input). Icon pages stored as PNG streams are listed as such.\n"
+    "resolution of each PNG, SVG, bitmap, icon or cursor file (- for standard\n"
+    "input); an SVG's size is the one it gives itself (its viewBox without\n"
+    "width and height). Icon pages stored as PNG streams are listed as such.\n"
     "A page whose pixel data (or icon mask) ends early says how many rows are\n"
     "missing (in JSON: missingRows, rows and warning); it loads with them blank.\n"
     "A bitmap with an alpha channel says \"alpha\", or \"alpha unused\" when it is\n"
@@ -63,8 +67,12 @@ struct FileReport {
   bool paged = false;
   PngHeader png;           // for a PNG file
   int32_t pngXDpi = 0, pngYDpi = 0;
+  bool svg = false;        // an SVG document, drawn at its own size:
+  uint32_t svgWidth = 0, svgHeight = 0;
   bool bitFields = false;  // a bitmap whose colours are bit fields
   AlphaUse alpha = AlphaUse::kNone;  // a bitmap's alpha channel
+  bool animated = false;  // an animated cursor that reads, described in ani
+  AnimatedCursor ani;
 };
 
 std::string Compression(const FileReport& r, const FileInfoRecord& info) {
@@ -80,6 +88,17 @@ void ExaminePng(const Input& input, FileReport* report) {
   }
   report->formatName = "PNG image";
   ReadPngResolution(input.Path(), &report->pngXDpi, &report->pngYDpi);
+  Page page;
+  page.readable = true;
+  report->pages.push_back(page);
+}
+
+// An SVG document: one page at the size it gives itself.
+void ExamineSvg(const Input& input, FileReport* report) {
+  report->svg = true;
+  report->error = MeasureInputSvg(input, &report->svgWidth, &report->svgHeight);
+  if (!report->error.empty()) return;
+  report->formatName = "SVG image";
   Page page;
   page.readable = true;
   report->pages.push_back(page);
@@ -151,8 +170,19 @@ FileReport Examine(const std::string& name) {
   Input input;
   report.error = input.Open(name);
   if (!report.error.empty()) return report;
+  if (input.Description().kind == InputKind::kAnimatedCursor) {
+    report.formatName = kAniFormatName;
+    report.error = AniFault(input);
+    report.animated = report.error.empty();
+    if (report.animated) report.ani = input.Description().ani;
+    return report;
+  }
   if (input.IsPng()) {
     ExaminePng(input, &report);
+    return report;
+  }
+  if (input.IsSvg()) {
+    ExamineSvg(input, &report);
     return report;
   }
   ExamineModuleFile(input, &report);
@@ -216,6 +246,7 @@ std::string ResolutionText(int32_t x, int32_t y) {
 }
 
 std::string ImageLine(const FileReport& r, const Page& page) {
+  if (r.svg) return std::to_string(r.svgWidth) + " x " + std::to_string(r.svgHeight) + ", vector, drawn at any size";
   if (!r.paged && r.format == 0) {
     return std::to_string(r.png.width) + " x " + std::to_string(r.png.height) + ", " + DepthText(r.png.bitsPerPixel) +
            ResolutionText(r.pngXDpi, r.pngYDpi);
@@ -240,6 +271,10 @@ bool PrintText(const FileReport& r) {
   if (!r.error.empty()) {
     ReportError({r.path, r.error});
     return false;
+  }
+  if (r.animated) {
+    fputs(AniInfoText(Printable(r.path), r.ani).c_str(), stdout);
+    return true;
   }
   const std::string code = r.format ? " (" + std::to_string(r.format) + ")" : "";
   if (!r.paged) {
@@ -297,7 +332,9 @@ std::string StoredImage(const char* storedAs, uint32_t width, uint32_t height, u
 
 std::string PageJson(const FileReport& r, const Page& p) {
   std::string out = "{\"page\": " + std::to_string(p.number);
-  if (!r.paged && r.format == 0) {
+  if (r.svg) {
+    out += StoredImage("svg", r.svgWidth, r.svgHeight, 32);
+  } else if (!r.paged && r.format == 0) {
     out += StoredImage("png", r.png.width, r.png.height, r.png.bitsPerPixel) +
            ", \"xResolution\": " + std::to_string(r.pngXDpi) + ", \"yResolution\": " + std::to_string(r.pngYDpi);
   } else if (p.entry && p.entry->png && p.readable) {
@@ -322,6 +359,10 @@ bool PrintJson(const FileReport& r, bool first) {
   std::string out = std::string(first ? "" : ",\n") + "  {\"file\": " + JsonQuote(r.path);
   bool ok = r.error.empty();
   if (!ok) out += ", \"error\": " + JsonQuote(r.error);
+  if (r.animated) {
+    fputs((out + ", " + AniInfoJson(r.ani) + "}").c_str(), stdout);
+    return true;
+  }
   // A file that is no image has no format code (0 is PNG's).
   const std::string format = r.formatName.empty() ? "null" : std::to_string(r.format);
   out += ", \"format\": " + format + ", \"formatName\": " + JsonQuote(r.formatName) +
@@ -374,7 +415,7 @@ CommandRun DefineInfo(CLI::App* app) {
   auto v = std::make_shared<Values>();
   AddFlag(app, "--json", &v->json,
           "print one JSON object per file, in an array, each of the same shape: file, format (the module's "
-          "code, 0 for PNG, null for a file that is no image), formatName, pageCount and a pages list (empty, "
+          "code, 0 for PNG and SVG, null for a file that is no image), formatName, pageCount and a pages list (empty, "
           "with an error member, when the file cannot be read); a byte of a name that is not UTF-8 is "
           "written as U+FFFD");
   AddOperands(app, &v->paths);

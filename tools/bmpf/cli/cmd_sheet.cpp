@@ -2,6 +2,7 @@
 #include <stdio.h>
 
 #include "cli/commands.h"
+#include "cursors/ani_sheet.h"
 #include "files/new_output.h"
 #include "files/spooled_input.h"
 #include "pixels/contact_sheet.h"
@@ -20,10 +21,31 @@ const CommandText kSheetText = {
     "Draws every page of an icon or cursor file (or the one image of a\n"
     "bitmap or PNG) side by side over a checkerboard, each labelled with its\n"
     "size and depth, so that transparency shows. IN may be - for standard\n"
-    "input and OUT - for standard output.",
+    "input and OUT - for standard output. An animated cursor (.ani) is drawn\n"
+    "one step after another, each its frame's largest page, labelled with the\n"
+    "frame and the step's delay (f2 100ms).",
     "bmpf sheet app.ico app-sheet.png"};
 
 namespace {
+
+// Draws the cells (each a page, or a step of an animated cursor: `unit`)
+// and writes the sheet; the exit status (a failure when `allOk` is false:
+// a cell was left out).
+int WriteSheet(const std::string& in, const std::string& out, const std::vector<SheetCell>& cells, bool allOk,
+               const std::string& unit = "page") {
+  RgbaImage sheet;
+  std::string error = Guarded([&] { return DrawSheet(cells, &sheet); });
+  if (!error.empty()) return ReportError({InputName(in), "the sheet of every page: " + error});
+  error = WriteNewFile(out, [&](const std::string& work) { return WritePngRgba(work, sheet); });
+  const bool toStdout = out == "-";
+  const std::string outName = toStdout ? "standard output" : out;
+  if (!error.empty()) return ReportError({outName, error});
+  // The summary goes to standard error when the sheet itself goes to standard output.
+  PrintSummary(Printable(outName) + ": " + std::to_string(cells.size()) + " " + unit + (cells.size() == 1 ? "" : "s") +
+                   ", " + std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + "\n",
+               toStdout);
+  return allOk ? kExitOk : kExitFailed;
+}
 
 int RunSheet(const Args& files, const Switches& switches) {
   if (files.size() != 2) return UsageError("sheet", "give one input file and one output PNG");
@@ -42,6 +64,12 @@ int RunSheet(const Args& files, const Switches& switches) {
   }
   Input input;
   std::string why = input.Open(in);
+  std::vector<SheetCell> cells;
+  if (why.empty() && input.Description().kind == InputKind::kAnimatedCursor) {
+    why = AniSheetCells(input, switches, &cells);
+    if (!why.empty()) return ReportError({InputName(in), why});
+    return WriteSheet(in, out, cells, true, "step");
+  }
   const int32_t pages = why.empty() ? CountInputPages(input, &why) : 0;
   if (pages == 0) return ReportError({InputName(in), why});
   // The sheet's size is checked from what the pages say of themselves,
@@ -66,7 +94,6 @@ int RunSheet(const Args& files, const Switches& switches) {
   if (shown.empty()) return kExitFailed;
   std::string error = CheckSheet(sizes);
   if (!error.empty()) return ReportError({InputName(in), "the sheet of every page: " + error});
-  std::vector<SheetCell> cells;
   for (const int32_t page : shown) {
     SheetCell cell;
     FileInfoRecord info{};
@@ -80,18 +107,7 @@ int RunSheet(const Args& files, const Switches& switches) {
     cells.push_back(std::move(cell));
   }
   if (cells.empty()) return kExitFailed;
-  RgbaImage sheet;
-  error = Guarded([&] { return DrawSheet(cells, &sheet); });
-  if (!error.empty()) return ReportError({InputName(in), "the sheet of every page: " + error});
-  error = WriteNewFile(out, [&](const std::string& work) { return WritePngRgba(work, sheet); });
-  const bool toStdout = out == "-";
-  const std::string outName = toStdout ? "standard output" : out;
-  if (!error.empty()) return ReportError({outName, error});
-  // The summary goes to standard error when the sheet itself goes to standard output.
-  PrintSummary(Printable(outName) + ": " + std::to_string(cells.size()) + (cells.size() == 1 ? " page, " : " pages, ") +
-                   std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + "\n",
-               toStdout);
-  return allOk ? kExitOk : kExitFailed;
+  return WriteSheet(in, out, cells, allOk);
 }
 
 }  // namespace

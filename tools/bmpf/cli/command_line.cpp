@@ -13,6 +13,7 @@
 #include "cli/nearest_name.h"
 #include "files/temporary_files.h"
 #include "pixels/pixel_limit.h"
+#include "read/svg_sandbox.h"
 #include "report/messages.h"
 
 namespace bmpf_tool {
@@ -220,6 +221,9 @@ int ReportUnknown(const CLI::App& root, const CLI::App* app, const std::vector<s
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
+  // A child bmpf started to draw an SVG does only that.
+  if (argc >= 2 && strcmp(argv[1], kSvgChildArgument) == 0) return RunSvgChild(argc, argv);
+  UseSvgChildProgram("/proc/self/exe");
   StartInterruptCleanup();
   CLI::App root("bmpf", "bmpf");
   CommonOptions common;

@@ -29,12 +29,21 @@ CommandRun DefineSheet(CLI::App* app);
 CommandRun DefineIcon(CLI::App* app);
 CommandRun DefineDeletePage(CLI::App* app);
 CommandRun DefineCompact(CLI::App* app);
+CommandRun DefineAnimate(CLI::App* app);
+CommandRun DefineTheme(CLI::App* app);
+CommandRun DefineCheck(CLI::App* app);
 
 // bmpf info on `paths`, as text or JSON, once the command line is read.
 int RunInfo(bool json, const Args& paths);
+// bmpf check on `paths` with no platform and no budget, as text or JSON.
+int RunCheck(bool json, const Args& paths);
 
 extern const CommandText kInfoText, kConvertText, kExtractText, kSheetText, kIconText, kDeletePageText,
-    kCompactText;
+    kCompactText, kAnimateText, kThemeText, kCheckText;
+
+// bmpf compact of an animated cursor: the file written anew in place, its
+// frames byte for byte; the exit status.
+int CompactAnimatedCursor(const std::string& path, const Switches& switches);
 
 // Reads a whole 32-bit number; false when the text is not one.
 bool ParseNumber(const std::string& text, int32_t* value);

@@ -30,6 +30,7 @@ struct ConvertArgs {
   std::string out;
   int32_t page = 1;
   bool pageGiven = false;
+  int32_t frame = 0;  // of an animated cursor input, from 1; 0: none given (the first)
   BatchPages batchPages = BatchPages::kLargest;  // --page N sets kNumber
   int32_t inPage = 1;
   bool inPageGiven = false;
@@ -55,6 +56,9 @@ struct ConvertArgs {
   std::string report;  // --report FILE|-
   Reduction reduction;  // --dither, --palette: reductions to a palette
   bool reductionGiven = false;
+  // --size N or WxH: the size an SVG input is drawn at (N: its longer side);
+  // all 0: its own size.
+  uint32_t sizeSide = 0, sizeWidth = 0, sizeHeight = 0;
 };
 
 // Converts one input into one output; no error on success (*skipped set

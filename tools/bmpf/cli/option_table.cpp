@@ -13,6 +13,9 @@ const std::vector<Command>& Commands() {
       {"icon", "build an icon or cursor file from several images", kIconText, DefineIcon},
       {"delete-page", "delete one page of an icon or cursor file in place", kDeletePageText, DefineDeletePage},
       {"compact", "drop the bytes no page uses from an icon or cursor file", kCompactText, DefineCompact},
+      {"animate", "build or edit an animated cursor (.ani) from frames", kAnimateText, DefineAnimate},
+      {"theme", "convert a whole cursor theme between Windows and X11", kThemeText, DefineTheme},
+      {"check", "tell what an icon or cursor file lacks or gets wrong", kCheckText, DefineCheck},
   };
   return commands;
 }

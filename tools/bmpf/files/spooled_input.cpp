@@ -13,6 +13,7 @@
 #include "files/descriptor.h"
 #include "files/temporary_files.h"
 #include "pixels/pixel_limit.h"
+#include "read/svg_document.h"
 
 namespace bmpf_tool {
 namespace {
@@ -61,6 +62,13 @@ bool BeginsLikeInput(const uint8_t* lead, size_t size) {
                       begins(kIcon, sizeof kIcon) || begins(kCursor, sizeof kCursor));
 }
 
+// True when `lead` can begin an SVG document: text that opens with a
+// byte-order mark, white space or a tag.
+bool BeginsLikeSvg(const uint8_t* lead, size_t size) {
+  return size > 0 && (lead[0] == '<' || lead[0] == 0xEF || lead[0] == ' ' || lead[0] == '\t' || lead[0] == '\r' ||
+                      lead[0] == '\n');
+}
+
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t put = write(fd, data, size);
@@ -91,10 +99,11 @@ std::string CopyBounded(int in, int out) {
   uint8_t chunk[65536];
   const ssize_t lead = ReadFull(in, chunk, kLeadBytes);
   if (lead < 0) return std::string("cannot read the input: ") + strerror(errno);
-  if (lead > 0 && !BeginsLikeInput(chunk, static_cast<size_t>(lead))) {
-    return "does not begin as a PNG, BMP/DIB, ICO or CUR file does, so it was not read further";
+  const bool svg = lead > 0 && BeginsLikeSvg(chunk, static_cast<size_t>(lead));
+  if (lead > 0 && !svg && !BeginsLikeInput(chunk, static_cast<size_t>(lead))) {
+    return "does not begin as a PNG, SVG, BMP/DIB, ICO or CUR file does, so it was not read further";
   }
-  const uint64_t limit = CopyLimit();
+  const uint64_t limit = svg ? std::min(CopyLimit(), kMaxSvgBytes) : CopyLimit();
   uint64_t copied = 0;
   ssize_t got = lead;
   while (got > 0) {

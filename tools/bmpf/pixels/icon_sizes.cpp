@@ -12,14 +12,20 @@ uint64_t Area(const ImageSize& image) { return static_cast<uint64_t>(image.width
 }  // namespace
 
 size_t PickSource(const std::vector<ImageSize>& images, uint32_t side) {
-  size_t best = images.size(), largest = 0;
+  size_t best = images.size(), largest = 0, scalable = images.size();
   for (size_t i = 0; i < images.size(); ++i) {
     const ImageSize& image = images[i];
+    if (!image.scalable && image.width == side && image.height == side) return i;
+    if (image.scalable) {
+      if (scalable == images.size()) scalable = i;
+      continue;
+    }
     if (Area(image) > Area(images[largest])) largest = i;
     if (image.width >= side && image.height >= side && (best == images.size() || Area(image) < Area(images[best]))) {
       best = i;
     }
   }
+  if (scalable != images.size()) return scalable;
   return best == images.size() ? largest : best;
 }
 

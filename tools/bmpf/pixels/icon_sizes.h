@@ -14,11 +14,13 @@ namespace bmpf_tool {
 // The size of an image a page may be made from.
 struct ImageSize {
   uint32_t width = 0, height = 0;
+  bool scalable = false;  // a vector image, drawn at any size
 };
 
-// The index of the image to make a side x side page from: the smallest
-// whose both sides are at least `side`, else the largest. Sizes only, so
-// that the images need not be loaded to choose.
+// The index of the image to make a side x side page from: one of exactly
+// side x side pixels (drawn for that size), else the first scalable one,
+// else the smallest whose both sides are at least `side`, else the
+// largest. Sizes only, so that the images need not be loaded to choose.
 size_t PickSource(const std::vector<ImageSize>& images, uint32_t side);
 
 // The image as a side x side page: resampled so that its longer side is

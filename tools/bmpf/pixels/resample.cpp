@@ -78,10 +78,16 @@ std::string ResampleRgba(const RgbaImage& source, uint32_t width, uint32_t heigh
   const stbir_filter filter = enlarging ? STBIR_FILTER_CATMULLROM : STBIR_FILTER_MITCHELL;
   // Without STBIR_FLAG_ALPHA_PREMULTIPLIED the library weighs every colour
   // by its alpha before filtering and divides it out afterwards.
-  const int ok =
-      stbir_resize_uint8_generic(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height), 0,
-                                 out->pixels.data(), static_cast<int>(width), static_cast<int>(height), 0, 4, 3, 0,
-                                 STBIR_EDGE_CLAMP, filter, STBIR_COLORSPACE_LINEAR, nullptr);
+  // The box pass's last column and row may average fewer source pixels
+  // than the others: the filter reads the shrunk image only as far as the
+  // source reaches, so that the picture keeps its place to a fraction of a
+  // pixel.
+  const float right = static_cast<float>(source.width) / (static_cast<float>(fx) * static_cast<float>(image.width));
+  const float bottom = static_cast<float>(source.height) / (static_cast<float>(fy) * static_cast<float>(image.height));
+  const int ok = stbir_resize_region(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                                     0, out->pixels.data(), static_cast<int>(width), static_cast<int>(height), 0,
+                                     STBIR_TYPE_UINT8, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, filter, filter,
+                                     STBIR_COLORSPACE_LINEAR, nullptr, 0, 0, right, bottom);
   return ok ? "" : "out of memory while resampling";
 }
 

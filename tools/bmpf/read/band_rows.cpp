@@ -47,7 +47,7 @@ bool ModuleReadsAll(const InputDescription& input) {
 }  // namespace
 
 bool ReadsByBands(const Input& input, int32_t page, FileInfoRecord* info) {
-  if (input.IsPng() || !input.Directory().entries.empty() || page != 1) return false;
+  if (input.IsPng() || input.IsSvg() || !input.Directory().entries.empty() || page != 1) return false;
   if (input.Bytes().Size() > kMostFileBytes) return false;
   std::string why;
   if (CountInputPages(input, &why) != 1) return false;

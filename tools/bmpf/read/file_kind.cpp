@@ -93,6 +93,7 @@ bool LooksLikeText(const std::vector<uint8_t>& head) {
 
 // What a file that is not an icon or cursor is, as a noun phrase.
 std::string KindOfOther(const std::vector<uint8_t>& head) {
+  if (HasAniSignature(head.data(), head.size())) return "an animated cursor (.ani)";
   if (const char* other = OtherImageFormat(head)) return other;
   if (Begins(head, "\x89PNG", 4)) return "a PNG image";
   if (Begins(head, "BM", 2)) return "a Windows bitmap";
@@ -150,6 +151,10 @@ bool HasBitFields(const InputDescription& input) {
 
 std::string WhyRefused(const std::vector<uint8_t>& head, int32_t result) {
   if (head.empty()) return "an empty file";
+  if (HasAniSignature(head.data(), head.size())) {
+    return "an animated cursor (.ani), whose frames this command does not take (convert --frame N makes one an "
+           "image of its own)";
+  }
   if (const char* other = OtherImageFormat(head)) return std::string(other) + "; " + kReadableInputs;
   // The module's answer goes with the words, as in every message about one.
   InfoHeader header;

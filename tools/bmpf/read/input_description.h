@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "cursors/ani_file.h"
 #include "read/bitmap_layout.h"
 #include "read/byte_source.h"
 #include "read/file_header.h"
@@ -15,7 +16,7 @@
 
 namespace bmpf_tool {
 
-enum class InputKind { kOther, kPng, kBitmap, kIcon, kCursor };
+enum class InputKind { kOther, kPng, kBitmap, kIcon, kCursor, kAnimatedCursor, kSvg };
 
 struct InputDescription {
   InputKind kind = InputKind::kOther;
@@ -28,6 +29,9 @@ struct InputDescription {
   // An icon or cursor: the directory as stored, each entry with its page's
   // layout; no entries for any other file.
   IconDirectory directory;
+  // An animated cursor (kAnimatedCursor): its steps and frames, each frame
+  // an icon or cursor directory of its own.
+  AnimatedCursor ani;
 };
 
 // Describes the input from its bytes.

@@ -18,6 +18,7 @@
 #include "read/masked_pixels.h"
 #include "read/missing_rows.h"
 #include "read/png_read.h"
+#include "read/svg_input.h"
 
 namespace bmpf_tool {
 namespace {
@@ -147,6 +148,10 @@ std::string LoadPage(const Input& input, int32_t page, const Switches& switches,
     if (info) memset(info, 0, sizeof *info);
     return ReadPng(input.Duplicate(), image);
   }
+  if (input.IsSvg()) {
+    if (info) memset(info, 0, sizeof *info);
+    return LoadInputSvg(input, 0, 0, &image->Rgba());
+  }
   const IconDirectory& dir = input.Directory();
   if (!dir.entries.empty() && dir.entries[static_cast<size_t>(page - 1)].png) {
     if (info) {
@@ -184,7 +189,12 @@ std::string Input::Open(const std::string& name) {
   });
 }
 
-std::string Input::MessageName() const { return InputName(name_); }
+std::string Input::Open(const std::string& name, const std::string& shownAs) {
+  shownAs_ = shownAs;
+  return Open(name);
+}
+
+std::string Input::MessageName() const { return shownAs_.empty() ? InputName(name_) : shownAs_; }
 
 int32_t Input::ModulePage(int32_t page, FileInfoRecord* info) const {
   std::lock_guard<std::mutex> lock(*answerLock_);
@@ -203,7 +213,7 @@ std::string Input::WhyRefused(int32_t result) const {
 }
 
 int32_t CountInputPages(const Input& input, std::string* why) {
-  if (input.IsPng()) return 1;
+  if (input.IsPng() || input.IsSvg()) return 1;
   const int32_t pages = CountModulePages(input, why);
   // The module takes some bitmaps of kinds it does not read for others.
   if (pages != 0 && input.Directory().entries.empty()) *why = UnreadableBitmap(input.Description());
@@ -237,6 +247,7 @@ std::string DescribeInputPage(const Input& input, int32_t page, uint32_t* width,
     *height = head.height;
     return "";
   }
+  if (input.IsSvg()) return MeasureInputSvg(input, width, height);
   const IconDirectory& dir = input.Directory();
   if (page >= 1 && static_cast<size_t>(page) <= dir.entries.size() && dir.entries[static_cast<size_t>(page - 1)].png) {
     *width = dir.entries[static_cast<size_t>(page - 1)].pngWidth;

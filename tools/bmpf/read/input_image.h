@@ -1,4 +1,4 @@
-// One input of a command (PNG, bitmap, icon, cursor; "-" for standard
+// One input of a command (PNG, SVG, bitmap, icon, cursor; "-" for standard
 // input), opened once: its bytes and, for an icon or cursor, its directory,
 // which every page then reads from. Pages load from it in the form they
 // arrived in, or as RGBA.
@@ -23,6 +23,9 @@ class Input {
  public:
   // Opens the input `name`; "" on success, else why it cannot be read.
   std::string Open(const std::string& name);
+  // The same for a file that messages name `shownAs` (a frame of an
+  // animated cursor, held in a file of no name of its own).
+  std::string Open(const std::string& name, const std::string& shownAs);
 
   const std::string& Name() const { return name_; }  // as given
   std::string MessageName() const;                   // as messages name it
@@ -41,13 +44,14 @@ class Input {
   // a row: BMPF_OK or the module's code.
   int32_t ModulePage(int32_t page, FileInfoRecord* info) const;
   bool IsPng() const { return png_; }
+  bool IsSvg() const { return description_.kind == InputKind::kSvg; }
   // What the input is and holds, described once when it was opened.
   const InputDescription& Description() const { return description_; }
   // The icon or cursor directory; no entries for any other file.
   const IconDirectory& Directory() const { return description_.directory; }
 
  private:
-  std::string name_, path_, moduleName_;
+  std::string name_, path_, moduleName_, shownAs_;
   std::unique_ptr<FileBytes> bytes_;
   bool png_ = false;
   InputDescription description_;
