@@ -20,7 +20,7 @@ constexpr int32_t kMostPages = 8;
 std::string WritePage(const bmpf_tool::Input& input, int32_t page, bool bmp, const char* out) {
   using namespace bmpf_tool;
   SourceImage image;
-  const std::string error = LoadInputSource(input, page, &image);
+  const std::string error = LoadInputSource(input, page, Switches{true}, &image);
   if (!error.empty()) return "";  // refused in words: that is an answer
   if (!bmp) return WritePng(out, image);
   return SaveImage(out, image, FMT_BMP, DefaultDepth(FMT_BMP, image), 0, -1);
@@ -49,7 +49,7 @@ void CheckStreamed(const bmpf_tool::Input& input, bmpf_fuzz::MemoryFile* held, b
     if (!StreamsAt(rows.Image(), depth)) continue;
     Require(StreamBitmap(streamed->path(), rows, FMT_BMP, depth).empty(), "an image read by bands is saved");
     SourceImage image;
-    Require(LoadInputSource(input, 1, &image).empty(), "an image read by bands loads whole");
+    Require(LoadInputSource(input, 1, Switches{true}, &image).empty(), "an image read by bands loads whole");
     held->Reset(nullptr, 0);
     Require(SaveImage(held->path(), image, FMT_BMP, depth, 0, -1).empty(), "the held image is saved");
     Require(held->Contents() == streamed->Contents(), "an image saved by bands is the held image's bytes");
@@ -67,7 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bmpf_fuzz::MemoryFile* in = new bmpf_fuzz::MemoryFile;
   static bmpf_fuzz::MemoryFile* out = new bmpf_fuzz::MemoryFile;
   static bmpf_fuzz::MemoryFile* banded = new bmpf_fuzz::MemoryFile;
-  SetQuiet(true);
   SetPixelLimit(uint64_t{1} << 16);
   in->Reset(data, size);
   Input input;

@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bmpf_fuzz::MemoryFile* file = [] {
     // What info and check print is not looked at; their exit status is.
     if (!freopen("/dev/null", "w", stdout)) abort();
-    SetQuiet(true);
     return new bmpf_fuzz::MemoryFile;
   }();
   if (size < 1) return 0;

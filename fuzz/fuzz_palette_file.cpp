@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bmpf_tool::SetPixelLimit(uint64_t{1} << 20);
   const bmpf_fuzz::MemoryFile& file = bmpf_fuzz::InputFile(data, size);
   std::vector<uint8_t> entries;
-  const std::string error = bmpf_tool::ReadPaletteFile(file.path(), &entries);
+  const std::string error = bmpf_tool::ReadPaletteFile(file.path(), bmpf_tool::Switches{}, &entries);
   if (error.empty()) {
     Require(!entries.empty() && entries.size() <= 4 * 256 && entries.size() % 4 == 0, "1 to 256 entries");
     for (size_t i = 3; i < entries.size(); i += 4) Require(entries[i] == 0, "entries carry no alpha");

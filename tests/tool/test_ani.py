@@ -291,6 +291,40 @@ class AniTest(unittest.TestCase):
         run = bmpf("animate", one, "--delete", 1)
         self.assertIn("cannot delete the only frame", run.stderr)
 
+    def test_the_common_switches_reach_animate(self):
+        # A 1-bit frame loses the partial alpha: a warning, or with --strict an error.
+        frame_picture(self.path("f.png"), COLOURS[0])
+        ani, frame = self.path("s.ani"), self.path("f.png")
+        for switch, status, words in [
+            (None, 0, "f.png: warning: page 1: partial transparency made all or nothing"),
+            ("-q", 0, None),
+            ("--strict", 1, "f.png: partial transparency made all or nothing"),
+        ]:
+            with self.subTest(switch=switch):
+                run = bmpf("animate", ani, frame, "--depth", 1, "--force", *([switch] if switch else []))
+                self.assertEqual(run.returncode, status, run.stderr)
+                if words:
+                    self.assertIn(words, run.stderr)
+                    self.assertIn("(--strict)" if status else "warning", run.stderr)
+                else:
+                    self.assertEqual(run.stderr, "")
+        with open(ani, "rb") as f:
+            before = f.read()
+        for switch, status, words in [
+            (None, 1, "s.ani: exists (give --force to replace it)"),
+            ("-n", 0, "s.ani: exists; skipped (-n)"),
+        ]:
+            with self.subTest(switch=switch):
+                run = bmpf("animate", ani, frame, *([switch] if switch else []))
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertIn(words, run.stderr)
+                with open(ani, "rb") as f:
+                    self.assertEqual(f.read(), before)
+        # An edit's warning (a frame in no step) is silenced by -q too.
+        self.run_ok("animate", ani, frame, "--sequence", 1, "--force")
+        self.assertEqual(self.run_ok("animate", ani, frame, "--insert", 2, "-q").stderr, "")
+        self.assertIn("frame 3 is in no step", self.run_ok("animate", ani, frame, "--insert", 3).stderr)
+
     def test_compact_rewrites_what_was_read(self):
         frames = self.cursors(2)
         damaged = ani_files.ani(frames, riff_size=7, steps=0, rates=[5, 7], title=b"x") + b"junk"

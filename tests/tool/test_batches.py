@@ -226,6 +226,33 @@ class BatchTest(unittest.TestCase):
         run = self.bmpf("convert", "a.bmp", "-o", "out", "--report", "-")
         self.assertEqual(run.stderr, b"converted 1, failed 0\n")
 
+    def test_the_common_switches_reach_every_file_of_a_batch(self):
+        # A bitmap holding 4 of its 8 rows: a warning, or with --strict an error.
+        width, rows = 8, 4
+        stride = bmpf_support.row_size(width, 24)
+        info = bmpf_support.info_header(width, 8, 24, 0, stride * 8)
+        with open(self.path("cut.bmp"), "wb") as f:
+            f.write(bmpf_support.bitmap_file(info, b"", bytes(range(stride * rows))))
+        write_bitmap(self.path("ok.bmp"), 1)
+        batch = ["convert", "cut.bmp", "ok.bmp", "-j", "2", "-o"]
+        cases = [
+            # switches, folder, exit status, words on standard error (None: nothing), summary
+            ([], "plain", 0, b"cut.bmp: warning: ", b"converted 2, failed 0\n"),
+            (["-q"], "quiet", 0, None, b"converted 2, failed 0\n"),
+            (["--strict"], "strict", 1, b"(--strict)", b"converted 1, failed 1\n"),
+            (["-n"], "plain", 0, b"ok.png: exists; skipped (-n)", b"converted 0, skipped 2, failed 0\n"),
+        ]
+        for switches, folder, status, told, summary in cases:
+            with self.subTest(switches=switches):
+                run = self.bmpf(*switches, *batch, folder)
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertEqual(run.stdout, summary)
+                if told is None:
+                    self.assertEqual(run.stderr, b"")
+                else:
+                    self.assertIn(told, run.stderr)
+        self.assertEqual(files_below(self.path("strict")), ["ok.png"])
+
     def test_a_killed_run_is_finished_by_skip_existing(self):
         paths = tree(self.path("src"), 120, (400, 300))
         self.write_list("list", ["src/" + p for p in paths])

@@ -75,6 +75,17 @@ class PresetTest(unittest.TestCase):
                 # Drawn at each size: the rounded square's middle is its colour.
                 self.assertEqual(im.convert("RGBA").getpixel((side // 2, side // 2)), (0x20, 0x60, 0xC0, 255))
 
+    def test_a_set_is_replaced_only_with_force(self):
+        for args in (["--web", os.path.join(self.dir, "web"), self.logo],
+                     [os.path.join(self.dir, "android"), self.logo, "--preset", "android"]):
+            with self.subTest(set=args[0]):
+                self.assertEqual(bmpf("icon", *args).returncode, 0)
+                run = bmpf("icon", *args)
+                self.assertEqual(run.returncode, 1)
+                self.assertIn("exists (give --force to replace it)", run.stderr)
+                run = bmpf("icon", *args, "--force")
+                self.assertEqual(run.returncode, 0, run.stderr)
+
     def test_refusals(self):
         out = os.path.join(self.dir, "x.ico")
         cases = [

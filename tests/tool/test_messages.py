@@ -96,6 +96,20 @@ class UsageTest(unittest.TestCase):
                     self.assertIn(words, run.stderr)
             self.assertEqual(os.listdir(d), ["in.png"], "nothing written")
 
+    def test_usage_errors_show_control_characters_escaped(self):
+        # A word echoed back from the command line cannot drive the terminal.
+        cases = [
+            (["--bogus\x1b[2J", "info"], "bmpf: unknown option '--bogus\\x1b[2J' (try 'bmpf --help')"),
+            (["help", "in\x1b]0;x\x07fo"], "bmpf help: no command 'in\\x1b]0;x\\x07fo'"),
+            (["delete-page", "a.ico", "\x1b[31m"], "bmpf delete-page: the page must be a number, not '\\x1b[31m'"),
+        ]
+        for args, words in cases:
+            with self.subTest(args=args):
+                run = bmpf(*args)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn(words, run.stderr)
+                self.assertNotIn("\x1b", run.stderr)
+
     def test_every_value_option_takes_name_equals_value(self):
         with tempfile.TemporaryDirectory() as d:
             png = os.path.join(d, "in.png")
@@ -297,6 +311,34 @@ class InfoTest(unittest.TestCase):
                     blanked = converted("blank-" + name, data[:missing_from] + bytes(len(data) - missing_from))
                     self.assertNotEqual(blanked, converted(name, data), "the missing rows show")
                     self.assertEqual(cut, blanked)
+
+class FailureTest(unittest.TestCase):
+    def test_an_icon_of_no_readable_page_is_named_once(self):
+        # Two entries whose pages are 40 bytes of no header.
+        head = icon_directory(2) + icon_entry(16, 16, 40, 38, bits=32) + icon_entry(32, 32, 40, 78, bits=32)
+        with tempfile.TemporaryDirectory() as d:
+            ico = os.path.join(d, "bad.ico")
+            with open(ico, "wb") as f:
+                f.write(head + b"\x07" * 80)
+            for args in (["convert", ico, os.path.join(d, "out.png")], ["convert", ico, "-o", os.path.join(d, "o")]):
+                with self.subTest(args=args[2:]):
+                    run = bmpf(*args)
+                    self.assertEqual(run.returncode, 1, run.stderr)
+                    self.assertIn(f"bmpf: {ico}: page 1: ", run.stderr)
+                    self.assertEqual(run.stderr.count(ico), 1, run.stderr)
+
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_a_write_that_fails_names_the_output(self):
+        with tempfile.TemporaryDirectory() as d:
+            png = os.path.join(d, "in.png")
+            write_png(png, (16, 16), [(1, 2, 3, 255)])
+            for args in (["convert", png, "/dev/full", "--format", "bmp"], ["sheet", png, "/dev/full"],
+                         ["icon", "/dev/full", png], ["icon", "/dev/full", png, "--sizes", "16,32"]):
+                with self.subTest(args=args):
+                    run = bmpf(*args)
+                    self.assertEqual(run.returncode, 1, run.stderr)
+                    self.assertRegex(run.stderr, r"(?m)^bmpf: /dev/full: cannot write: ", run.stderr)
 
 class InterruptTest(unittest.TestCase):
     def test_an_interrupted_batch_says_how_far_it_got(self):

@@ -115,7 +115,7 @@ TEST(Reduction, FixedPalettesTakeTheDepthThatHoldsThem) {
     SCOPED_TRACE(c.word);
     Reduction r;
     ASSERT_EQ(ParsePalette(c.word, &r.palette), "");
-    ASSERT_EQ(LoadPalette(&r), "");
+    ASSERT_EQ(LoadPalette(Switches{}, &r).Text(), "");
     EXPECT_EQ(PaletteDepth(r, c.format), c.depth);
     EXPECT_EQ(CheckPaletteDepth(r, c.depth), "");
     EXPECT_NE(CheckPaletteDepth(r, c.depth == 8 ? 4 : 1), "");

@@ -451,7 +451,8 @@ TEST(OpenInput, AFileCutShortAfterItWasOpenedFailsItsLoad) {
   for (const char* name : {"bmpf-held-input-cut-short-32bit-alpha.bmp", "bmpf-held-input-cut-short-16bit-4444.bmp"}) {
     for (const bool strict : {false, true}) {
       SCOPED_TRACE(std::string(name) + (strict ? " --strict" : ""));
-      SetStrict(strict);
+      Switches switches;
+      switches.strict = strict;
       bmpf_test::TempDir dir;
       const std::string path = dir.Path("in.bmp");
       std::filesystem::copy_file(std::string(BMPF_TESTS_DIR) + "/regressions/" + name, path);
@@ -459,15 +460,15 @@ TEST(OpenInput, AFileCutShortAfterItWasOpenedFailsItsLoad) {
       Input input;
       ASSERT_EQ(input.Open(path), "");
       SourceImage whole;
-      ASSERT_EQ(LoadInputSource(input, 1, &whole), "");
+      ASSERT_EQ(LoadInputSource(input, 1, switches, &whole), "");
       ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size / 2)), 0);
       SourceImage cut;
-      EXPECT_EQ(LoadInputSource(input, 1, &cut), "the file was cut short while it was read (" + std::to_string(size) +
-                                                     " bytes, now " + std::to_string(size / 2) + ")");
+      EXPECT_EQ(LoadInputSource(input, 1, switches, &cut), "the file was cut short while it was read (" +
+                                                               std::to_string(size) + " bytes, now " +
+                                                               std::to_string(size / 2) + ")");
       EXPECT_EQ(cut.Width(), 0u);
     }
   }
-  SetStrict(false);
 }
 
 TEST(OpenInput, TheModuleReadsTheFileOpenedNotTheOneNowAtItsName) {
@@ -484,7 +485,7 @@ TEST(OpenInput, TheModuleReadsTheFileOpenedNotTheOneNowAtItsName) {
   ASSERT_EQ(input.Open(path), "");
   ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
   RgbaImage image;
-  ASSERT_EQ(LoadInputPage(input, 1, &image), "");
+  ASSERT_EQ(LoadInputPage(input, 1, Switches{}, &image), "");
   ASSERT_EQ(image.pixels.size(), 16u);
   for (size_t i = 0; i < image.pixels.size(); ++i) EXPECT_EQ(image.pixels[i], i % 4 == 3 ? 0xFF : 0x11) << i;
 }

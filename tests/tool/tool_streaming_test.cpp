@@ -105,7 +105,7 @@ std::vector<uint8_t> Decoded(const std::string& path) {
   Input input;
   EXPECT_EQ(input.Open(path), "");
   RgbaImage image;
-  EXPECT_EQ(LoadInputPage(input, 1, &image), "") << path;
+  EXPECT_EQ(LoadInputPage(input, 1, Switches{}, &image), "") << path;
   return image.pixels;
 }
 
@@ -132,7 +132,7 @@ class Streamed {
 };
 
 TEST(StreamedConversions, WriteWhatTheHeldImageWrites) {
-  SetQuiet(true);
+  const Switches quiet{true};
   TempDir dir;
   for (const Source& s : Sources()) {
     for (const int32_t height : {kHeight, -kHeight}) {
@@ -145,7 +145,7 @@ TEST(StreamedConversions, WriteWhatTheHeldImageWrites) {
         ASSERT_TRUE(StreamsToPng(streamed.rows->Image()));
         ASSERT_EQ(StreamPng(dir.Path("streamed.png"), *streamed.rows, png_codec::PngOptions()), "");
         SourceImage held;
-        ASSERT_EQ(LoadInputSource(input, 1, &held), "");
+        ASSERT_EQ(LoadInputSource(input, 1, quiet, &held), "");
         ASSERT_EQ(WritePng(dir.Path("held.png"), held), "");
         EXPECT_EQ(PngKind(dir.Path("streamed.png")), PngKind(dir.Path("held.png")));
         EXPECT_EQ(Decoded(dir.Path("streamed.png")), Decoded(dir.Path("held.png")));
@@ -162,7 +162,7 @@ TEST(StreamedConversions, WriteWhatTheHeldImageWrites) {
           const int32_t depth = asked ? asked : StreamDefaultDepth(format, *streamed.rows, &error);
           ASSERT_EQ(error, "");
           SourceImage held;
-          ASSERT_EQ(LoadInputSource(input, 1, &held), "");
+          ASSERT_EQ(LoadInputSource(input, 1, quiet, &held), "");
           if (asked == 0) {
             EXPECT_EQ(depth, DefaultDepth(format, held));
           }
@@ -220,25 +220,26 @@ TEST(StreamedConversions, StreamOnlyWhatRowsAloneMake) {
 // injects) fails the conversion naming the input, and leaves neither the
 // output nor its temporary file.
 TEST(StreamedConversions, AReadThatFailsPartWayLeavesNoOutput) {
-  SetQuiet(true);
+  const Switches quiet{true};
   TempDir dir;
   const Bytes big = Plain(3000, 1500, 24, 0, Bytes(), Pixels(3000, 1500, 24));  // 13 MB: seven bands
   const std::string large = dir.Write("large.bmp", big);
   for (const char* format : {"png", "bmp"}) {
     SCOPED_TRACE(format);
     ConvertArgs a;
+    a.switches = quiet;
     a.format = std::string(format) == "png" ? 0 : FMT_BMP;
     a.formatGiven = true;
     a.depth = a.format ? 24 : 0;
     const std::string out = dir.Path(std::string("out.") + format);
     bool skipped = false;
     HostResetCounters();
-    ASSERT_EQ(ConvertFile(a, large, out, &skipped), "");
+    ASSERT_EQ(ConvertFile(a, large, out, &skipped).Text(), "");
     HostCounters c;
     HostGetCounters(&c);
     std::filesystem::remove(out);
     HostFailRead(c.reads * 2 / 3, -1);
-    const std::string error = ConvertFile(a, large, out, &skipped);
+    const std::string error = ConvertFile(a, large, out, &skipped).Text();
     HostClearFaults();
     EXPECT_NE(error.find(large + ": a read of the file failed"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(out));
@@ -251,13 +252,14 @@ TEST(StreamedConversions, AReadThatFailsPartWayLeavesNoOutput) {
 // A streamed image is held to the pixel limit, but not to what an image
 // held in this process's memory could be.
 TEST(StreamedConversions, ThePixelLimitHoldsForStreamedImages) {
-  SetQuiet(true);
+  const Switches quiet{true};
   TempDir dir;
   const std::string in = dir.Write("in.bmp", SourceFile(Sources()[6], kHeight));
   ConvertArgs a;
+  a.switches = quiet;
   bool skipped = false;
   SetPixelLimit(100);
-  EXPECT_EQ(ConvertFile(a, in, dir.Path("out.png"), &skipped),
+  EXPECT_EQ(ConvertFile(a, in, dir.Path("out.png"), &skipped).Text(),
             in + ": image of 37 x 29 is over the limit of 100 pixels; --max-pixels raises it");
   SetPixelLimit(0);
   EXPECT_EQ(CheckPixelLimit(30000, 20000), "");

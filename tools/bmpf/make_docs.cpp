@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   }
   CLI::App root("bmpf", "bmpf");
   CommonOptions common;
-  std::vector<std::function<int()>> runs;
+  std::vector<bmpf_tool::CommandRun> runs;
   BuildCommandLine(&root, &common, &runs);
   std::string text;
   if (what == "man") {

@@ -60,16 +60,16 @@ std::string FindCollision(const std::vector<std::string>& inputs, const std::vec
 
 int DefaultJobs() { return png_codec::CpusGiven(); }
 
-std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int threads,
-                                const std::function<std::string(size_t index)>& job) {
-  std::vector<std::string> reasons(inputs.size());
+std::vector<Error> RunJobs(const std::vector<std::string>& inputs, int threads,
+                           const std::function<Error(size_t index)>& job) {
+  std::vector<Error> reasons(inputs.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i = next++; i < inputs.size(); i = next++) {
       reasons[i] = Guarded([&] { return job(i); });
       // A job that threw names no file yet.
-      if (!reasons[i].empty() && reasons[i].find(": ") == std::string::npos) reasons[i] = About(inputs[i], reasons[i]);
-      CountBatchFile(!reasons[i].empty());
+      if (reasons[i].Failed() && reasons[i].file.empty()) reasons[i].file = inputs[i];
+      CountBatchFile(reasons[i].Failed());
     }
   };
   const size_t count = std::min<size_t>(threads > 0 ? static_cast<size_t>(threads) : 1, inputs.size());
@@ -77,9 +77,9 @@ std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int thre
   for (size_t t = 1; t < count; ++t) pool.emplace_back(work);
   work();
   for (std::thread& t : pool) t.join();
-  std::vector<JobFailure> failures;
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!reasons[i].empty()) failures.push_back({inputs[i], reasons[i]});
+  std::vector<Error> failures;
+  for (const Error& reason : reasons) {
+    if (reason.Failed()) failures.push_back(reason);
   }
   return failures;
 }

@@ -6,18 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "report/error.h"
+
 namespace bmpf_tool {
 
-struct JobFailure {
-  std::string input;
-  std::string reason;
-};
-
 // Runs job(i) for every inputs[i] on up to `threads` threads; a job answers
-// "" on success or the reason it failed, and counts each in the batch's
-// progress. Returns the failures in input order.
-std::vector<JobFailure> RunJobs(const std::vector<std::string>& inputs, int threads,
-                                const std::function<std::string(size_t index)>& job);
+// no error on success or the error it failed with, and counts each in the
+// batch's progress. Returns the failures in input order, each about a file
+// (inputs[i] where the job named none).
+std::vector<Error> RunJobs(const std::vector<std::string>& inputs, int threads,
+                           const std::function<Error(size_t index)>& job);
 
 // The file name without folders and without its last extension.
 std::string Stem(const std::string& path);

@@ -3,71 +3,27 @@
 #include "files/spooled_input.h"
 #include "read/icon_directory.h"
 #include "read/input_image.h"
+#include "read/largest_page.h"
 #include "read/page_name.h"
-#include "report/messages.h"
 #include "report/page_numbers.h"
 
 namespace bmpf_tool {
-namespace {
-
-// The page's own depth: what its bitmap header or PNG stream says.
-int32_t PageDepth(const Input& input, int32_t page, int32_t described) {
-  const IconDirectory& dir = input.Directory();
-  if (dir.entries.empty()) return described;
-  return static_cast<int32_t>(dir.entries[static_cast<size_t>(page - 1)].bitsPerPixel);
-}
-
-}  // namespace
-
-std::string LargestPage(const Input& input, int32_t count, int32_t* page) {
-  *page = 0;
-  if (count == 1) {
-    *page = 1;
-    return "";
-  }
-  uint64_t bestPixels = 0;
-  int32_t bestDepth = -1;
-  std::string passedOver;
-  for (int32_t p = 1; p <= count; ++p) {
-    uint32_t width = 0, height = 0;
-    int32_t bits = 0;
-    const std::string error = DescribeInputPage(input, p, &width, &height, &bits);
-    if (!error.empty()) {
-      passedOver += (passedOver.empty() ? "" : "; ") + AboutPage(p, count, error);
-      continue;
-    }
-    const uint64_t pixels = static_cast<uint64_t>(width) * height;
-    const int32_t depth = PageDepth(input, p, bits);
-    if (*page == 0 || pixels > bestPixels || (pixels == bestPixels && depth > bestDepth)) {
-      *page = p;
-      bestPixels = pixels;
-      bestDepth = depth;
-    }
-  }
-  if (*page == 0) return About(input.MessageName(), passedOver);
-  if (!passedOver.empty()) {
-    ReportWarning(input.MessageName(),
-                  passedOver + "; converting page " + std::to_string(*page) + ", the largest that can be read");
-  }
-  return "";
-}
-
-std::string ChooseBatchPage(BatchPages mode, int32_t asked, BatchInputs* inputs, const std::string& name,
-                            int32_t* page, int32_t* pages, bool* lacking) {
+Error ChooseBatchPage(BatchPages mode, int32_t asked, BatchInputs* inputs, const std::string& name,
+                      const Switches& switches, int32_t* page, int32_t* pages, bool* lacking) {
   *lacking = false;
   std::string why;
   const std::shared_ptr<const Input> input = inputs->Get(name, &why);
+  if (input && mode != BatchPages::kNumber) return LargestPage(*input, switches, page, pages);
   const int32_t count = input ? CountInputPages(*input, &why) : 0;
   *pages = count;
-  if (count == 0) return About(InputName(name), why);
-  if (mode != BatchPages::kNumber) return LargestPage(*input, count, page);
+  if (count == 0) return {InputName(name), why};
   if (asked > count) {
     *lacking = true;
-    return "has " + std::to_string(count) + (count == 1 ? " page" : " pages") + "; skipped (--page " +
-           std::to_string(asked) + ")";
+    return {InputName(name), "has " + std::to_string(count) + (count == 1 ? " page" : " pages") + "; skipped (--page " +
+                                 std::to_string(asked) + ")"};
   }
   *page = asked;
-  return "";
+  return {};
 }
 
 std::vector<PageOutput> NamePageOutputs(BatchInputs* inputs, const std::string& name, const std::string& bare,

@@ -10,6 +10,8 @@
 
 #include "batch/batch_inputs.h"
 #include "cli/convert.h"
+#include "report/error.h"
+#include "report/switches.h"
 
 namespace bmpf_tool {
 
@@ -23,19 +25,13 @@ struct PageOutput {
 
 class Input;
 
-// The page of most pixels, the deepest of those, the first of those, of
-// the `count` pages of `input`. A page whose header cannot be read is
-// passed over with a warning, so that the largest page that can be read is
-// converted; "" or why no page can be, starting with the input's name.
-std::string LargestPage(const Input& input, int32_t count, int32_t* page);
-
 // The page of `input` that --page N (mode kNumber, page `asked`) or --page
-// largest converts, in *page, and the input's page count in *count; "" on
-// success, else the reason, starting with the input's name. An input
+// largest converts, in *page, and the input's page count in *count; the
+// error, if any, about the input. An input
 // without page N sets *lacking, and the reason says why it is skipped. The
 // input is opened through `inputs`.
-std::string ChooseBatchPage(BatchPages mode, int32_t asked, BatchInputs* inputs, const std::string& input,
-                            int32_t* page, int32_t* count, bool* lacking);
+Error ChooseBatchPage(BatchPages mode, int32_t asked, BatchInputs* inputs, const std::string& input,
+                      const Switches& switches, int32_t* page, int32_t* count, bool* lacking);
 
 // Every page of `input` for --page all, each written to `bare` (the input's
 // output without its extension), "-N-WxH" (and a cursor page's hot spot)

@@ -85,7 +85,7 @@ struct BatchRun {
     oneFile.inputs.clear();
   }
   // With -q and --report, the report is all a batch tells.
-  bool Told() const { return !(Quiet() && report.Asked()); }
+  bool Told() const { return !(args.switches.quiet && report.Asked()); }
 };
 
 uint64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -173,24 +173,25 @@ void CheckItems(BatchRun* run, std::vector<BatchItem>* items) {
       item.refusal = "would replace the input " + replaced + " (give another folder, or --in-place)";
     } else if (run->args.skipExisting && access(item.output.c_str(), F_OK) == 0) {
       item.skipped = "exists; skipped (--skip-existing)";
-    } else if (NoClobber() && ReplacesFile(item.output)) {
+    } else if (run->args.switches.noClobber && ReplacesFile(item.output)) {
       item.skipped = "exists; skipped (-n)";
       if (run->Told()) ReportSkipped(item.output);
     }
   }
 }
 
-// Converts one output of the batch and reports it; "" when converted or
-// skipped (*skipped set: the input lacks the page asked for, or -n kept
-// the output), else the reason.
-std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
+// Converts one output of the batch and reports it; no error when converted
+// or skipped (*skipped set: the input lacks the page asked for, or -n kept
+// the output), else the error.
+Error ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   const auto start = std::chrono::steady_clock::now();
   ConvertArgs one = run->oneFile;
   one.page = item.page;
-  std::string error;
+  Error error;
   int32_t pages = 1;
   if (one.page == 0) {
-    error = ChooseBatchPage(one.batchPages, run->args.page, &run->inputs, item.input, &one.page, &pages, skipped);
+    error = ChooseBatchPage(one.batchPages, run->args.page, &run->inputs, item.input, one.switches, &one.page, &pages,
+                            skipped);
   }
   // The page is chosen: the conversion takes it as a number.
   one.batchPages = BatchPages::kNumber;
@@ -198,17 +199,13 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   // descriptor, whatever happens to the folder's names meanwhile.
   Descriptor folder;
   std::string writeAt;
-  if (error.empty() && run->args.naming.keepPaths) {
+  if (!error.Failed() && run->args.naming.keepPaths) {
     int fd = -1;
-    error = run->tree.Enter(item.output, &fd);
+    error = {item.input, run->tree.Enter(item.output, &fd)};
     folder.Reset(fd);
-    if (error.empty()) {
-      writeAt = DescriptorPath(fd) + "/" + BaseName(item.output);
-    } else {
-      error = About(item.input, error);
-    }
+    if (!error.Failed()) writeAt = DescriptorPath(fd) + "/" + BaseName(item.output);
   }
-  if (error.empty()) {
+  if (!error.Failed()) {
     RemoveStaleTemporaries(writeAt.empty() ? item.output : writeAt);
     error = Guarded([&] {
       // An input that cannot be opened here is opened by the conversion, which says why.
@@ -218,7 +215,7 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
     });
     if (*skipped && run->Told()) ReportSkipped(item.output);
   }
-  if (error.empty() && !*skipped && run->args.batchPages == BatchPages::kLargest && pages > 1) {
+  if (!error.Failed() && !*skipped && run->args.batchPages == BatchPages::kLargest && pages > 1) {
     ++run->severalPages;
     run->pagesLeftOut += static_cast<size_t>(pages - 1);
   }
@@ -228,15 +225,15 @@ std::string ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   line.bytesIn = FileSize(item.input);
   if (*skipped) {
     line.status = "skipped";
-    line.reason = error.empty() ? "exists; skipped (-n)" : error;
-    if (!error.empty() && run->Told()) PrintError(About(InputName(item.input), error));
-    error.clear();
+    line.reason = error.Failed() ? error.words : "exists; skipped (-n)";
+    if (run->Told()) PrintError(error);
+    error = {};
     line.bytesOut = FileSize(item.output);
-  } else if (error.empty()) {
+  } else if (!error.Failed()) {
     line.bytesOut = FileSize(item.output);
   } else {
     line.status = "failed";
-    line.reason = error;
+    line.reason = error.Text();
   }
   line.ms = MillisecondsSince(start);
   run->report.Write(line);
@@ -259,8 +256,9 @@ void ReportUnconverted(BatchRun* run, const std::vector<BatchItem>& items) {
       CountBatchSkipped();
     } else {
       line.status = "failed";
-      line.reason = About(item.input, item.refusal);
-      if (run->Told()) PrintError(line.reason);
+      const Error refused{item.input, item.refusal};
+      line.reason = refused.Text();
+      if (run->Told()) PrintError(refused);
       ++run->failed;
       CountBatchFile(true);
     }
@@ -283,14 +281,14 @@ void RunChunk(BatchRun* run, const std::vector<std::string>& chunk) {
   }
   GrowBatchProgress(jobs.size());
   std::vector<char> skipped(jobs.size(), 0);  // not vector<bool>: each job sets its own
-  const std::vector<JobFailure> failures = RunJobs(inputs, a.threadsGiven ? a.threads : DefaultJobs(), [&](size_t i) {
+  const std::vector<Error> failures = RunJobs(inputs, a.threadsGiven ? a.threads : DefaultJobs(), [&](size_t i) {
     bool kept = false;
-    const std::string error = ConvertItem(run, *jobs[i], &kept);
+    const Error error = ConvertItem(run, *jobs[i], &kept);
     skipped[i] = kept;
     return error;
   });
   if (run->Told()) {
-    for (const JobFailure& f : failures) PrintError(f.reason);
+    for (const Error& f : failures) PrintError(f);
   }
   const size_t kept = static_cast<size_t>(std::count(skipped.begin(), skipped.end(), 1));
   run->converted += jobs.size() - failures.size() - kept;
@@ -338,18 +336,18 @@ bool ReportInside(const std::string& report, const std::string& dir) {
 
 // Prints "converted N, skipped N, failed N" (on standard error when the
 // report goes to standard output).
-void PrintSummary(const BatchRun& run) {
-  FILE* out = run.report.ToStandardOutput() ? stderr : stdout;
-  fprintf(out, "converted %zu, ", run.converted);
-  if (run.skipped) fprintf(out, "skipped %zu, ", run.skipped);
-  fprintf(out, "failed %zu\n", run.failed);
-  fflush(out);
+void PrintBatchSummary(const BatchRun& run) {
+  PrintSummary("converted " + std::to_string(run.converted) + ", " +
+                   (run.skipped ? "skipped " + std::to_string(run.skipped) + ", " : "") + "failed " +
+                   std::to_string(run.failed) + "\n",
+               run.report.ToStandardOutput());
   // Which page was taken, and how many were left out, as one output says it.
-  if (run.severalPages && !Quiet()) {
-    fprintf(stderr, "bmpf: %s: converted the largest page of %zu input%s of several pages; %zu other page%s left out"
-                    " (--page N, or --page all for every page)\n",
-            run.args.outDir.c_str(), run.severalPages.load(), run.severalPages == 1 ? "" : "s",
-            run.pagesLeftOut.load(), run.pagesLeftOut == 1 ? "" : "s");
+  if (run.severalPages) {
+    const size_t inputs = run.severalPages, left = run.pagesLeftOut;
+    ReportNote(run.args.switches, run.args.outDir,
+               "converted the largest page of " + std::to_string(inputs) + " input" + (inputs == 1 ? "" : "s") +
+                   " of several pages; " + std::to_string(left) + " other page" + (left == 1 ? "" : "s") +
+                   " left out (--page N, or --page all for every page)");
   }
 }
 
@@ -360,19 +358,19 @@ int RunConvertBatch(const ConvertArgs& a) {
   if (!a.report.empty()) {
     // A report inside DIR goes into the folder the batch is about to make.
     std::string error = ReportInside(a.report, a.outDir) ? MakeFolders(a.outDir) : "";
-    if (!error.empty()) return ReportError(a.outDir, error);
+    if (!error.empty()) return ReportError({a.outDir, error});
     error = run.report.Open(a.report);
-    if (!error.empty()) return ReportError(a.report, error);
+    if (!error.empty()) return ReportError({a.report, error});
   }
   ListFile list;
   std::unique_ptr<EntryReader> reader;
   if (!a.filesFrom.empty()) {
     const std::string error = list.Open(a.filesFrom);
-    if (!error.empty()) return ReportError(a.filesFrom, error);
+    if (!error.empty()) return ReportError({a.filesFrom, error});
     reader.reset(new EntryReader([&](char* buffer, size_t size) { return list.Read(buffer, size); },
                                  a.nullSeparated ? '\0' : '\n'));
   }
-  StartBatchProgress(0, a.outDir, a.batchPages == BatchPages::kAll ? 0 : CountShardInputs(a));
+  StartBatchProgress(0, a.outDir, a.batchPages == BatchPages::kAll ? 0 : CountShardInputs(a), a.switches.quiet);
   ShardEntries entries(a.inputs, reader.get(), a.shard);
   entries.OnEachEntry(
       [&](uint64_t position, const std::string& entry, bool own) { run.claims.See(position, entry, own); });
@@ -388,11 +386,11 @@ int RunConvertBatch(const ConvertArgs& a) {
   if (refused.empty() && a.naming.keepPaths) refused = run.tree.Open(a.outDir);
   if (!refused.empty()) {
     EndBatchProgress();
-    ReportError(a.outDir, refused);
+    ReportError({a.outDir, refused});
     // Each of the shard's inputs is in the report, failed, with the reason.
     if (run.report.Asked() && run.report.Start().empty()) {
       do {
-        ReportRefused(&run, chunk, About(a.outDir, refused));
+        ReportRefused(&run, chunk, Error{a.outDir, refused}.Text());
       } while (entries.NextChunk(kChunkEntries, &chunk));
     }
     return kExitFailed;
@@ -401,16 +399,16 @@ int RunConvertBatch(const ConvertArgs& a) {
   const std::string started = run.report.Start();
   if (!started.empty()) {
     EndBatchProgress();
-    return ReportError(a.report, started);
+    return ReportError({a.report, started});
   }
   do {
     if (!chunk.empty()) RunChunk(&run, chunk);
   } while (entries.NextChunk(kChunkEntries, &chunk));
   const std::string listError = list.Error(), reportError = run.report.Error();
-  if (!listError.empty()) ReportError(a.filesFrom, listError);
-  if (!reportError.empty()) ReportError(a.report, reportError);
+  if (!listError.empty()) ReportError({a.filesFrom, listError});
+  if (!reportError.empty()) ReportError({a.report, reportError});
   EndBatchProgress();
-  if (run.Told()) PrintSummary(run);
+  if (run.Told()) PrintBatchSummary(run);
   return run.failed == 0 && listError.empty() && reportError.empty() ? kExitOk : kExitFailed;
 }
 

@@ -165,18 +165,19 @@ std::string CheckSteps(const AniWriteOptions& o, size_t frames) {
   return "";
 }
 
-// The summary of a file written or edited.
-void PrintSummary(const std::string& out, const AniWriteOptions& o, const std::vector<FrameSource>& frames,
-                  const std::vector<WrittenFrame>& written) {
+// The summary of a file written or edited; on standard error when the
+// file itself goes to standard output.
+void PrintAnimationSummary(const std::string& out, const AniWriteOptions& o, const std::vector<FrameSource>& frames,
+                           const std::vector<WrittenFrame>& written) {
   const bool toStdout = out == "-";
-  FILE* summary = toStdout ? stderr : stdout;
   const size_t steps = o.sequence.empty() ? frames.size() : o.sequence.size();
-  fprintf(summary, "%s: animated cursor of %s, %zu step%s\n", toStdout ? "standard output" : out.c_str(),
-          FrameCount(frames.size()).c_str(), steps, steps == 1 ? "" : "s");
+  std::string summary = (toStdout ? "standard output" : out) + ": animated cursor of " + FrameCount(frames.size()) +
+                        ", " + std::to_string(steps) + " step" + (steps == 1 ? "" : "s") + "\n";
   for (size_t f = 0; f < written.size(); ++f) {
-    fprintf(summary, "  frame %zu (%s):\n", f + 1, frames[f].name.c_str());
-    for (const std::string& page : written[f].pages) fprintf(summary, "    %s\n", page.c_str());
+    summary += "  frame " + std::to_string(f + 1) + " (" + frames[f].name + "):\n";
+    for (const std::string& page : written[f].pages) summary += "    " + page + "\n";
   }
+  PrintSummary(summary, toStdout);
 }
 
 // Warns of the frames a sequence shows in no step.
@@ -185,7 +186,8 @@ void WarnOfUnshownFrames(const std::string& out, const AniWriteOptions& o, size_
   std::vector<bool> shown(frames);
   for (const uint32_t f : o.sequence) shown[f] = true;
   for (size_t f = 0; f < frames; ++f) {
-    if (!shown[f]) ReportWarning(out, "frame " + std::to_string(f + 1) + " is in no step (--sequence shows it)");
+    if (!shown[f])
+      ReportWarning(o.switches, out, "frame " + std::to_string(f + 1) + " is in no step (--sequence shows it)");
   }
 }
 
@@ -194,7 +196,7 @@ std::string OpenInputs(const std::vector<std::string>& names, std::vector<Input>
   inputs->resize(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string error = (*inputs)[i].Open(names[i]);
-    if (!error.empty()) return About(InputName(names[i]), error);
+    if (!error.empty()) return Error{InputName(names[i]), error}.Text();
   }
   return "";
 }
@@ -207,58 +209,60 @@ int EditAnimation(AnimateArgs& a) {
   std::vector<Input> inputs;
   std::string error = OpenInputs(names, &inputs);
   if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    PrintLine(error);
     return kExitFailed;
   }
   if (inputs[0].Description().kind != InputKind::kAnimatedCursor) {
-    return ReportError(a.out, "not an animated cursor (.ani); left as it was");
+    return ReportError({a.out, "not an animated cursor (.ani); left as it was"});
   }
   error = AniFault(inputs[0]);
-  if (!error.empty()) return ReportError(a.out, error + "; left as it was");
+  if (!error.empty()) return ReportError({a.out, error + "; left as it was"});
   std::vector<FrameSource> added, frames;
   error = ListFrames(inputs, 1, &added);
   if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    PrintLine(error);
     return kExitFailed;
   }
   error = PlanAniEdit(inputs[0].Description().ani, 0, added, a.edit, &a.options, &frames);
   if (error.empty()) error = CheckSteps(a.options, frames.size());
-  if (!error.empty()) return ReportError(a.out, error + "; left as it was");
+  if (!error.empty()) return ReportError({a.out, error + "; left as it was"});
   std::vector<WrittenFrame> written;
   error = EditInPlace(
       a.out, [&](const std::string& work) { return WriteAnimatedCursor(work, inputs, frames, a.options, &written); });
-  if (!error.empty()) return ReportError(a.out, error);
-  PrintSummary(a.out, a.options, frames, written);
+  if (!error.empty()) return ReportError({a.out, error});
+  PrintAnimationSummary(a.out, a.options, frames, written);
   WarnOfUnshownFrames(a.out, a.options, frames.size());
   return kExitOk;
 }
 
-int RunAnimate(const AnimateValues& values) {
+int RunAnimate(const AnimateValues& values, const Switches& switches) {
   AnimateArgs parsed;
   std::string error = ParseAnimateArgs(values, &parsed);
   if (!error.empty()) return UsageError("animate", error);
+  parsed.options.switches = switches;
   const bool editing = parsed.edit.kind != AniEditKind::kNone || (parsed.inputs.empty() && ReplacesFile(parsed.out));
   if (editing) return EditAnimation(parsed);
   if (parsed.inputs.empty()) return UsageError("animate", "give one or more frames");
-  error = RefuseTerminal(parsed.out);
-  if (!error.empty()) return ReportError("standard output", error);
+  error = RefuseTerminal(parsed.out, switches.force);
+  if (!error.empty()) return ReportError({"standard output", error});
   bool skipped = false;
-  error = CheckNewOutput(parsed.out, parsed.inputs, &skipped);
-  if (!error.empty()) return ReportError(parsed.out == "-" ? "standard output" : parsed.out, error);
+  error = CheckNewOutput(parsed.out, parsed.inputs, switches.noClobber, &skipped);
+  if (!error.empty()) return ReportError({parsed.out == "-" ? "standard output" : parsed.out, error});
   if (skipped) {
     ReportSkipped(parsed.out);
     return kExitOk;
   }
-  if (!ForceGiven() && ReplacesFile(parsed.out)) return ReportError(parsed.out, "exists (give --force to replace it)");
+  if (!switches.force && ReplacesFile(parsed.out))
+    return ReportError({parsed.out, "exists (give --force to replace it)"});
   std::vector<Input> inputs(parsed.inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) {
     error = inputs[i].Open(parsed.inputs[i]);
-    if (!error.empty()) return ReportError(InputName(parsed.inputs[i]), error);
+    if (!error.empty()) return ReportError({InputName(parsed.inputs[i]), error});
   }
   std::vector<FrameSource> frames;
   error = ListFrames(inputs, 0, &frames);
   if (!error.empty()) {
-    fprintf(stderr, "bmpf: %s\n", error.c_str());
+    PrintLine(error);
     return kExitFailed;
   }
   error = CheckSteps(parsed.options, frames.size());
@@ -267,20 +271,21 @@ int RunAnimate(const AnimateValues& values) {
   error = WriteNewFile(parsed.out, [&](const std::string& work) {
     return WriteAnimatedCursor(work, inputs, frames, parsed.options, &written);
   });
-  if (!error.empty()) return ReportError(parsed.out, error);
-  PrintSummary(parsed.out, parsed.options, frames, written);
+  if (!error.empty()) return ReportError({parsed.out, error});
+  PrintAnimationSummary(parsed.out, parsed.options, frames, written);
   return kExitOk;
 }
 
 }  // namespace
 
-int CompactAnimatedCursor(const std::string& path) {
+int CompactAnimatedCursor(const std::string& path, const Switches& switches) {
   AnimateArgs a;
   a.out = path;
+  a.options.switches = switches;
   return EditAnimation(a);
 }
 
-std::function<int()> DefineAnimate(CLI::App* app) {
+CommandRun DefineAnimate(CLI::App* app) {
   auto v = std::make_shared<AnimateValues>();
   AddValue(app, "--sizes", "S1,S2,...", &v->sizes, "one page of each size (1 to 256) in every frame");
   AddValue(app, "--hotspot", "X,Y", &v->hotSpot,
@@ -295,7 +300,7 @@ std::function<int()> DefineAnimate(CLI::App* app) {
   AddValue(app, "--replace", "N", &v->replace, "edit FILE in place: put the one FRAME in the place of frame N");
   AddValue(app, "--delete", "N", &v->deleted, "edit FILE in place: take frame N and its steps out");
   AddOperands(app, &v->files);
-  return [v] { return RunAnimate(*v); };
+  return [v](const Switches& switches) { return RunAnimate(*v, switches); };
 }
 
 }  // namespace bmpf_tool

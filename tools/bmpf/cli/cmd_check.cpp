@@ -104,7 +104,7 @@ int CheckFiles(const CheckArgs& parsed) {
       continue;
     }
     if (!error.empty()) {
-      PrintError(About(name, error));
+      PrintError({name, error});
       continue;
     }
     for (const CheckProblem& p : report.problems) {
@@ -138,7 +138,7 @@ int RunCheck(bool json, const Args& paths) {
   return CheckFiles(parsed);
 }
 
-std::function<int()> DefineCheck(CLI::App* app) {
+CommandRun DefineCheck(CLI::App* app) {
   auto v = std::make_shared<CheckValues>();
   AddValue(app, "--for", "web|windows|electron|tauri", &v->forPlatform,
            "check for the sizes that platform's preset gives (default: 16, 32, 48 and 256 for an icon)");
@@ -147,7 +147,7 @@ std::function<int()> DefineCheck(CLI::App* app) {
           "print one JSON object per file, in an array: file, problems (each kind, page (0 for the whole file) "
           "and words), chromiumPage, or error");
   AddOperands(app, &v->files);
-  return [v] { return RunCheckCommand(*v); };
+  return [v](const Switches&) { return RunCheckCommand(*v); };
 }
 
 }  // namespace bmpf_tool

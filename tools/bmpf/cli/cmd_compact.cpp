@@ -66,21 +66,21 @@ std::string CompactFile(const std::string& path, uint64_t* before, uint64_t* aft
   return "";
 }
 
-int RunCompact(const Args& files) {
+int RunCompact(const Args& files, const Switches& switches) {
   if (files.size() != 1) return UsageError("compact", "give one icon or cursor file");
   const std::string& path = files[0];
   if (path == "-") return UsageError("compact", "a file is compacted in place, not standard input");
   {
     const FileBytes bytes(path);
     const std::vector<uint8_t> head = bytes.Head(0, 12);
-    if (HasAniSignature(head.data(), head.size())) return CompactAnimatedCursor(path);
+    if (HasAniSignature(head.data(), head.size())) return CompactAnimatedCursor(path, switches);
   }
   int32_t pages = 0;
   std::string error = CheckEditTarget(path, false, &pages);
-  if (!error.empty()) return ReportError(path, error);
+  if (!error.empty()) return ReportError({path, error});
   uint64_t before = 0, after = 0;
   error = EditInPlace(path, [&](const std::string& work) { return CompactFile(work, &before, &after); });
-  if (!error.empty()) return ReportError(path, error);
+  if (!error.empty()) return ReportError({path, error});
   printf("%s: %d page%s, %llu -> %llu bytes\n", Printable(path).c_str(), pages, pages == 1 ? "" : "s",
          static_cast<unsigned long long>(before), static_cast<unsigned long long>(after));
   return kExitOk;
@@ -88,10 +88,10 @@ int RunCompact(const Args& files) {
 
 }  // namespace
 
-std::function<int()> DefineCompact(CLI::App* app) {
+CommandRun DefineCompact(CLI::App* app) {
   auto files = std::make_shared<Args>();
   AddOperands(app, files.get());
-  return [files] { return RunCompact(*files); };
+  return [files](const Switches& switches) { return RunCompact(*files, switches); };
 }
 
 }  // namespace bmpf_tool

@@ -15,19 +15,19 @@
 #include "files/new_output.h"
 #include "files/safe_edit.h"
 #include "files/spooled_input.h"
-#include "pixels/pixel_limit.h"
-#include "pixels/rgba_image.h"
-#include "read/band_rows.h"
-#include "read/file_kind.h"
-#include "read/input_image.h"
-#include "read/page_name.h"
-#include "read/source_image.h"
-#include "read/svg_input.h"
 #include "icons/icon_output.h"
 #include "outputs/output_formats.h"
 #include "outputs/output_names.h"
 #include "outputs/terminal_output.h"
 #include "pixels/palette_options.h"
+#include "pixels/rgba_image.h"
+#include "read/band_rows.h"
+#include "read/file_kind.h"
+#include "read/input_image.h"
+#include "read/largest_page.h"
+#include "read/page_name.h"
+#include "read/source_image.h"
+#include "read/svg_input.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"
 #include "save/band_saves.h"
@@ -371,15 +371,16 @@ std::string WriteOutput(const ConvertArgs& a, const std::string& work, const std
     if (!made.empty()) return made;
     WrittenPage written;
     const std::string error = WriteIconPage(work, a.format, image->Rgba(), icon, a.pageOptions, outPage, &written);
-    if (error.empty() && !written.lost.empty()) ReportWarning(outName, written.lost);
+    if (error.empty() && !written.lost.empty()) ReportWarning(a.switches, outName, written.lost);
     return error;
   }
   const int32_t depth = a.depth               ? a.depth
                         : a.reduction.Fixed() ? PaletteDepth(a.reduction, a.format)
                                               : DefaultDepth(a.format, *image);
-  const std::string refused = WarnOfLoss(outName, BitmapLosses(a.format, depth, *image));
+  const std::string refused = WarnOfLoss(a.switches, outName, BitmapLosses(a.format, depth, *image));
   if (!refused.empty()) return refused;
-  return SaveImage(work, *image, a.format, depth, a.pageOptions, outPage, a.reduction);
+  // RLE rows are packed on the threads a PNG gets.
+  return SaveImage(work, *image, a.format, depth, a.pageOptions, outPage, a.reduction, a.png.threads);
 }
 
 // Why page `page` of the input cannot be an icon or cursor page, from its
@@ -395,45 +396,35 @@ std::string RefuseLargePage(const Input& input, int32_t page) {
 // Converts a band at a time when the input and the output allow it: a new
 // PNG or bitmap (not an icon or cursor) of a bitmap file whose rows are all
 // there and stored uncompressed (ReadsByBands), at a depth its rows alone
-// make (StreamsAt). Such an image is never held, so only the pixel limit
-// itself applies to it, not the memory an image held would need. Sets
-// *streamed when it took the conversion, and returns "" or the error
-// naming its file; otherwise the image is for loading whole.
-std::string ConvertByBands(const ConvertArgs& a, int32_t page, const Input& input, const std::string& out,
-                           const std::string& outName, OutputLinks links, bool* streamed) {
+// make (PlanBandSave). Sets *streamed when it took the conversion, and
+// returns the error if any; otherwise the image is for loading whole.
+Error ConvertByBands(const ConvertArgs& a, int32_t page, const Input& input, const std::string& out,
+                     const std::string& outName, OutputLinks links, bool* streamed) {
   *streamed = false;
-  if (a.pageOptions != 0 || a.format == FMT_ICO || a.format == FMT_CUR) return "";
+  if (a.pageOptions != 0 || a.format == FMT_ICO || a.format == FMT_CUR) return {};
   FileInfoRecord info;
-  if (!ReadsByBands(input, page, &info)) return "";
+  if (!ReadsByBands(input, page, &info)) return {};
   *streamed = true;
-  const int64_t height = info.height < 0 ? -static_cast<int64_t>(info.height) : info.height;
-  std::string error = CheckPixelLimit(static_cast<uint64_t>(info.width), static_cast<uint64_t>(height));
   BandRows rows;
-  if (error.empty()) error = rows.Open(input, page, info);
-  int32_t depth = a.depth ? a.depth : PaletteDepth(a.reduction, a.format);
-  if (error.empty() && a.format != 0 && depth == 0) depth = StreamDefaultDepth(a.format, rows, &error);
-  if (!error.empty()) return About(input.MessageName(), error);
-  *streamed = a.format == 0 ? StreamsToPng(rows.Image()) : StreamsAt(rows.Image(), depth, a.reduction.Fixed());
-  if (!*streamed) return "";
+  BandSave plan;
+  std::string error = rows.Open(input, page, info);
+  if (error.empty()) error = PlanBandSave(rows, a.format, a.depth, a.reduction, a.png, &plan);
+  if (!error.empty()) return {input.MessageName(), error};
+  *streamed = plan.streams;
+  if (!*streamed) return {};
   error = WriteNewFile(
-      out,
-      [&](const std::string& work) {
-        return a.format == 0 ? StreamPng(work, rows, a.png) : StreamBitmap(work, rows, a.format, depth);
-      },
-      a.inPlace, links);
-  if (error.empty()) return "";
-  return rows.Error().empty() ? About(outName, error) : About(input.MessageName(), rows.Error());
+      out, [&](const std::string& work) { return SaveBands(work, rows, plan); }, a.inPlace, links);
+  if (error.empty()) return {};
+  return rows.Error().empty() ? Error{outName, error} : Error{input.MessageName(), rows.Error()};
 }
 
 // The largest page of the input, in *page, and when the input has others,
-// in *note the words that say which was taken and how many were left out.
-// "" or why no page can be converted.
-std::string ChooseLargest(const Input& input, int32_t* page, std::string* note) {
-  std::string why;
-  const int32_t count = CountInputPages(input, &why);
-  if (count == 0) return why;
-  const std::string error = LargestPage(input, count, page);
-  if (!error.empty() || count == 1) return error;
+// in *note the words that say which was taken and how many were left out;
+// the error when no page can be converted.
+Error ChooseLargest(const Input& input, const Switches& switches, int32_t* page, std::string* note) {
+  int32_t count = 0;
+  const Error error = LargestPage(input, switches, page, &count);
+  if (error.Failed() || count == 1) return error;
   uint32_t width = 0, height = 0;
   int32_t bits = 0;
   DescribeInputPage(input, *page, &width, &height, &bits);
@@ -441,7 +432,7 @@ std::string ChooseLargest(const Input& input, int32_t* page, std::string* note) 
   *note = "converted page " + std::to_string(*page) + " of " + std::to_string(count) + " (" + std::to_string(width) +
           " x " + std::to_string(height) + ", the largest); " + std::to_string(others) + " other page" +
           (others == 1 ? "" : "s") + " left out (--page N)";
-  return "";
+  return {};
 }
 
 // Loads the page to convert: an SVG drawn at the size --size asks for,
@@ -449,7 +440,7 @@ std::string ChooseLargest(const Input& input, int32_t* page, std::string* note) 
 std::string LoadConverted(const ConvertArgs& a, const Input& input, int32_t page, SourceImage* image) {
   const bool sized = a.sizeSide || a.sizeWidth;
   if (sized && !input.IsSvg()) return "--size is for SVG inputs, drawn at that size";
-  if (!input.IsSvg() || !sized) return LoadInputSource(input, page, image);
+  if (!input.IsSvg() || !sized) return LoadInputSource(input, page, a.switches, image);
   std::string error = CheckPage(page, 1, false);
   uint32_t width = a.sizeWidth, height = a.sizeHeight;
   if (error.empty() && a.sizeSide) {
@@ -463,23 +454,23 @@ std::string LoadConverted(const ConvertArgs& a, const Input& input, int32_t page
 
 }  // namespace
 
-std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
-                        const std::string& writeAt, const Input* opened) {
+Error ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
+                  const std::string& writeAt, const Input* opened) {
   const std::string outName = out == "-" ? "standard output" : out;
   const std::string& at = writeAt.empty() ? out : writeAt;
   // An output reached through a folder's descriptor is in a tree bmpf
   // walks: a link at its name is refused, not followed out of the tree.
   const OutputLinks links = writeAt.empty() ? OutputLinks::kFollowed : OutputLinks::kRefused;
-  std::string error = RefuseTerminal(at);
-  if (!error.empty()) return About(outName, error);
+  std::string error = RefuseTerminal(at, a.switches.force);
+  if (!error.empty()) return {outName, error};
   error = CheckOutput(a, at);
-  if (!error.empty()) return About(out, error);
+  if (!error.empty()) return {out, error};
   // With --insert or --replace, --page is the output's page.
   const bool editing = a.pageOptions != 0;
   if (!editing) {
-    error = CheckNewOutput(at, {in}, skipped, a.inPlace ? OwnInput::kAsked : OwnInput::kOffered);
-    if (!error.empty()) return About(outName, error);
-    if (*skipped) return "";
+    error = CheckNewOutput(at, {in}, a.switches.noClobber, skipped, a.inPlace ? OwnInput::kAsked : OwnInput::kOffered);
+    if (!error.empty()) return {outName, error};
+    if (*skipped) return {};
   }
   int32_t inPage = editing ? a.inPage : a.page;
   const int32_t outPage = editing && a.pageGiven ? a.page : -1;  // -1: none given
@@ -496,25 +487,26 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   const Input& input = *source;
   // Said once the page is converted, so that a failure stays one line.
   std::string note;
-  if (error.empty() && !editing && a.batchPages == BatchPages::kLargest) error = ChooseLargest(input, &inPage, &note);
-  const auto noted = [&](const std::string& result) {
-    if (result.empty() && !note.empty() && !Quiet()) {
-      fprintf(stderr, "bmpf: %s: %s\n", InputName(in).c_str(), note.c_str());
-    }
+  if (error.empty() && !editing && a.batchPages == BatchPages::kLargest) {
+    const Error none = ChooseLargest(input, a.switches, &inPage, &note);
+    if (none.Failed()) return none;
+  }
+  const auto noted = [&](const Error& result) {
+    if (!result.Failed() && !note.empty()) ReportNote(a.switches, InputName(in), note);
     return result;
   };
   if (error.empty() && !editing) {
     bool streamed = false;
-    error = ConvertByBands(a, inPage, input, at, outName, links, &streamed);
-    if (streamed) return noted(error);
+    const Error banded = ConvertByBands(a, inPage, input, at, outName, links, &streamed);
+    if (streamed || banded.Failed()) return noted(banded);
   }
   if (error.empty() && (a.format == FMT_ICO || a.format == FMT_CUR)) {
     const std::string tooLarge = RefuseLargePage(input, inPage);
-    if (!tooLarge.empty()) return About(outName, tooLarge);
+    if (!tooLarge.empty()) return {outName, tooLarge};
   }
   SourceImage image;
   if (error.empty()) error = LoadConverted(a, input, inPage, &image);
-  if (!error.empty()) return About(InputName(in), error);
+  if (!error.empty()) return {InputName(in), error};
   IconPageOptions icon = a.icon;
   // A cursor page's own hot spot, else the one an extracted page's name carries.
   icon.inheritedGiven =
@@ -528,26 +520,24 @@ std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::
   // An icon being edited is edited in a copy and written back in place; a
   // new output appears under its name only when complete.
   error = editing ? EditInPlace(at, write) : WriteNewFile(at, write, a.inPlace, links);
-  return noted(error.empty() ? "" : About(outName, error));
+  return noted({outName, error});
 }
 
 namespace {
 
-int RunConvert(const ConvertValues& values) {
+int RunConvert(const ConvertValues& values, const Switches& switches) {
   if (IsCursorConversion(values.format.given ? values.format.text : "", values.files)) {
     const bool others = values.page.given || values.frame.given || values.depth.given || values.output.given ||
                         values.hotSpot.given || values.insert || values.replace || values.inPlace;
-    return RunCursorConversion(values.files, values.format.given && values.format.text == "x11", others);
+    return RunCursorConversion(values.files, values.format.given && values.format.text == "x11", others, switches);
   }
   ConvertArgs parsed;
   std::string usage = ParseConvertArgs(values, &parsed);
   if (!usage.empty()) return UsageError("convert", usage);
-  SetRleThreads(parsed.png.threads);  // RLE rows are packed on the threads a PNG gets
-  const std::string unread = LoadPalette(&parsed.reduction);
-  if (!unread.empty()) {
-    PrintError(unread);
-    return kExitFailed;
-  }
+  parsed.switches = switches;
+  parsed.icon.strict = switches.strict;
+  const Error unread = LoadPalette(switches, &parsed.reduction);
+  if (unread.Failed()) return ReportError(unread);
   if (parsed.depth != 0) usage = CheckPaletteDepth(parsed.reduction, parsed.depth);
   if (!usage.empty()) return UsageError("convert", usage);
   parsed.icon.reduction = parsed.reduction;
@@ -557,18 +547,15 @@ int RunConvert(const ConvertValues& values) {
     return RunConvertBatch(parsed);
   }
   bool skipped = false;
-  const std::string error = ConvertFile(parsed, parsed.in, parsed.out, &skipped);
-  if (!error.empty()) {
-    PrintError(error);
-    return kExitFailed;
-  }
+  const Error error = ConvertFile(parsed, parsed.in, parsed.out, &skipped);
+  if (error.Failed()) return ReportError(error);
   if (skipped) ReportSkipped(parsed.out);
   return kExitOk;
 }
 
 }  // namespace
 
-std::function<int()> DefineConvert(CLI::App* app) {
+CommandRun DefineConvert(CLI::App* app) {
   auto v = std::make_shared<ConvertValues>();
   AddValue(app, "--page", "N|largest|all", &v->page,
            "the page of IN to convert, counted from 1, or the largest (the default), or with -o DIR all, each "
@@ -625,7 +612,7 @@ std::function<int()> DefineConvert(CLI::App* app) {
   AddValue(app, "--size", "N|WxH", &v->size,
            "draw an SVG input with N pixels on its longer side, or fitted into W x H (centred)");
   AddOperands(app, &v->files);
-  return [v] { return RunConvert(*v); };
+  return [v](const Switches& switches) { return RunConvert(*v, switches); };
 }
 
 }  // namespace bmpf_tool

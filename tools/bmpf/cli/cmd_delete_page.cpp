@@ -33,7 +33,7 @@ int RunDeletePage(const Args& files) {
   std::string error = CheckEditTarget(path, false, &pages);
   if (error.empty()) error = CheckPage(page, pages, false);
   if (error.empty() && pages == 1) error = ResultText(BMPF_ERR_ONLY_PAGE);
-  if (!error.empty()) return ReportError(path, error);
+  if (!error.empty()) return ReportError({path, error});
   error = EditInPlace(path, [&](const std::string& work) -> std::string {
     DeletePageRequest request;
     request.fileName = work.c_str();
@@ -41,17 +41,17 @@ int RunDeletePage(const Args& files) {
     const int32_t result = fltDeletePage(&request);
     // The pages left behind get their depths in their entries, as bmpf writes them.
     if (result == BMPF_OK) return SetEntryDepths(work);
-    return "page " + std::to_string(page) + ": " + ResultText(result) + " (code " + std::to_string(result) + ")";
+    return "page " + std::to_string(page) + ": " + WithCode(ResultText(result), result);
   });
-  return error.empty() ? kExitOk : ReportError(path, error);
+  return error.empty() ? kExitOk : ReportError({path, error});
 }
 
 }  // namespace
 
-std::function<int()> DefineDeletePage(CLI::App* app) {
+CommandRun DefineDeletePage(CLI::App* app) {
   auto files = std::make_shared<Args>();
   AddOperands(app, files.get());
-  return [files] { return RunDeletePage(*files); };
+  return [files](const Switches&) { return RunDeletePage(*files); };
 }
 
 }  // namespace bmpf_tool

@@ -105,6 +105,7 @@ std::string NoMatch(const PageFilter& f, const std::set<int32_t>& sides, const s
 struct Extraction {
   std::string in, dir;  // as given
   PageFilter filter;
+  Switches switches;
   bool allOk = true, madeFolder = false;
   int32_t written = 0, skipped = 0;
   std::set<int32_t> sides, depths;  // of the pages loaded, for a filter none matches
@@ -116,25 +117,25 @@ void WritePageFile(Extraction* x, const std::string& out,
                    const std::function<std::string(const std::string&)>& write) {
   const std::string same = InputFiles({x->in}).Find(out);
   if (!same.empty()) {
-    ReportError(out, "is the input " + same + "; nothing was written (give another folder)");
+    ReportError({out, "is the input " + same + "; nothing was written (give another folder)"});
     x->allOk = false;
     return;
   }
   // Pages of another file of the same name, or of an earlier run, are
   // not written over unless asked.
-  if (ReplacesFile(out) && (NoClobber() || !ForceGiven())) {
-    if (NoClobber()) {
+  if (ReplacesFile(out) && (x->switches.noClobber || !x->switches.force)) {
+    if (x->switches.noClobber) {
       ReportSkipped(out);
       ++x->skipped;
     } else {
-      ReportError(out, "exists (give --force to replace it, or -n to skip it)");
+      ReportError({out, "exists (give --force to replace it, or -n to skip it)"});
       x->allOk = false;
     }
     return;
   }
   const std::string error = WriteNewFile(out, write);
   if (!error.empty()) {
-    ReportError(out, error);
+    ReportError({out, error});
     x->allOk = false;
     return;
   }
@@ -160,9 +161,9 @@ int ExtractPages(const Input& input, int32_t pages, const std::string& stem, Ext
     // from its indices, without an RGBA copy.
     SourceImage image;
     FileInfoRecord info;
-    std::string error = LoadInputSource(input, page, &image, &info);
+    std::string error = LoadInputSource(input, page, x->switches, &image, &info);
     if (!error.empty()) {
-      ReportError(input.MessageName(), AboutPage(page, pages, error));
+      ReportError({input.MessageName(), AboutPage(page, pages, error)});
       x->allOk = false;
       continue;
     }
@@ -172,7 +173,7 @@ int ExtractPages(const Input& input, int32_t pages, const std::string& stem, Ext
     x->depths.insert(depth);
     if (!Matches(x->filter, page, image, depth)) continue;
     const std::string folderError = NeedFolder(x);
-    if (!folderError.empty()) return ReportError(x->dir, folderError);
+    if (!folderError.empty()) return ReportError({x->dir, folderError});
     const bool cursor = entry && icon.type == kIconTypeCursor;
     const HotSpot hotSpot = cursor ? EntryHotSpot(*entry) : HotSpot();
     const std::string out =
@@ -187,12 +188,12 @@ int ExtractPages(const Input& input, int32_t pages, const std::string& stem, Ext
 // status when the run must stop, else -1.
 int ExtractFrames(const Input& input, const std::string& stem, Extraction* x) {
   const std::string fault = AniFault(input);
-  if (!fault.empty()) return ReportError(input.MessageName(), fault);
+  if (!fault.empty()) return ReportError({input.MessageName(), fault});
   const AnimatedCursor& ani = input.Description().ani;
   const uint32_t frames = static_cast<uint32_t>(ani.frames.size());
   if (x->filter.frame > static_cast<int32_t>(frames)) {
-    return ReportError(input.MessageName(),
-                       "no frame " + std::to_string(x->filter.frame) + " (it has " + FrameCount(frames) + ")");
+    return ReportError(
+        {input.MessageName(), "no frame " + std::to_string(x->filter.frame) + " (it has " + FrameCount(frames) + ")"});
   }
   for (uint32_t f = 1; f <= frames; ++f) {
     if (x->filter.frame != 0 && static_cast<uint32_t>(x->filter.frame) != f) continue;
@@ -200,7 +201,7 @@ int ExtractFrames(const Input& input, const std::string& stem, Extraction* x) {
     std::string why = OpenAniFrame(input, f, &frame);
     const int32_t pages = why.empty() ? CountInputPages(frame, &why) : 0;
     if (pages == 0) {
-      ReportError(input.MessageName(), "frame " + std::to_string(f) + ": " + why);
+      ReportError({input.MessageName(), "frame " + std::to_string(f) + ": " + why});
       x->allOk = false;
       continue;
     }
@@ -209,14 +210,15 @@ int ExtractFrames(const Input& input, const std::string& stem, Extraction* x) {
   }
   if (x->written == 0) return -1;
   const std::string folderError = NeedFolder(x);
-  if (!folderError.empty()) return ReportError(x->dir, folderError);
+  if (!folderError.empty()) return ReportError({x->dir, folderError});
   WritePageFile(x, x->dir + "/" + stem + "-timing.json",
                 [&](const std::string& work) { return WriteAniTiming(work, ani); });
   return -1;
 }
 
-int RunExtract(const ExtractValues& v) {
+int RunExtract(const ExtractValues& v, const Switches& switches) {
   Extraction x;
+  x.switches = switches;
   const std::string usage = ParseExtractArgs(v, &x.in, &x.dir, &x.filter);
   if (!usage.empty()) return UsageError("extract", usage);
   const std::string& in = x.in;
@@ -229,23 +231,23 @@ int RunExtract(const ExtractValues& v) {
   } else {
     if (why.empty() && x.filter.frame != 0) why = "--frame is for animated cursors (.ani); this input has no frames";
     const int32_t pages = why.empty() ? CountInputPages(input, &why) : 0;
-    if (pages == 0) return ReportError(InputName(in), why);
+    if (pages == 0) return ReportError({InputName(in), why});
     if (x.filter.pageGiven) {
       const std::string missing = CheckPage(x.filter.page, pages, false);
-      if (!missing.empty()) return ReportError(InputName(in), missing);
+      if (!missing.empty()) return ReportError({InputName(in), missing});
     }
     const int stop = ExtractPages(input, pages, stem, &x);
     if (stop >= 0) return stop;
   }
   if (x.written == 0 && x.skipped == 0 && x.allOk) {
-    return ReportError(InputName(in), NoMatch(x.filter, x.sides, x.depths));
+    return ReportError({InputName(in), NoMatch(x.filter, x.sides, x.depths)});
   }
   return x.allOk ? kExitOk : kExitFailed;
 }
 
 }  // namespace
 
-std::function<int()> DefineExtract(CLI::App* app) {
+CommandRun DefineExtract(CLI::App* app) {
   auto v = std::make_shared<ExtractValues>();
   AddValue(app, "--page", "N", &v->page, "write only page N");
   AddValue(app, "--size", "N", &v->size, "write only the pages of N pixels (their longer side)");
@@ -253,7 +255,7 @@ std::function<int()> DefineExtract(CLI::App* app) {
            "write only the pages of D bits (PNG-stored pages count their PNG's bits, 32 for RGBA)");
   AddValue(app, "--frame", "N", &v->frame, "of an animated cursor (.ani), write only frame N's pages");
   AddOperands(app, &v->files);
-  return [v] { return RunExtract(*v); };
+  return [v](const Switches& switches) { return RunExtract(*v, switches); };
 }
 
 }  // namespace bmpf_tool

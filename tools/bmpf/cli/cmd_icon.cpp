@@ -112,6 +112,7 @@ const CommandText kIconText = {
 namespace {
 
 struct IconArgs {
+  Switches switches;  // the common ones
   std::string out;
   std::vector<std::string> inputs;
   std::vector<uint32_t> sizes;    // empty: every input at its own size
@@ -376,16 +377,16 @@ struct SourcePage {
 };
 
 // Every page of every input in order (`only`: just that page of each);
-// those of input i make only size forSize[i] when it is not 0. "" or the
-// error, naming the input.
-std::string ListSourcePages(const std::vector<Input>& inputs, const std::vector<uint32_t>& forSize, int32_t only,
-                            std::vector<SourcePage>* pages) {
+// those of input i make only size forSize[i] when it is not 0. The error,
+// about the input, if any.
+Error ListSourcePages(const std::vector<Input>& inputs, const std::vector<uint32_t>& forSize, int32_t only,
+                      std::vector<SourcePage>* pages) {
   for (size_t i = 0; i < inputs.size(); ++i) {
     std::string why;
     const int32_t count = CountInputPages(inputs[i], &why);
-    if (count == 0) return About(inputs[i].MessageName(), why);
+    if (count == 0) return {inputs[i].MessageName(), why};
     if (only) why = CheckPage(only, count, false);
-    if (!why.empty()) return About(inputs[i].MessageName(), why);
+    if (!why.empty()) return {inputs[i].MessageName(), why};
     const IconDirectory& dir = inputs[i].Directory();
     for (int32_t page = only ? only : 1; page <= (only ? only : count); ++page) {
       SourcePage source;
@@ -400,23 +401,23 @@ std::string ListSourcePages(const std::vector<Input>& inputs, const std::vector<
       pages->push_back(source);
     }
   }
-  return "";
+  return {};
 }
 
-// The error of a source page, naming its input and, in an icon or cursor, the page.
-std::string AboutSource(const Input& input, const SourcePage& source, const std::string& error) {
+// The error of a source page, about its input and, in an icon or cursor, the page.
+Error AboutSource(const Input& input, const SourcePage& source, const std::string& error) {
   const bool paged = !input.Directory().entries.empty();
-  return About(input.MessageName(), paged ? "page " + std::to_string(source.page) + ": " + error : error);
+  return {input.MessageName(), paged ? "page " + std::to_string(source.page) + ": " + error : error};
 }
 
-std::string LoadSourcePage(const std::vector<Input>& inputs, const SourcePage& source, RgbaImage* image) {
-  const std::string error = LoadInputPage(inputs[source.input], source.page, image);
-  return error.empty() ? "" : AboutSource(inputs[source.input], source, error);
+Error LoadSourcePage(const IconArgs& a, const std::vector<Input>& inputs, const SourcePage& source, RgbaImage* image) {
+  const std::string error = LoadInputPage(inputs[source.input], source.page, a.switches, image);
+  return error.empty() ? Error{} : AboutSource(inputs[source.input], source, error);
 }
 
 // The size of every source page, read without loading it.
-std::string DescribeSourcePages(const std::vector<Input>& inputs, const std::vector<SourcePage>& sources,
-                                std::vector<ImageSize>* sizes) {
+Error DescribeSourcePages(const std::vector<Input>& inputs, const std::vector<SourcePage>& sources,
+                          std::vector<ImageSize>* sizes) {
   for (const SourcePage& source : sources) {
     ImageSize size;
     int32_t bits = 0;
@@ -425,7 +426,7 @@ std::string DescribeSourcePages(const std::vector<Input>& inputs, const std::vec
     size.scalable = inputs[source.input].IsSvg();
     sizes->push_back(size);
   }
-  return "";
+  return {};
 }
 
 template <typename T>
@@ -438,6 +439,7 @@ const T* PerPage(const std::vector<T>& values, size_t page) {
 // is the hot spot of the cursor page it is made from.
 IconPageOptions PageOptions(const IconArgs& a, size_t index, uint32_t side, const HotSpot* kept) {
   IconPageOptions o;
+  o.strict = a.switches.strict;
   if (const int32_t* d = PerPage(a.depths, index)) o.depth = *d;
   if (const HotSpot* h = PerPage(a.hotSpots, index)) {
     o.hotSpotGiven = true;
@@ -469,49 +471,49 @@ struct BuiltPages {
 // Encodes `image`, made from `source`, as page `index` (from 0) of the file
 // being built at `path`, and adds its summary line. A page that is its
 // cursor source at its own size (`ownSize`) keeps that page's hot spot.
-std::string AddPage(const IconArgs& a, const std::string& path, size_t index, const RgbaImage& image,
-                    const SourcePage& source, bool ownSize, BuiltPages* built) {
+Error AddPage(const IconArgs& a, const std::string& path, size_t index, const RgbaImage& image,
+              const SourcePage& source, bool ownSize, BuiltPages* built) {
   const HotSpot* kept = ownSize && source.hasHotSpot ? &source.hotSpot : nullptr;
   const IconPageOptions options = PageOptions(a, index, std::max(image.width, image.height), kept);
   NewIconPage page;
   WrittenPage written;
   const std::string error = EncodeNewIconPage(path, a.format, image, options, &page, &written);
-  if (!error.empty()) return About(a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error);
-  if (!written.lost.empty()) ReportWarning(a.out, "page " + std::to_string(index + 1) + ": " + written.lost);
+  if (!error.empty()) return {a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error};
+  if (!written.lost.empty())
+    ReportWarning(a.switches, a.out, "page " + std::to_string(index + 1) + ": " + written.lost);
   built->encoded.push_back(std::move(page));
   built->lines.push_back(Describe(written, source.name));
-  return "";
+  return {};
 }
 
 // Lays out and writes the encoded pages as the file at `path`, at once.
-std::string WritePages(const IconArgs& a, const std::string& path, const BuiltPages& built) {
+Error WritePages(const IconArgs& a, const std::string& path, const BuiltPages& built) {
   const uint32_t type = a.format == FMT_CUR ? kIconTypeCursor : kIconTypeIcon;
-  const std::string error = WriteIconFile(path, type, built.encoded);
-  return error.empty() ? "" : About(a.out, error);
+  return {a.out, WriteIconFile(path, type, built.encoded)};
 }
 
 // Why source page `index` (from 0) cannot be a page at its own size, from
-// its header alone, worded as the page's write would word it; "" when it
+// its header alone, worded as the page's write would word it; none when it
 // may be, or when its header cannot be read (the load then says why).
-std::string RefuseLargeSource(const IconArgs& a, const std::vector<Input>& inputs, const SourcePage& source,
-                              size_t index) {
+Error RefuseLargeSource(const IconArgs& a, const std::vector<Input>& inputs, const SourcePage& source, size_t index) {
   uint32_t width = 0, height = 0;
   int32_t bits = 0;
-  if (!DescribeInputPage(inputs[source.input], source.page, &width, &height, &bits).empty()) return "";
+  if (!DescribeInputPage(inputs[source.input], source.page, &width, &height, &bits).empty()) return {};
   const std::string error = CheckIconPageSize(width, height);
-  return error.empty() ? "" : About(a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error);
+  if (error.empty()) return {};
+  return {a.out, "page " + std::to_string(index + 1) + " (" + source.name + "): " + error};
 }
 
 // Every source page as a page at its own size, loaded and encoded one at a
 // time, then written together.
-std::string BuildFromPages(const IconArgs& a, const std::vector<Input>& inputs,
-                           const std::vector<SourcePage>& sources, const std::string& path, BuiltPages* built) {
+Error BuildFromPages(const IconArgs& a, const std::vector<Input>& inputs, const std::vector<SourcePage>& sources,
+                     const std::string& path, BuiltPages* built) {
   for (size_t i = 0; i < sources.size(); ++i) {
     RgbaImage image;
-    std::string error = RefuseLargeSource(a, inputs, sources[i], i);
-    if (error.empty()) error = LoadSourcePage(inputs, sources[i], &image);
-    if (error.empty()) error = AddPage(a, path, i, image, sources[i], true, built);
-    if (!error.empty()) return error;
+    Error error = RefuseLargeSource(a, inputs, sources[i], i);
+    if (!error.Failed()) error = LoadSourcePage(a, inputs, sources[i], &image);
+    if (!error.Failed()) error = AddPage(a, path, i, image, sources[i], true, built);
+    if (error.Failed()) return error;
   }
   return WritePages(a, path, *built);
 }
@@ -546,14 +548,14 @@ class SizedPages {
   SizedPages(const IconArgs& a, const std::vector<Input>& inputs, const std::vector<SourcePage>& sources)
       : a_(a), inputs_(inputs), sources_(sources) {}
 
-  // Reads the size of every source page; "" or the error.
-  std::string Describe() { return DescribeSourcePages(inputs_, sources_, &sizes_); }
+  // Reads the size of every source page; the error, if any.
+  Error Describe() { return DescribeSourcePages(inputs_, sources_, &sizes_); }
 
   // The side x side page (`what` names it in a warning, `file` is the file
   // it goes into) into *out, the source page chosen in *pick and whether
-  // that page is of that very size (its own) in *ownSize. "" or the error.
-  std::string Make(uint32_t side, const std::string& what, const std::string& file, RgbaImage* out, size_t* pick,
-                   bool* ownSize) {
+  // that page is of that very size (its own) in *ownSize. The error, if any.
+  Error Make(uint32_t side, const std::string& what, const std::string& file, RgbaImage* out, size_t* pick,
+             bool* ownSize) {
     *pick = PickSizeSource(sources_, sizes_, side);
     *ownSize = false;
     const SourcePage& source = sources_[*pick];
@@ -561,26 +563,27 @@ class SizedPages {
     // A vector source is drawn at each size, not resampled.
     if (size.scalable) {
       const std::string error = LoadInputSvg(inputs_[source.input], side, side, out);
-      return error.empty() ? "" : AboutSource(inputs_[source.input], source, error);
+      return error.empty() ? Error{} : AboutSource(inputs_[source.input], source, error);
     }
     if (!loaded_.count(*pick)) {
-      const std::string error = LoadSourcePage(inputs_, source, &loaded_[*pick]);
-      if (!error.empty()) return error;
+      const Error error = LoadSourcePage(a_, inputs_, source, &loaded_[*pick]);
+      if (error.Failed()) return error;
     }
     // No source is as large: the page is enlarged, which --strict refuses.
     if (std::max(size.width, size.height) < side) {
       const std::string words = std::to_string(side);
-      const std::string error =
-          WarnOfLoss(file, what + ", " + words + " x " + words + ", is enlarged from " + std::to_string(size.width) +
-                               " x " + std::to_string(size.height) + " (" + source.name + ")");
-      if (!error.empty()) return About(file, error);
+      const std::string refused =
+          WarnOfLoss(a_.switches, file,
+                     what + ", " + words + " x " + words + ", is enlarged from " + std::to_string(size.width) + " x " +
+                         std::to_string(size.height) + " (" + source.name + ")");
+      if (!refused.empty()) return {file, refused};
     }
     const RgbaImage& image = loaded_[*pick];
-    const std::string error = FitSquare(image, side, out);
-    if (!error.empty()) return source.name + ": " + error;
+    const std::string unfitted = FitSquare(image, side, out);
+    if (!unfitted.empty()) return {source.name, unfitted};
     SharpenRgba(out, SharpenAmount(a_, side, std::max(image.width, image.height)));
     *ownSize = image.width == side && image.height == side;
-    return "";
+    return {};
   }
 
   const SourcePage& Source(size_t pick) const { return sources_[pick]; }
@@ -595,31 +598,31 @@ class SizedPages {
 
 // One page for every size of --sizes, in order, as SizedPages makes them,
 // then written together.
-std::string BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs,
-                           const std::vector<SourcePage>& sources, const std::string& path, BuiltPages* built) {
+Error BuildFromSizes(const IconArgs& a, const std::vector<Input>& inputs, const std::vector<SourcePage>& sources,
+                     const std::string& path, BuiltPages* built) {
   SizedPages made(a, inputs, sources);
-  std::string error = made.Describe();
-  if (!error.empty()) return error;
+  Error error = made.Describe();
+  if (error.Failed()) return error;
   for (size_t i = 0; i < a.sizes.size(); ++i) {
     RgbaImage page;
     size_t pick = 0;
     bool ownSize = false;
     error = made.Make(a.sizes[i], "page " + std::to_string(i + 1), a.out, &page, &pick, &ownSize);
-    if (error.empty()) error = AddPage(a, path, i, page, made.Source(pick), ownSize, built);
-    if (!error.empty()) return error;
+    if (!error.Failed()) error = AddPage(a, path, i, page, made.Source(pick), ownSize, built);
+    if (error.Failed()) return error;
   }
   return WritePages(a, path, *built);
 }
 
-// Opens every input and lists its pages; "" or the error, naming the input.
-std::string OpenInputs(const IconArgs& a, std::vector<Input>* inputs, std::vector<SourcePage>* sources) {
+// Opens every input and lists its pages; the error, about the input, if any.
+Error OpenInputs(const IconArgs& a, std::vector<Input>* inputs, std::vector<SourcePage>* sources) {
   const std::vector<std::string> names = AllInputs(a);
   std::vector<uint32_t> forSize(a.inputs.size(), 0);
   for (const auto& s : a.sizeSources) forSize.push_back(s.first);
   inputs->resize(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string error = (*inputs)[i].Open(names[i]);
-    if (!error.empty()) return About(InputName(names[i]), error);
+    if (!error.empty()) return {InputName(names[i]), error};
   }
   return ListSourcePages(*inputs, forSize, a.page, sources);
 }
@@ -641,99 +644,93 @@ std::string SvgSource(const std::vector<Input>& inputs, const std::vector<Source
 int RunIconSet(const IconArgs& a) {
   std::vector<Input> inputs;
   std::vector<SourcePage> sources;
-  std::string error = OpenInputs(a, &inputs, &sources);
+  Error error = OpenInputs(a, &inputs, &sources);
   SizedPages made(a, inputs, sources);
-  if (error.empty()) error = made.Describe();
-  if (!error.empty()) {
-    PrintError(error);
-    return kExitFailed;
-  }
+  if (!error.Failed()) error = made.Describe();
+  if (error.Failed()) return ReportError(error);
+  // The set's writers take the words of a page that cannot be made.
   const LogoMaker make = [&](uint32_t side, const std::string& file, RgbaImage* out) {
     size_t pick = 0;
     bool ownSize = false;
-    return made.Make(side, "the " + std::to_string(side) + " x " + std::to_string(side) + " image", file, out, &pick,
-                     &ownSize);
+    return made
+        .Make(side, "the " + std::to_string(side) + " x " + std::to_string(side) + " image", file, out, &pick, &ownSize)
+        .Text();
   };
   std::vector<std::string> files;
-  std::string html;
+  std::string html, unwritten;
   if (!a.webDir.empty()) {
     WebSetOptions options;
     options.dir = a.webDir;
     options.background = a.background;
     options.svg = SvgSource(inputs, sources);
-    error = WriteWebSet(options, make, &files, &html);
+    options.force = a.switches.force;
+    options.strict = a.switches.strict;
+    unwritten = WriteWebSet(options, make, &files, &html);
   } else {
-    error = WriteAndroidSet(a.out, make, &files);
+    unwritten = WriteAndroidSet(a.out, a.switches.force, make, &files);
   }
   for (const std::string& file : files) printf("%s\n", file.c_str());
-  if (!error.empty()) {
-    PrintError(error);
+  if (!unwritten.empty()) {
+    PrintLine(unwritten);
     return kExitFailed;
   }
   if (!html.empty()) printf("\nAdd to each page's <head>:\n%s", html.c_str());
   return kExitOk;
 }
 
-int RunIcon(const IconValues& values) {
+int RunIcon(const IconValues& values, const Switches& switches) {
   IconArgs parsed;
   std::string usage = ParseIconArgs(values, &parsed);
   if (!usage.empty()) return UsageError("icon", usage);
+  parsed.switches = switches;
   if (!parsed.webDir.empty() || (parsed.preset && parsed.preset->folder)) return RunIconSet(parsed);
   std::string error = CheckOutput(parsed);
-  if (!error.empty()) return ReportError(parsed.out, error);
-  error = RefuseTerminal(parsed.out);
-  if (!error.empty()) return ReportError("standard output", error);
+  if (!error.empty()) return ReportError({parsed.out, error});
+  error = RefuseTerminal(parsed.out, switches.force);
+  if (!error.empty()) return ReportError({"standard output", error});
   bool skipped = false;
-  error = CheckNewOutput(parsed.out, AllInputs(parsed), &skipped);
-  if (!error.empty()) return ReportError(parsed.out == "-" ? "standard output" : parsed.out, error);
+  error = CheckNewOutput(parsed.out, AllInputs(parsed), switches.noClobber, &skipped);
+  if (!error.empty()) return ReportError({parsed.out == "-" ? "standard output" : parsed.out, error});
   if (skipped) {
     ReportSkipped(parsed.out);
     return kExitOk;
   }
   // An icon is built anew: pages are added to an existing one with --insert.
-  if (!ForceGiven() && ReplacesFile(parsed.out)) {
-    return ReportError(parsed.out,
-                       "exists (give --force to replace it, or add pages with 'bmpf convert IMAGE OUT --insert')");
+  if (!switches.force && ReplacesFile(parsed.out)) {
+    return ReportError(
+        {parsed.out, "exists (give --force to replace it, or add pages with 'bmpf convert IMAGE OUT --insert')"});
   }
-  error = LoadPalette(&parsed.reduction);
-  if (!error.empty()) {
-    PrintError(error);
-    return kExitFailed;
-  }
+  const Error unread = LoadPalette(switches, &parsed.reduction);
+  if (unread.Failed()) return ReportError(unread);
   std::vector<Input> inputs;
   std::vector<SourcePage> sources;
-  error = OpenInputs(parsed, &inputs, &sources);
-  if (!error.empty()) {
-    PrintError(error);
-    return kExitFailed;
-  }
+  const Error unopened = OpenInputs(parsed, &inputs, &sources);
+  if (unopened.Failed()) return ReportError(unopened);
   usage = CheckPerPageLists(parsed, parsed.sizes.empty() ? sources.size() : parsed.sizes.size());
   if (!usage.empty()) return UsageError("icon", usage);
   BuiltPages builtPages;
   const std::vector<std::string>& pages = builtPages.lines;
-  // The builders' errors name their file; the others are about the output.
-  bool built = false;
+  // The builders' errors are about their file; the others about the output.
+  Error unbuilt;
   error = WriteNewFile(parsed.out, [&](const std::string& temporary) {
-    built = true;
-    return parsed.sizes.empty() ? BuildFromPages(parsed, inputs, sources, temporary, &builtPages)
-                                : BuildFromSizes(parsed, inputs, sources, temporary, &builtPages);
+    unbuilt = parsed.sizes.empty() ? BuildFromPages(parsed, inputs, sources, temporary, &builtPages)
+                                   : BuildFromSizes(parsed, inputs, sources, temporary, &builtPages);
+    return unbuilt.Text();
   });
-  if (!error.empty()) {
-    PrintError(built ? error : About(parsed.out, error));
-    return kExitFailed;
-  }
+  if (!error.empty()) return ReportError(unbuilt.Failed() ? unbuilt : Error{parsed.out, error});
   // The summary goes to standard error when the file itself goes to standard output.
   const bool toStdout = parsed.out == "-";
-  FILE* summary = toStdout ? stderr : stdout;
-  fprintf(summary, "%s: %s of %zu page%s\n", toStdout ? "standard output" : Printable(parsed.out).c_str(),
-          parsed.format == FMT_CUR ? "cursor" : "icon", pages.size(), pages.size() == 1 ? "" : "s");
-  for (size_t i = 0; i < pages.size(); ++i) fprintf(summary, "  page %zu: %s\n", i + 1, pages[i].c_str());
+  std::string summary = (toStdout ? "standard output" : Printable(parsed.out)) + ": " +
+                        (parsed.format == FMT_CUR ? "cursor" : "icon") + " of " + std::to_string(pages.size()) +
+                        (pages.size() == 1 ? " page\n" : " pages\n");
+  for (size_t i = 0; i < pages.size(); ++i) summary += "  page " + std::to_string(i + 1) + ": " + pages[i] + "\n";
+  PrintSummary(summary, toStdout);
   return kExitOk;
 }
 
 }  // namespace
 
-std::function<int()> DefineIcon(CLI::App* app) {
+CommandRun DefineIcon(CLI::App* app) {
   auto v = std::make_shared<IconValues>();
   AddValue(app, "--sizes", "S1,S2,...", &v->sizes, "make one square page of each size S (1 to 256)");
   AddFlag(app, "--cursor", &v->cursor, "make a cursor, whatever OUT's name ends in (.cur makes one too)");
@@ -768,7 +765,7 @@ std::function<int()> DefineIcon(CLI::App* app) {
   AddValue(app, "--background", "#RRGGBB", &v->background,
            "with --web, the colour under the opaque icons (default #ffffff)");
   AddOperands(app, &v->files);
-  return [v] { return RunIcon(*v); };
+  return [v](const Switches& switches) { return RunIcon(*v, switches); };
 }
 
 }  // namespace bmpf_tool

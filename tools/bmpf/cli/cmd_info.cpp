@@ -269,7 +269,7 @@ std::string ImageLine(const FileReport& r, const Page& page) {
 // Prints the text form; false when the file or one of its pages failed.
 bool PrintText(const FileReport& r) {
   if (!r.error.empty()) {
-    ReportError(r.path, r.error);
+    ReportError({r.path, r.error});
     return false;
   }
   if (r.animated) {
@@ -394,11 +394,12 @@ int RunInfo(bool json, const Args& paths) {
       report.error = failed;
     }
     const bool ok = json ? PrintJson(report, i == 0) : PrintText(report);
-    if (json && !report.error.empty()) ReportError(report.path, report.error);
+    if (json && !report.error.empty()) ReportError({report.path, report.error});
     // A page that cannot be read is listed as such, and named on standard
     // error as every failure is.
     for (const Page& p : report.pages) {
-      if (!p.readable) ReportError(report.path, AboutPage(p.number, static_cast<int32_t>(report.pages.size()), p.error));
+      if (!p.readable)
+        ReportError({report.path, AboutPage(p.number, static_cast<int32_t>(report.pages.size()), p.error)});
     }
     allOk = allOk && ok;
   }
@@ -406,7 +407,7 @@ int RunInfo(bool json, const Args& paths) {
   return allOk ? kExitOk : kExitFailed;
 }
 
-std::function<int()> DefineInfo(CLI::App* app) {
+CommandRun DefineInfo(CLI::App* app) {
   struct Values {
     bool json = false;
     Args paths;
@@ -418,7 +419,7 @@ std::function<int()> DefineInfo(CLI::App* app) {
           "with an error member, when the file cannot be read); a byte of a name that is not UTF-8 is "
           "written as U+FFFD");
   AddOperands(app, &v->paths);
-  return [v] { return RunInfo(v->json, v->paths); };
+  return [v](const Switches&) { return RunInfo(v->json, v->paths); };
 }
 
 }  // namespace bmpf_tool

@@ -32,31 +32,32 @@ namespace {
 // and writes the sheet; the exit status (a failure when `allOk` is false:
 // a cell was left out).
 int WriteSheet(const std::string& in, const std::string& out, const std::vector<SheetCell>& cells, bool allOk,
-               const char* unit = "page") {
+               const std::string& unit = "page") {
   RgbaImage sheet;
   std::string error = Guarded([&] { return DrawSheet(cells, &sheet); });
-  if (!error.empty()) return ReportError(InputName(in), "the sheet of every page: " + error);
+  if (!error.empty()) return ReportError({InputName(in), "the sheet of every page: " + error});
   error = WriteNewFile(out, [&](const std::string& work) { return WritePngRgba(work, sheet); });
   const bool toStdout = out == "-";
   const std::string outName = toStdout ? "standard output" : out;
-  if (!error.empty()) return ReportError(outName, error);
+  if (!error.empty()) return ReportError({outName, error});
   // The summary goes to standard error when the sheet itself goes to standard output.
-  fprintf(toStdout ? stderr : stdout, "%s: %zu %s%s, %u x %u\n", Printable(outName).c_str(), cells.size(), unit,
-          cells.size() == 1 ? "" : "s", sheet.width, sheet.height);
+  PrintSummary(Printable(outName) + ": " + std::to_string(cells.size()) + " " + unit + (cells.size() == 1 ? "" : "s") +
+                   ", " + std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + "\n",
+               toStdout);
   return allOk ? kExitOk : kExitFailed;
 }
 
-int RunSheet(const Args& files) {
+int RunSheet(const Args& files, const Switches& switches) {
   if (files.size() != 2) return UsageError("sheet", "give one input file and one output PNG");
   const std::string& in = files[0];
   const std::string& out = files[1];
   const std::string nameError = CheckOutputName(out, 0);
-  if (!nameError.empty()) return ReportError(out, nameError);
-  const std::string refused = RefuseTerminal(out);
-  if (!refused.empty()) return ReportError("standard output", refused);
+  if (!nameError.empty()) return ReportError({out, nameError});
+  const std::string refused = RefuseTerminal(out, switches.force);
+  if (!refused.empty()) return ReportError({"standard output", refused});
   bool skipped = false;
-  const std::string outputError = CheckNewOutput(out, {in}, &skipped);
-  if (!outputError.empty()) return ReportError(out == "-" ? "standard output" : out, outputError);
+  const std::string outputError = CheckNewOutput(out, {in}, switches.noClobber, &skipped);
+  if (!outputError.empty()) return ReportError({out == "-" ? "standard output" : out, outputError});
   if (skipped) {
     ReportSkipped(out);
     return kExitOk;
@@ -65,12 +66,12 @@ int RunSheet(const Args& files) {
   std::string why = input.Open(in);
   std::vector<SheetCell> cells;
   if (why.empty() && input.Description().kind == InputKind::kAnimatedCursor) {
-    why = AniSheetCells(input, &cells);
-    if (!why.empty()) return ReportError(InputName(in), why);
+    why = AniSheetCells(input, switches, &cells);
+    if (!why.empty()) return ReportError({InputName(in), why});
     return WriteSheet(in, out, cells, true, "step");
   }
   const int32_t pages = why.empty() ? CountInputPages(input, &why) : 0;
-  if (pages == 0) return ReportError(InputName(in), why);
+  if (pages == 0) return ReportError({InputName(in), why});
   // The sheet's size is checked from what the pages say of themselves,
   // before any is loaded.
   std::vector<CellSize> sizes;
@@ -82,7 +83,7 @@ int RunSheet(const Args& files) {
     std::string error = DescribeInputPage(input, page, &size.width, &size.height, &bits);
     if (error.empty()) error = CheckPixels(size.width, size.height);
     if (!error.empty()) {
-      ReportError(InputName(in), AboutPage(page, pages, error));
+      ReportError({InputName(in), AboutPage(page, pages, error)});
       allOk = false;
       continue;
     }
@@ -92,13 +93,13 @@ int RunSheet(const Args& files) {
   }
   if (shown.empty()) return kExitFailed;
   std::string error = CheckSheet(sizes);
-  if (!error.empty()) return ReportError(InputName(in), "the sheet of every page: " + error);
+  if (!error.empty()) return ReportError({InputName(in), "the sheet of every page: " + error});
   for (const int32_t page : shown) {
     SheetCell cell;
     FileInfoRecord info{};
-    error = LoadInputPage(input, page, &cell.image, &info);
+    error = LoadInputPage(input, page, switches, &cell.image, &info);
     if (!error.empty()) {
-      ReportError(InputName(in), AboutPage(page, pages, error));
+      ReportError({InputName(in), AboutPage(page, pages, error)});
       allOk = false;
       continue;
     }
@@ -111,10 +112,10 @@ int RunSheet(const Args& files) {
 
 }  // namespace
 
-std::function<int()> DefineSheet(CLI::App* app) {
+CommandRun DefineSheet(CLI::App* app) {
   auto files = std::make_shared<Args>();
   AddOperands(app, files.get());
-  return [files] { return RunSheet(*files); };
+  return [files](const Switches& switches) { return RunSheet(*files, switches); };
 }
 
 }  // namespace bmpf_tool

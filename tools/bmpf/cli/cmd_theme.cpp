@@ -27,30 +27,30 @@ const CommandText kThemeText = {"IN OUT",
 
 namespace {
 
-int RunTheme(const Args& files) {
+int RunTheme(const Args& files, const Switches& switches) {
   if (files.size() != 2) return UsageError("theme", "give the theme folder and the folder to write");
   std::vector<ThemeLine> lines;
-  const std::string error = ConvertTheme(files[0], files[1], &lines);
+  const std::string error = ConvertTheme(files[0], files[1], switches, &lines);
   bool ok = true;
   for (const ThemeLine& line : lines) {
     if (line.ok) {
       printf("  %s\n", line.text.c_str());
     } else {
-      ReportError(files[0], line.text);
+      ReportError({files[0], line.text});
       ok = false;
     }
   }
-  if (!error.empty()) return ReportError(files[0], error);
+  if (!error.empty()) return ReportError({files[0], error});
   printf("%s: %zu cursor%s\n", files[1].c_str(), lines.size(), lines.size() == 1 ? "" : "s");
   return ok ? kExitOk : kExitFailed;
 }
 
 }  // namespace
 
-std::function<int()> DefineTheme(CLI::App* app) {
+CommandRun DefineTheme(CLI::App* app) {
   auto files = std::make_shared<Args>();
   AddOperands(app, files.get());
-  return [files] { return RunTheme(*files); };
+  return [files](const Switches& switches) { return RunTheme(*files, switches); };
 }
 
 }  // namespace bmpf_tool

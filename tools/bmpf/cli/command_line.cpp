@@ -32,11 +32,6 @@ const CommandText kGeneralText = {
     "Exit status: 0 done, 1 a file failed, 2 usage error, 130/143 interrupted.",
     ""};
 
-int UsageError(const char* command, const std::string& message) {
-  fprintf(stderr, "bmpf %s: %s (try 'bmpf %s --help')\n", command, message.c_str(), command);
-  return kExitUsage;
-}
-
 bool ParseNumber(const std::string& text, int32_t* value) {
   char* end = nullptr;
   // Read in 64 bits and checked against the 32-bit range: strtol would
@@ -58,7 +53,7 @@ bool ParseHotSpot(const std::string& text, HotSpot* hotSpot) {
   return true;
 }
 
-void BuildCommandLine(CLI::App* root, CommonOptions* common, std::vector<std::function<int()>>* runs) {
+void BuildCommandLine(CLI::App* root, CommonOptions* common, std::vector<CommandRun>* runs) {
   root->set_help_flag();
   root->allow_extras();
   // One command: past it, a command's name is an operand (a file "info").
@@ -130,12 +125,13 @@ std::string ParseErrorWords(const CLI::ParseError& e) {
   return what;
 }
 
-// Sets what the common options ask for; "" or what is wrong with them.
-std::string ApplyCommonOptions(const CommonOptions& common) {
-  SetQuiet(common.quiet);
-  SetStrict(common.strict);
-  SetNoClobber(common.noClobber);
-  SetForce(common.force);
+// The common switches as given, in *switches, and the pixel limit set;
+// "" or what is wrong with them.
+std::string ApplyCommonOptions(const CommonOptions& common, Switches* switches) {
+  switches->quiet = common.quiet;
+  switches->strict = common.strict;
+  switches->noClobber = common.noClobber;
+  switches->force = common.force;
   if (common.maxPixels.given) {
     const std::string& text = common.maxPixels.text;
     char* end = nullptr;
@@ -170,9 +166,7 @@ int PrintHelpOf(const CLI::App& root, const std::vector<std::string>& words) {
   }
   const Command* command = FindCommand(words[0]);
   if (!command || words.size() > 1) {
-    fprintf(stderr, "bmpf help: no command '%s'%s (try 'bmpf --help')\n", words[0].c_str(),
-            DidYouMean(words[0], CommandNames()).c_str());
-    return kExitUsage;
+    return UsageError("help", "no command '" + words[0] + "'" + DidYouMean(words[0], CommandNames()), "");
   }
   fputs(CommandHelp(root, *command).c_str(), stdout);
   return kExitOk;
@@ -219,9 +213,7 @@ int ReportUnknown(const CLI::App& root, const CLI::App* app, const std::vector<s
     // An option before the command's name is a mistake of bmpf's own options.
     const bool beforeCommand =
         !app || std::find(args.begin(), args.end(), e) < std::find(args.begin(), args.end(), app->get_name());
-    if (!beforeCommand) return UsageError(app->get_name().c_str(), words);
-    fprintf(stderr, "bmpf: %s (try 'bmpf --help')\n", words.c_str());
-    return kExitUsage;
+    return UsageError(beforeCommand ? "" : app->get_name(), words);
   }
   return kExitOk;
 }
@@ -235,7 +227,7 @@ int RunCommandLine(int argc, char** argv) {
   StartInterruptCleanup();
   CLI::App root("bmpf", "bmpf");
   CommonOptions common;
-  std::vector<std::function<int()>> runs;
+  std::vector<CommandRun> runs;
   BuildCommandLine(&root, &common, &runs);
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::vector<std::string> afterMark = TakeAfterMark(&args);
@@ -248,9 +240,7 @@ int RunCommandLine(int argc, char** argv) {
     root.parse(reversed);
   } catch (const CLI::ParseError& e) {
     const std::vector<CLI::App*> parsed = root.get_subcommands();
-    if (!parsed.empty()) return UsageError(parsed[0]->get_name().c_str(), ParseErrorWords(e));
-    fprintf(stderr, "bmpf: %s (try 'bmpf --help')\n", ParseErrorWords(e).c_str());
-    return kExitUsage;
+    return UsageError(parsed.empty() ? "" : parsed[0]->get_name(), ParseErrorWords(e));
   }
   const std::vector<CLI::App*> chosen = root.get_subcommands();
   CLI::App* app = chosen.empty() ? nullptr : chosen[0];
@@ -279,22 +269,20 @@ int RunCommandLine(int argc, char** argv) {
     printf("bmpf %s\n", BMPF_VERSION);
     return kExitOk;
   }
-  const std::string optionError = ApplyCommonOptions(common);
-  if (!optionError.empty()) {
-    fprintf(stderr, "bmpf: %s (try 'bmpf --help')\n", optionError.c_str());
-    return kExitUsage;
-  }
+  Switches switches;
+  const std::string optionError = ApplyCommonOptions(common, &switches);
+  if (!optionError.empty()) return UsageError("", optionError);
   if (!app) {
-    fputs(GeneralHelp(root).c_str(), stderr);
+    PrintToStandardError(GeneralHelp(root));
     return kExitUsage;
   }
   // The commands catch what their files throw; this is the last resort.
   int status = kExitFailed;
   const std::string error = Guarded([&] {
-    status = runs[index]();
+    status = runs[index](switches);
     return std::string();
   });
-  if (!error.empty()) fprintf(stderr, "bmpf %s: %s\n", app->get_name().c_str(), error.c_str());
+  if (!error.empty()) PrintCommandFailure(app->get_name(), error);
   return status;
 }
 

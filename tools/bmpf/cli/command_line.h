@@ -18,6 +18,6 @@ struct CommonOptions {
 
 // Adds the common options to `root` and every command as a subcommand of
 // it, with -h, --help; (*runs)[i] runs Commands()[i] on what was parsed.
-void BuildCommandLine(CLI::App* root, CommonOptions* common, std::vector<std::function<int()>>* runs);
+void BuildCommandLine(CLI::App* root, CommonOptions* common, std::vector<CommandRun>* runs);
 
 }  // namespace bmpf_tool

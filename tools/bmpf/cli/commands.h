@@ -22,16 +22,16 @@ using Args = std::vector<std::string>;
 // Runs bmpf with the program's arguments; returns the exit status.
 int RunCommandLine(int argc, char** argv);
 
-std::function<int()> DefineInfo(CLI::App* app);
-std::function<int()> DefineConvert(CLI::App* app);
-std::function<int()> DefineExtract(CLI::App* app);
-std::function<int()> DefineSheet(CLI::App* app);
-std::function<int()> DefineIcon(CLI::App* app);
-std::function<int()> DefineDeletePage(CLI::App* app);
-std::function<int()> DefineCompact(CLI::App* app);
-std::function<int()> DefineAnimate(CLI::App* app);
-std::function<int()> DefineTheme(CLI::App* app);
-std::function<int()> DefineCheck(CLI::App* app);
+CommandRun DefineInfo(CLI::App* app);
+CommandRun DefineConvert(CLI::App* app);
+CommandRun DefineExtract(CLI::App* app);
+CommandRun DefineSheet(CLI::App* app);
+CommandRun DefineIcon(CLI::App* app);
+CommandRun DefineDeletePage(CLI::App* app);
+CommandRun DefineCompact(CLI::App* app);
+CommandRun DefineAnimate(CLI::App* app);
+CommandRun DefineTheme(CLI::App* app);
+CommandRun DefineCheck(CLI::App* app);
 
 // bmpf info on `paths`, as text or JSON, once the command line is read.
 int RunInfo(bool json, const Args& paths);
@@ -43,11 +43,7 @@ extern const CommandText kInfoText, kConvertText, kExtractText, kSheetText, kIco
 
 // bmpf compact of an animated cursor: the file written anew in place, its
 // frames byte for byte; the exit status.
-int CompactAnimatedCursor(const std::string& path);
-
-// Prints "bmpf COMMAND: message (try 'bmpf COMMAND --help')" and returns
-// the usage exit status.
-int UsageError(const char* command, const std::string& message);
+int CompactAnimatedCursor(const std::string& path, const Switches& switches);
 
 // Reads a whole 32-bit number; false when the text is not one.
 bool ParseNumber(const std::string& text, int32_t* value);

@@ -11,6 +11,8 @@
 #include "batch/output_paths.h"
 #include "icons/icon_output.h"
 #include "png/png_writer.h"
+#include "report/error.h"
+#include "report/switches.h"
 #include "save/reduction.h"
 
 namespace bmpf_tool {
@@ -23,6 +25,7 @@ class Input;
 enum class BatchPages { kNumber, kLargest, kAll };
 
 struct ConvertArgs {
+  Switches switches;  // the common ones
   std::string in;
   std::string out;
   int32_t page = 1;
@@ -58,15 +61,15 @@ struct ConvertArgs {
   uint32_t sizeSide = 0, sizeWidth = 0, sizeHeight = 0;
 };
 
-// Converts one input into one output; "" on success (*skipped set when -n
-// kept an existing output), else the reason, starting with the name of the
-// file it concerns. The output is checked before the input is read. It is
+// Converts one input into one output; no error on success (*skipped set
+// when -n kept an existing output), else the error about the file it
+// concerns. The output is checked before the input is read. It is
 // written at `writeAt` when given (the same file reached through a folder's
 // descriptor, where a symlink at its name is refused), and named `out` in
 // messages. `opened`, when given, is `in` opened already (a batch
 // converting its pages one by one), read in place of opening it again.
-std::string ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
-                        const std::string& writeAt = "", const Input* opened = nullptr);
+Error ConvertFile(const ConvertArgs& a, const std::string& in, const std::string& out, bool* skipped,
+                  const std::string& writeAt = "", const Input* opened = nullptr);
 
 // Converts the inputs given and listed (the shard's share of them) into
 // the batch folder, a chunk at a time; the exit status.

@@ -37,7 +37,7 @@ bool IsCursorConversion(const std::string& format, const Args& files) {
   return format == "x11" || (!files.empty() && IsX11File(files[0]));
 }
 
-int RunCursorConversion(const Args& files, bool x11, bool others) {
+int RunCursorConversion(const Args& files, bool x11, bool others, const Switches& switches) {
   if (files.size() != 2 || others) {
     return UsageError("convert", "--format x11, and an X11 cursor input, take IN OUT and no other option");
   }
@@ -46,12 +46,12 @@ int RunCursorConversion(const Args& files, bool x11, bool others) {
   std::string error;
   const bool fromX11 = !x11;
   if (fromX11 && !EndsWith(out, ".ani") && !EndsWith(out, ".cur")) {
-    return ReportError(out, "an X11 cursor converts to an animated cursor (.ani) or a cursor (.cur)");
+    return ReportError({out, "an X11 cursor converts to an animated cursor (.ani) or a cursor (.cur)"});
   }
-  if (x11 && IsX11File(in)) return ReportError(InputName(in), "is an X11 cursor already");
+  if (x11 && IsX11File(in)) return ReportError({InputName(in), "is an X11 cursor already"});
   bool skipped = false;
-  error = CheckNewOutput(out, {in}, &skipped);
-  if (!error.empty()) return ReportError(out, error);
+  error = CheckNewOutput(out, {in}, switches.noClobber, &skipped);
+  if (!error.empty()) return ReportError({out, error});
   if (skipped) {
     ReportSkipped(out);
     return kExitOk;
@@ -59,19 +59,21 @@ int RunCursorConversion(const Args& files, bool x11, bool others) {
   if (fromX11) {
     std::vector<X11Image> images;
     error = ReadX11Cursor(in, &images);
-    if (!error.empty()) return ReportError(InputName(in), error);
-    error =
-        WriteNewFile(out, [&](const std::string& work) { return WriteFromX11(work, images, EndsWith(out, ".ani")); });
-    if (!error.empty()) return ReportError(out, error);
+    if (!error.empty()) return ReportError({InputName(in), error});
+    error = WriteNewFile(out, [&](const std::string& work) {
+      return WriteFromX11(work, images, EndsWith(out, ".ani"), switches.strict);
+    });
+    if (!error.empty()) return ReportError({out, error});
     printf("%s: from %zu X11 image%s\n", out.c_str(), images.size(), images.size() == 1 ? "" : "s");
     return kExitOk;
   }
   Input input;
   error = input.Open(in);
-  if (!error.empty()) return ReportError(InputName(in), error);
+  if (!error.empty()) return ReportError({InputName(in), error});
   size_t images = 0, sizes = 0;
-  error = WriteNewFile(out, [&](const std::string& work) { return WriteX11Cursor(work, input, &images, &sizes); });
-  if (!error.empty()) return ReportError(out == "-" ? "standard output" : out, error);
+  error = WriteNewFile(out,
+                       [&](const std::string& work) { return WriteX11Cursor(work, input, switches, &images, &sizes); });
+  if (!error.empty()) return ReportError({out == "-" ? "standard output" : out, error});
   printf("%s: X11 cursor of %zu image%s in %zu size%s\n", out.c_str(), images, images == 1 ? "" : "s", sizes,
          sizes == 1 ? "" : "s");
   return kExitOk;

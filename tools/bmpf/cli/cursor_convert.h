@@ -13,6 +13,6 @@ bool IsCursorConversion(const std::string& format, const Args& files);
 
 // Runs it on IN OUT (`x11`: to an X11 cursor); `others` says some option
 // such a conversion does not take was given. The exit status.
-int RunCursorConversion(const Args& files, bool x11, bool others);
+int RunCursorConversion(const Args& files, bool x11, bool others, const Switches& switches);
 
 }  // namespace bmpf_tool

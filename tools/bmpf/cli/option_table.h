@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "report/switches.h"
+
 namespace bmpf_tool {
 
 // What the command line gave an option that takes one value.
@@ -26,7 +28,9 @@ struct CommandText {
 
 // Adds the options and operands of a command to `app`, bound to values of
 // its own, and returns what runs the command on them once they are parsed.
-using DefineCommand = std::function<std::function<int()>(CLI::App* app)>;
+// What runs a command on the values parsed, given the common switches.
+using CommandRun = std::function<int(const Switches& switches)>;
+using DefineCommand = std::function<CommandRun(CLI::App* app)>;
 
 struct Command {
   const char* name;

@@ -25,7 +25,7 @@ std::string StepLabel(const AniStep& step) {
 
 }  // namespace
 
-std::string AniSheetCells(const Input& ani, std::vector<SheetCell>* cells) {
+std::string AniSheetCells(const Input& ani, const Switches& switches, std::vector<SheetCell>* cells) {
   std::string error = AniFault(ani);
   if (!error.empty()) return error;
   const AnimatedCursor& a = ani.Description().ani;
@@ -44,7 +44,7 @@ std::string AniSheetCells(const Input& ani, std::vector<SheetCell>* cells) {
       Input frame;
       error = OpenAniFrame(ani, step.frame + 1, &frame);
       RgbaImage image;
-      if (error.empty()) error = LoadInputPage(frame, LargestPage(a.frames[step.frame].directory), &image);
+      if (error.empty()) error = LoadInputPage(frame, LargestPage(a.frames[step.frame].directory), switches, &image);
       if (!error.empty()) return "frame " + std::to_string(step.frame + 1) + ": " + error;
       known = loaded.emplace(step.frame, std::move(image)).first;
     }

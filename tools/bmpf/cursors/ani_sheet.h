@@ -7,12 +7,13 @@
 
 #include "pixels/contact_sheet.h"
 #include "read/input_image.h"
+#include "report/switches.h"
 
 namespace bmpf_tool {
 
 // The cells of the sheet of `ani`. The sheet's size is checked from what
 // the frames say of their pages before any is loaded; each frame is loaded
 // once, however many steps show it. "" or why the sheet cannot be drawn.
-std::string AniSheetCells(const Input& ani, std::vector<SheetCell>* cells);
+std::string AniSheetCells(const Input& ani, const Switches& switches, std::vector<SheetCell>* cells);
 
 }  // namespace bmpf_tool

@@ -130,7 +130,7 @@ std::string MakeFrame(const Input& input, const AniWriteOptions& o, const std::s
   for (size_t i = 0; i < count; ++i) {
     const SourcePage& source = o.sizes.empty() ? pages[i] : pages[PickSource(sizes, o.sizes[i])];
     RgbaImage image;
-    error = LoadInputPage(input, source.page, &image);
+    error = LoadInputPage(input, source.page, o.switches, &image);
     if (!error.empty()) return "page " + std::to_string(source.page) + ": " + error;
     const uint32_t sourceSide = std::max(source.width, source.height);
     if (!o.sizes.empty()) {
@@ -144,6 +144,7 @@ std::string MakeFrame(const Input& input, const AniWriteOptions& o, const std::s
     const uint32_t side = std::max(image.width, image.height);
     IconPageOptions options;
     options.depth = o.depth;
+    options.strict = o.switches.strict;
     if (o.hotSpotGiven) {
       options.hotSpotGiven = true;
       options.hotSpot = ScaledHotSpot(o.hotSpot, largest, side);
@@ -155,7 +156,7 @@ std::string MakeFrame(const Input& input, const AniWriteOptions& o, const std::s
     error = WriteIconPage(path, FMT_CUR, image, options, i == 0 ? 0 : PAGEOPT_INSERT, -1, &page);
     if (!error.empty()) return error;
     if (!page.lost.empty()) {
-      error = WarnOfLoss(input.MessageName(), "page " + std::to_string(i + 1) + ": " + page.lost);
+      error = WarnOfLoss(o.switches, input.MessageName(), "page " + std::to_string(i + 1) + ": " + page.lost);
       if (!error.empty()) return error;
     }
     written->pages.push_back(std::to_string(page.width) + " x " + std::to_string(page.height) + ", " +

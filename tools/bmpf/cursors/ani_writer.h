@@ -12,6 +12,7 @@
 
 #include "read/icon_directory.h"
 #include "read/input_image.h"
+#include "report/switches.h"
 
 namespace bmpf_tool {
 
@@ -34,6 +35,7 @@ struct AniWriteOptions {
   std::vector<uint32_t> rates;     // one per step, or none
   std::vector<uint32_t> sequence;  // the frame (from 0) of each step, or none
   std::string title, author;
+  Switches switches;  // the common ones: --strict, -q
 };
 
 // What one frame became, for the summary.

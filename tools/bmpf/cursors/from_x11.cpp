@@ -14,11 +14,12 @@ namespace bmpf_tool {
 namespace {
 
 // Writes the pages of one frame as a cursor file at `path`.
-std::string WriteFrame(const std::string& path, const std::vector<const X11Image*>& pages) {
+std::string WriteFrame(const std::string& path, const std::vector<const X11Image*>& pages, bool strict) {
   for (size_t i = 0; i < pages.size(); ++i) {
     IconPageOptions options;
     options.hotSpotGiven = true;
     options.hotSpot = pages[i]->hotSpot;
+    options.strict = strict;
     WrittenPage written;
     const std::string error =
         WriteIconPage(path, FMT_CUR, pages[i]->image, options, i == 0 ? 0 : PAGEOPT_INSERT, -1, &written);
@@ -67,11 +68,11 @@ std::string GroupX11Frames(const std::vector<X11Image>& images, std::vector<std:
   return "";
 }
 
-std::string WriteFromX11(const std::string& path, const std::vector<X11Image>& images, bool animated) {
+std::string WriteFromX11(const std::string& path, const std::vector<X11Image>& images, bool animated, bool strict) {
   std::vector<std::vector<const X11Image*>> frames;
   std::string error = GroupX11Frames(images, &frames);
   if (!error.empty()) return error;
-  if (!animated) return WriteFrame(path, frames.front());
+  if (!animated) return WriteFrame(path, frames.front(), strict);
   FrameFiles files;
   std::vector<Input> inputs(frames.size());
   std::vector<FrameSource> sources;
@@ -81,7 +82,7 @@ std::string WriteFromX11(const std::string& path, const std::vector<X11Image>& i
     if (fd < 0) return "cannot make a temporary file for a frame";
     files.fds.push_back(fd);
     const std::string work = DescriptorPath(fd);
-    error = WriteFrame(work, frames[f]);
+    error = WriteFrame(work, frames[f], strict);
     if (error.empty()) error = inputs[f].Open(work, "image " + std::to_string(f + 1));
     if (!error.empty()) return "frame " + std::to_string(f + 1) + ": " + error;
     sources.push_back(FrameSource{f, 0, "frame " + std::to_string(f + 1), true});

@@ -16,8 +16,9 @@ namespace bmpf_tool {
 std::string GroupX11Frames(const std::vector<X11Image>& images, std::vector<std::vector<const X11Image*>>* frames);
 
 // Writes the cursor of the first frame (`animated` false) or the animated
-// cursor of every frame to `path`; "" or why not.
-std::string WriteFromX11(const std::string& path, const std::vector<X11Image>& images, bool animated);
+// cursor of every frame to `path`; `strict`: a page that loses colours is
+// an error. "" or why not.
+std::string WriteFromX11(const std::string& path, const std::vector<X11Image>& images, bool animated, bool strict);
 
 // A delay in ms as jiffies (1/60 s), rounded to the nearest.
 uint32_t DelayJiffies(uint32_t ms);

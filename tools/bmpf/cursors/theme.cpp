@@ -53,14 +53,15 @@ bool ReadText(const std::string& path, std::string* text) {
 }
 
 // Writes a new file of the theme; one there already is replaced only with --force.
-std::string WriteThemeFile(const std::string& path, const std::function<std::string(const std::string&)>& write) {
-  if (ReplacesFile(path) && !ForceGiven()) return path + " exists (give --force to replace it)";
+std::string WriteThemeFile(const std::string& path, bool force,
+                           const std::function<std::string(const std::string&)>& write) {
+  if (ReplacesFile(path) && !force) return path + " exists (give --force to replace it)";
   const std::string error = WriteNewFile(path, write);
   return error.empty() ? "" : path + ": " + error;
 }
 
-std::string WriteText(const std::string& path, const std::string& text) {
-  return WriteThemeFile(path, [&](const std::string& work) {
+std::string WriteText(const std::string& path, bool force, const std::string& text) {
+  return WriteThemeFile(path, force, [&](const std::string& work) {
     std::ofstream out(work, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
@@ -101,7 +102,8 @@ std::string LinkAlias(const std::string& dir, const std::string& alias, const st
 }
 
 // A Windows theme to X11: install.inf's scheme, else the files' usual names.
-std::string ToX11(const std::string& in, const std::string& out, std::vector<ThemeLine>* lines) {
+std::string ToX11(const std::string& in, const std::string& out, const Switches& switches,
+                  std::vector<ThemeLine>* lines) {
   std::map<int, std::string> files;
   std::string name = FolderName(in), inf;
   const std::string infPath = FindFile(in, "install.inf");
@@ -138,8 +140,9 @@ std::string ToX11(const std::string& in, const std::string& out, std::vector<The
     size_t images = 0, sizes = 0;
     error = input.Open(f.second);
     if (error.empty()) {
-      error = WriteThemeFile(cursors + "/" + role.x11,
-                             [&](const std::string& work) { return WriteX11Cursor(work, input, &images, &sizes); });
+      error = WriteThemeFile(cursors + "/" + role.x11, switches.force, [&](const std::string& work) {
+        return WriteX11Cursor(work, input, switches, &images, &sizes);
+      });
     }
     for (size_t a = 0; error.empty() && a < role.aliases.size(); ++a)
       error = LinkAlias(cursors, role.aliases[a], role.x11);
@@ -148,13 +151,14 @@ std::string ToX11(const std::string& in, const std::string& out, std::vector<The
         {std::string(role.x11) + " <- " + from + (error.empty() ? " (" + ImageCount(images) + ")" : ": " + error),
          error.empty()});
   }
-  return WriteText(out + "/index.theme",
+  return WriteText(out + "/index.theme", switches.force,
                    "[Icon Theme]\nName=" + name + "\nComment=" + name + " cursors, converted by bmpf\n");
 }
 
 // An X11 theme to Windows: each role's cursor (its X11 name or an alias)
 // as an .ani when it is animated, else a .cur, and an install.inf.
-std::string ToWindows(const std::string& in, const std::string& out, std::vector<ThemeLine>* lines) {
+std::string ToWindows(const std::string& in, const std::string& out, const Switches& switches,
+                      std::vector<ThemeLine>* lines) {
   std::string name = FolderName(in), index;
   if (ReadText(in + "/index.theme", &index)) {
     std::istringstream text(index);
@@ -183,8 +187,9 @@ std::string ToWindows(const std::string& in, const std::string& out, std::vector
     const bool animated = frames.size() > 1;
     const std::string file = std::string(roles[r].windows) + (animated ? ".ani" : ".cur");
     if (error.empty()) {
-      error = WriteThemeFile(out + "/" + file,
-                             [&](const std::string& work) { return WriteFromX11(work, images, animated); });
+      error = WriteThemeFile(out + "/" + file, switches.force, [&](const std::string& work) {
+        return WriteFromX11(work, images, animated, switches.strict);
+      });
     }
     lines->push_back({file + " <- " + found.substr(found.find_last_of('/') + 1) +
                           (error.empty() ? " (" + ImageCount(images.size()) + ")" : ": " + error),
@@ -192,15 +197,16 @@ std::string ToWindows(const std::string& in, const std::string& out, std::vector
     if (error.empty()) written[static_cast<int>(r)] = file;
   }
   if (written.empty()) return "no X11 cursor of a known name in " + cursors;
-  return WriteText(out + "/install.inf", WriteInstallInf(name, written));
+  return WriteText(out + "/install.inf", switches.force, WriteInstallInf(name, written));
 }
 
 }  // namespace
 
-std::string ConvertTheme(const std::string& in, const std::string& out, std::vector<ThemeLine>* lines) {
+std::string ConvertTheme(const std::string& in, const std::string& out, const Switches& switches,
+                         std::vector<ThemeLine>* lines) {
   if (!IsFolder(in)) return "not a folder";
   const bool x11 = IsFolder(in + "/cursors") || access((in + "/index.theme").c_str(), R_OK) == 0;
-  return x11 ? ToWindows(in, out, lines) : ToX11(in, out, lines);
+  return x11 ? ToWindows(in, out, switches, lines) : ToX11(in, out, switches, lines);
 }
 
 }  // namespace bmpf_tool

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "report/switches.h"
+
 namespace bmpf_tool {
 
 // What one role became: "left_ptr <- Normal Select.ani (12 images)".
@@ -19,6 +21,7 @@ struct ThemeLine {
 // Converts the theme folder `in` into the new or existing folder `out`,
 // the direction by what `in` holds (a cursors/ folder or index.theme: X11).
 // *lines says what each role became; "" or why the theme cannot be read.
-std::string ConvertTheme(const std::string& in, const std::string& out, std::vector<ThemeLine>* lines);
+std::string ConvertTheme(const std::string& in, const std::string& out, const Switches& switches,
+                         std::vector<ThemeLine>* lines);
 
 }  // namespace bmpf_tool

@@ -49,13 +49,13 @@ void FromArgb(const XcursorPixel* from, uint32_t width, uint32_t height, RgbaIma
 
 // The pages of one frame (a cursor or icon input), as Xcursor images of
 // the given delay.
-std::string FrameImages(const Input& frame, uint32_t delay, std::vector<X11Image>* out) {
+std::string FrameImages(const Input& frame, uint32_t delay, const Switches& switches, std::vector<X11Image>* out) {
   std::string why;
   const int32_t pages = CountInputPages(frame, &why);
   if (pages == 0) return why;
   for (int32_t p = 1; p <= pages; ++p) {
     X11Image x;
-    why = LoadInputPage(frame, p, &x.image);
+    why = LoadInputPage(frame, p, switches, &x.image);
     if (!why.empty()) return "page " + std::to_string(p) + ": " + why;
     CursorHotSpot(frame.Directory(), p, &x.hotSpot);
     x.hotSpot.x = std::min(x.hotSpot.x, x.image.width - 1);
@@ -68,8 +68,8 @@ std::string FrameImages(const Input& frame, uint32_t delay, std::vector<X11Image
 }
 
 // Every image to write: each step's frame's pages, frames loaded once.
-std::string CursorImages(const Input& input, std::vector<X11Image>* images) {
-  if (input.Description().kind != InputKind::kAnimatedCursor) return FrameImages(input, 0, images);
+std::string CursorImages(const Input& input, const Switches& switches, std::vector<X11Image>* images) {
+  if (input.Description().kind != InputKind::kAnimatedCursor) return FrameImages(input, 0, switches, images);
   const AnimatedCursor& ani = input.Description().ani;
   std::string error = AniFault(input);
   if (!error.empty()) return error;
@@ -80,7 +80,7 @@ std::string CursorImages(const Input& input, std::vector<X11Image>* images) {
       Input frame;
       error = OpenAniFrame(input, step.frame + 1, &frame);
       std::vector<X11Image> pages;
-      if (error.empty()) error = FrameImages(frame, 0, &pages);
+      if (error.empty()) error = FrameImages(frame, 0, switches, &pages);
       if (!error.empty()) return "frame " + std::to_string(step.frame + 1) + ": " + error;
       known = frames.emplace(step.frame, std::move(pages)).first;
     }
@@ -111,9 +111,10 @@ std::string ReadX11Cursor(const std::string& path, std::vector<X11Image>* images
   return "";
 }
 
-std::string WriteX11Cursor(const std::string& path, const Input& input, size_t* count, size_t* sizes) {
+std::string WriteX11Cursor(const std::string& path, const Input& input, const Switches& switches, size_t* count,
+                           size_t* sizes) {
   std::vector<X11Image> images;
-  std::string error = CursorImages(input, &images);
+  std::string error = CursorImages(input, switches, &images);
   if (!error.empty()) return error;
   const OwnedImages out(XcursorImagesCreate(static_cast<int>(images.size())));
   if (!out) return "out of memory";

@@ -11,6 +11,7 @@
 #include "pixels/rgba_image.h"
 #include "read/icon_directory.h"
 #include "read/input_image.h"
+#include "report/switches.h"
 
 namespace bmpf_tool {
 
@@ -32,6 +33,7 @@ std::string ReadX11Cursor(const std::string& path, std::vector<X11Image>* images
 // cursor or icon), each page of the step's frame an image of its size with
 // the step's delay and the page's hot spot, to `path`; "" or why not.
 // *images and *sizes receive what was written, for the summary.
-std::string WriteX11Cursor(const std::string& path, const Input& input, size_t* images, size_t* sizes);
+std::string WriteX11Cursor(const std::string& path, const Input& input, const Switches& switches, size_t* images,
+                           size_t* sizes);
 
 }  // namespace bmpf_tool

@@ -148,9 +148,9 @@ std::string InputFiles::Find(const std::string& output) const {
   return found == byIdentity_.end() ? "" : found->second;
 }
 
-std::string CheckNewOutput(const std::string& output, const std::vector<std::string>& inputs, bool* skipped,
-                           OwnInput ownInput) {
-  *skipped = NoClobber() && ReplacesFile(output);
+std::string CheckNewOutput(const std::string& output, const std::vector<std::string>& inputs, bool noClobber,
+                           bool* skipped, OwnInput ownInput) {
+  *skipped = noClobber && ReplacesFile(output);
   if (*skipped) return "";
   const std::string input = ownInput == OwnInput::kAsked ? "" : InputFiles(inputs).Find(output);
   if (!input.empty()) {

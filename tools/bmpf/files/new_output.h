@@ -42,12 +42,12 @@ enum class OwnInput {
   kAsked,    // --in-place: allowed
 };
 
-// What a command checks of its one output before any work: with -n an
-// existing file is kept (*skipped set, "" returned); an output that is one
-// of `inputs` is refused as `ownInput` says; so is one the user may not
-// write. "" when the output may be written.
-std::string CheckNewOutput(const std::string& output, const std::vector<std::string>& inputs, bool* skipped,
-                           OwnInput ownInput = OwnInput::kRefused);
+// What a command checks of its one output before any work: with
+// `noClobber` (-n) an existing file is kept (*skipped set, "" returned); an
+// output that is one of `inputs` is refused as `ownInput` says; so is one
+// the user may not write. "" when the output may be written.
+std::string CheckNewOutput(const std::string& output, const std::vector<std::string>& inputs, bool noClobber,
+                           bool* skipped, OwnInput ownInput = OwnInput::kRefused);
 
 // Has `write` write a new output into an empty temporary file and puts it at
 // `path` only when complete. The temporary file is private, made next to

@@ -116,7 +116,7 @@ std::string PlanPage(int32_t format, const RgbaImage& image, const IconPageOptio
   const std::string error = ChooseStorage(format, image, *masked, options, storage);
   if (!error.empty()) return error;
   *lost = storage->png ? "" : IconPageLosses(storage->depth, image, *masked);
-  if (!lost->empty() && Strict()) return *lost + " (--strict)";
+  if (!lost->empty() && options.strict) return *lost + " (--strict)";
   return "";
 }
 

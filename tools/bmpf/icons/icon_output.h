@@ -27,6 +27,7 @@ struct IconPageOptions {
   bool inheritedGiven = false;
   HotSpot inherited;  // the source cursor page's, used when none is given
   Reduction reduction;  // pages of 1, 4 and 8 bits: the dither and palette
+  bool strict = false;  // --strict: a page that would lose colours or transparency is refused
 };
 
 // What a page became.

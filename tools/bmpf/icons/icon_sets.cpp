@@ -30,11 +30,11 @@ std::string Join(const std::string& dir, const std::string& name) {
 }
 
 // "" when every file may be written: none exists, or --force was given.
-std::string CheckReplaced(const std::vector<std::string>& paths) {
+std::string CheckReplaced(const std::vector<std::string>& paths, bool force) {
   for (const std::string& path : paths) {
-    if (!ForceGiven() && ReplacesFile(path)) return About(path, "exists (give --force to replace it)");
+    if (!force && ReplacesFile(path)) return Error{path, "exists (give --force to replace it)"}.Text();
     const std::string error = CheckWritable(path);
-    if (!error.empty()) return About(path, error);
+    if (!error.empty()) return Error{path, error}.Text();
   }
   return "";
 }
@@ -47,7 +47,7 @@ std::string WriteBytes(const std::string& path, const std::string& bytes) {
     const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return fclose(f) == 0 && written ? "" : "cannot write it";
   });
-  return error.empty() ? "" : About(path, error);
+  return error.empty() ? "" : Error{path, error}.Text();
 }
 
 // Writes the logo at side x side as the PNG `path`.
@@ -56,7 +56,7 @@ std::string WriteLogoPng(const std::string& path, uint32_t side, const LogoMaker
   std::string error = make(side, path, &image);
   if (!error.empty()) return error;
   error = WriteNewFile(path, [&](const std::string& work) { return WritePngRgba(work, image); });
-  return error.empty() ? "" : About(path, error);
+  return error.empty() ? "" : Error{path, error}.Text();
 }
 
 // Writes the logo at logoSide, centred on an opaque side x side square.
@@ -67,12 +67,12 @@ std::string WritePaddedPng(const std::string& path, uint32_t side, uint32_t logo
   if (!error.empty()) return error;
   const RgbaImage padded = PadOnBackground(logo, side, background);
   error = WriteNewFile(path, [&](const std::string& work) { return WritePngRgba(work, padded); });
-  return error.empty() ? "" : About(path, error);
+  return error.empty() ? "" : Error{path, error}.Text();
 }
 
 // Writes favicon.ico: the web preset's pages, in its order, encoded one by
 // one and laid out in one pass.
-std::string WriteFavicon(const std::string& path, const LogoMaker& make) {
+std::string WriteFavicon(const std::string& path, bool strict, const LogoMaker& make) {
   const IconPreset& web = *FindPreset("web");
   std::string failed;
   const std::string error = WriteNewFile(path, [&](const std::string& work) -> std::string {
@@ -83,6 +83,7 @@ std::string WriteFavicon(const std::string& path, const LogoMaker& make) {
       if (!failed.empty()) return failed;
       IconPageOptions options;
       options.png = PngStorage::kNever;
+      options.strict = strict;
       NewIconPage page;
       WrittenPage written;
       const std::string encoded = EncodeNewIconPage(work, FMT_ICO, image, options, &page, &written);
@@ -92,7 +93,7 @@ std::string WriteFavicon(const std::string& path, const LogoMaker& make) {
     return WriteIconFile(work, kIconTypeIcon, pages);
   });
   if (error.empty()) return "";
-  return failed.empty() ? About(path, error) : failed;
+  return failed.empty() ? Error{path, error}.Text() : failed;
 }
 
 const char kManifest[] =
@@ -126,11 +127,11 @@ std::string WriteWebSet(const WebSetOptions& options, const LogoMaker& make, std
   std::vector<std::string> paths;
   for (const std::string& name : names) paths.push_back(Join(dir, name));
   std::string error = MakeFolders(dir);
-  if (!error.empty()) return About(dir, error);
-  error = CheckReplaced(paths);
+  if (!error.empty()) return Error{dir, error}.Text();
+  error = CheckReplaced(paths, options.force);
   if (!error.empty()) return error;
   const auto done = [&](const std::string& name) { files->push_back(Join(dir, name)); };
-  error = WriteFavicon(Join(dir, "favicon.ico"), make);
+  error = WriteFavicon(Join(dir, "favicon.ico"), options.strict, make);
   if (!error.empty()) return error;
   done("favicon.ico");
   if (!options.svg.empty()) {
@@ -157,7 +158,8 @@ std::string WriteWebSet(const WebSetOptions& options, const LogoMaker& make, std
   return "";
 }
 
-std::string WriteAndroidSet(const std::string& dir, const LogoMaker& make, std::vector<std::string>* files) {
+std::string WriteAndroidSet(const std::string& dir, bool force, const LogoMaker& make,
+                            std::vector<std::string>* files) {
   std::vector<std::pair<std::string, uint32_t>> outputs;
   for (const AndroidDensity& d : AndroidDensities()) {
     outputs.emplace_back(Join(Join(Join(dir, "res"), d.folder), "ic_launcher.png"), d.side);
@@ -166,13 +168,13 @@ std::string WriteAndroidSet(const std::string& dir, const LogoMaker& make, std::
   std::vector<std::string> paths;
   for (const auto& o : outputs) paths.push_back(o.first);
   std::string error = MakeFolders(dir);
-  if (!error.empty()) return About(dir, error);
+  if (!error.empty()) return Error{dir, error}.Text();
   for (const AndroidDensity& d : AndroidDensities()) {
     const std::string folder = Join(Join(dir, "res"), d.folder);
     error = MakeFolders(folder);
-    if (!error.empty()) return About(folder, error);
+    if (!error.empty()) return Error{folder, error}.Text();
   }
-  error = CheckReplaced(paths);
+  error = CheckReplaced(paths, force);
   if (!error.empty()) return error;
   for (const auto& o : outputs) {
     error = WriteLogoPng(o.first, o.second, make);

@@ -21,6 +21,8 @@ struct WebSetOptions {
   std::string dir;
   Rgb background;   // of the opaque icons: the touch icon, the maskable one
   std::string svg;  // the bytes of the SVG source, "" when it is none
+  bool force = false;   // --force: existing files are replaced
+  bool strict = false;  // --strict: a page that loses colours is an error
 };
 
 // Writes into `dir` (made when missing): favicon.ico (16, 32, 48),
@@ -36,6 +38,6 @@ std::string WriteWebSet(const WebSetOptions& options, const LogoMaker& make, std
 
 // Writes Android's launcher icons into `dir`: res/mipmap-DENSITY/ic_launcher.png
 // for mdpi to xxxhdpi, and play-store-512.png; files as WriteWebSet.
-std::string WriteAndroidSet(const std::string& dir, const LogoMaker& make, std::vector<std::string>* files);
+std::string WriteAndroidSet(const std::string& dir, bool force, const LogoMaker& make, std::vector<std::string>* files);
 
 }  // namespace bmpf_tool

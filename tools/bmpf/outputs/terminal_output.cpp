@@ -2,12 +2,10 @@
 
 #include <unistd.h>
 
-#include "report/messages.h"
-
 namespace bmpf_tool {
 
-std::string RefuseTerminal(const std::string& path) {
-  if (path != "-" || ForceGiven() || !isatty(STDOUT_FILENO)) return "";
+std::string RefuseTerminal(const std::string& path, bool force) {
+  if (path != "-" || force || !isatty(STDOUT_FILENO)) return "";
   return "is a terminal; binary output refused (redirect it, or give --force)";
 }
 

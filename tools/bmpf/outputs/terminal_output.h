@@ -7,7 +7,7 @@
 namespace bmpf_tool {
 
 // "" when the output `path` may be written, else the words refusing it:
-// "-" while standard output is a terminal, unless --force is given.
-std::string RefuseTerminal(const std::string& path);
+// "-" while standard output is a terminal, unless `force` (--force).
+std::string RefuseTerminal(const std::string& path, bool force);
 
 }  // namespace bmpf_tool

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host_load.h"
+#include "pixels/pixel_limit.h"
 #include "read/describe.h"
 #include "read/file_kind.h"
 #include "read/masked_pixels.h"
@@ -75,6 +76,10 @@ void BandRows::FreeBand() {
 }
 
 std::string BandRows::Open(const Input& input, int32_t page, const FileInfoRecord& info) {
+  // The image is never held, so only the pixel limit itself applies to it,
+  // not the memory an image held would need.
+  const std::string overLimit = CheckPixelLimit(static_cast<uint64_t>(info.width), Side(info.height));
+  if (!overLimit.empty()) return overLimit;
   input_ = &input;
   page_ = page;
   info_ = info;

@@ -35,9 +35,9 @@ class BandRows {
   BandRows& operator=(const BandRows&) = delete;
 
   // Starts reading page `page` of the input, which ReadsByBands took (with
-  // `info`, what it said): loads the first row to learn the image. "" or why
-  // it cannot be read. The input outlives the rows: every band is read from
-  // its open file, and checked against it after the read.
+  // `info`, what it said): checks the image against the pixel limit, and
+  // loads the first row to learn the image. "" or why it cannot be read. The input outlives the rows: every band is
+  // read from its open file, and checked against it after the read.
   std::string Open(const Input& input, int32_t page, const FileInfoRecord& info);
 
   // The image as the module describes it: size, depth, row order, palette,

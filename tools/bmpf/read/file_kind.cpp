@@ -12,6 +12,7 @@
 #include "read/file_header.h"
 #include "read/icon_directory.h"
 #include "read/info_header.h"
+#include "report/error.h"
 
 namespace bmpf_tool {
 namespace {
@@ -156,21 +157,23 @@ std::string WhyRefused(const std::vector<uint8_t>& head, int32_t result) {
   }
   if (const char* other = OtherImageFormat(head)) return std::string(other) + "; " + kReadableInputs;
   // The module's answer goes with the words, as in every message about one.
-  const std::string code = " (code " + std::to_string(result) + ")";
   InfoHeader header;
   const std::string kind = BitmapHeader(head, &header) ? UnreadableBitmapKind(header) : "";
-  if (!kind.empty()) return "a bitmap of a kind bmpf cannot read: " + kind + code;
+  if (!kind.empty()) return WithCode("a bitmap of a kind bmpf cannot read: " + kind, result);
   bmpf::IconDirectory icon;
   if (result == BMPF_NOT_MINE && head.size() >= bmpf::kIconDirSize && bmpf::ParseIconDirectory(head.data(), &icon)) {
     // A well-formed icon or cursor whose page the module does not take.
-    return std::string(icon.type == kIconTypeCursor ? "a cursor" : "an icon") + " page of a kind bmpf cannot read" +
-           code;
+    return WithCode(
+        std::string(icon.type == kIconTypeCursor ? "a cursor" : "an icon") + " page of a kind bmpf cannot read",
+        result);
   }
-  if (result == BMPF_NOT_MINE) return "not a bitmap, icon or cursor file; " + std::string(kReadableInputs) + code;
+  if (result == BMPF_NOT_MINE)
+    return WithCode("not a bitmap, icon or cursor file; " + std::string(kReadableInputs), result);
   if (result == BMPF_ERR_BAD_LAYOUT) {
-    return "a bitmap of a kind bmpf cannot read: a header, depth or colour masks the module does not take" + code;
+    return WithCode("a bitmap of a kind bmpf cannot read: a header, depth or colour masks the module does not take",
+                    result);
   }
-  return ResultText(result) + code;
+  return WithCode(ResultText(result), result);
 }
 
 std::string WhyUnreadable(const std::string& path, int32_t result) {

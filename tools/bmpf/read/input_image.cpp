@@ -53,7 +53,8 @@ std::string AdoptModuleBitmap(const Input& input, const MaskedLayout& masked, co
 // the rows the file lacks are then made blank, as the warning says.
 // Of a 16- or 32-bit bitmap, bmpf reads the alpha itself, and the pixels of
 // masks the module refuses.
-std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
+std::string LoadModulePage(const Input& input, int32_t page, const Switches& switches, SourceImage* image,
+                           FileInfoRecord* info) {
   FileInfoRecord described;
   int32_t result = input.ModulePage(page, &described);
   if (info) *info = described;
@@ -108,14 +109,14 @@ std::string LoadModulePage(const Input& input, int32_t page, SourceImage* image,
   if (!error.empty()) return error;
   if (rows.missing == 0) return "";
   // Refused, the rows are not loaded blank: the words say only what is missing.
-  if (Strict()) {
+  if (switches.strict) {
     image->Release();
     return rows.Shortfall() + " (--strict)";
   }
   const std::string missing = rows.Words();
   // In a file of many pages the warning says which one.
   const bool paged = input.Directory().entries.size() > 1;
-  ReportWarning(input.MessageName(), paged ? "page " + std::to_string(page) + ": " + missing : missing);
+  ReportWarning(switches, input.MessageName(), paged ? "page " + std::to_string(page) + ": " + missing : missing);
   return "";
 }
 
@@ -136,7 +137,8 @@ int32_t CountModulePages(const Input& input, std::string* why) {
 }
 
 // Loads the page as LoadInputSource says, exceptions and all.
-std::string LoadPage(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
+std::string LoadPage(const Input& input, int32_t page, const Switches& switches, SourceImage* image,
+                     FileInfoRecord* info) {
   std::string error;
   const int32_t count = CountInputPages(input, &error);
   if (count == 0) return error;
@@ -158,7 +160,7 @@ std::string LoadPage(const Input& input, int32_t page, SourceImage* image, FileI
     }
     return ReadPngPage(input.Bytes(), dir.entries[static_cast<size_t>(page - 1)], &image->Rgba());
   }
-  return LoadModulePage(input, page, image, info);
+  return LoadModulePage(input, page, switches, image, info);
 }
 
 }  // namespace
@@ -218,9 +220,10 @@ int32_t CountInputPages(const Input& input, std::string* why) {
   return why->empty() ? pages : 0;
 }
 
-std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info) {
+std::string LoadInputSource(const Input& input, int32_t page, const Switches& switches, SourceImage* image,
+                            FileInfoRecord* info) {
   HostTakeReadError();
-  std::string error = Guarded([&] { return LoadPage(input, page, image, info); });
+  std::string error = Guarded([&] { return LoadPage(input, page, switches, image, info); });
   // The module reads a file cut short, or whose read failed, as if it ended
   // there: what was read is checked after the load, and the reason for a
   // refusal then is what happened to the file.
@@ -262,9 +265,10 @@ std::string DescribeInputPage(const Input& input, int32_t page, uint32_t* width,
   return "";
 }
 
-std::string LoadInputPage(const Input& input, int32_t page, RgbaImage* image, FileInfoRecord* info) {
+std::string LoadInputPage(const Input& input, int32_t page, const Switches& switches, RgbaImage* image,
+                          FileInfoRecord* info) {
   SourceImage source;
-  std::string error = LoadInputSource(input, page, &source, info);
+  std::string error = LoadInputSource(input, page, switches, &source, info);
   if (error.empty()) error = Guarded([&] { return source.ToRgba(); });
   if (error.empty()) *image = std::move(source.Rgba());
   return error;

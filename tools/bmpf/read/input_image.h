@@ -15,6 +15,7 @@
 #include "read/icon_directory.h"
 #include "read/input_description.h"
 #include "read/source_image.h"
+#include "report/switches.h"
 
 namespace bmpf_tool {
 
@@ -76,11 +77,12 @@ int32_t CountInputPages(const Input& input, std::string* why);
 // against the pixel limit and the file's real size before anything is
 // allocated for it. Returns "" on success, else the reason in words. *info,
 // when given, receives what the module said about the file (all 0 for a
-// PNG). Rows the file lacks are a warning on standard error, with --strict
-// an error; a file that holds none of them is an error. After the load the
+// PNG). Rows the file lacks are a warning on standard error (none with
+// -q), with --strict an error; a file that holds none of them is an error. After the load the
 // open file is checked: one cut short or whose read failed meanwhile is an
 // error, whatever was loaded.
-std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image, FileInfoRecord* info = nullptr);
+std::string LoadInputSource(const Input& input, int32_t page, const Switches& switches, SourceImage* image,
+                            FileInfoRecord* info = nullptr);
 
 // The size page `page` says it has, without loading it: from the PNG's
 // header, the PNG-stored page's header, or what the module describes.
@@ -89,6 +91,7 @@ std::string LoadInputSource(const Input& input, int32_t page, SourceImage* image
 std::string DescribeInputPage(const Input& input, int32_t page, uint32_t* width, uint32_t* height, int32_t* bits);
 
 // LoadInputSource, then the image as RGBA.
-std::string LoadInputPage(const Input& input, int32_t page, RgbaImage* image, FileInfoRecord* info = nullptr);
+std::string LoadInputPage(const Input& input, int32_t page, const Switches& switches, RgbaImage* image,
+                          FileInfoRecord* info = nullptr);
 
 }  // namespace bmpf_tool

@@ -28,7 +28,7 @@ bool DistinctColours(const RgbaImage& image, std::vector<uint8_t>* entries) {
 
 }  // namespace
 
-std::string ReadPaletteFile(const std::string& name, std::vector<uint8_t>* entries) {
+std::string ReadPaletteFile(const std::string& name, const Switches& switches, std::vector<uint8_t>* entries) {
   entries->clear();
   Input input;
   std::string error = input.Open(name);
@@ -37,7 +37,7 @@ std::string ReadPaletteFile(const std::string& name, std::vector<uint8_t>* entri
     if (!error.empty() || !entries->empty()) return error;
   }
   SourceImage image;
-  if (error.empty()) error = LoadInputSource(input, 1, &image);
+  if (error.empty()) error = LoadInputSource(input, 1, switches, &image);
   if (!error.empty()) return error;
   if (image.HasBitmap() && image.Bitmap().bitsPerPixel <= 8) {
     int32_t count = 0;

@@ -44,14 +44,14 @@ void Draw() {
 
 }  // namespace
 
-void StartBatchProgress(size_t count, const std::string& into, size_t inAll) {
+void StartBatchProgress(size_t count, const std::string& into, size_t inAll, bool quiet) {
   converted = 0;
   failed = 0;
   skipped = 0;
   folder = new std::string(into);
   total = count;
   expected = inAll;
-  shown = isatty(STDERR_FILENO) && !Quiet();
+  shown = isatty(STDERR_FILENO) && !quiet;
   Draw();
 }
 
@@ -78,6 +78,8 @@ void EndBatchProgress() {
   std::lock_guard<std::mutex> lock(drawing);
   fputs("\r\033[K", stderr);
   fflush(stderr);
+  // Lines printed after the batch are not drawn above a progress line.
+  shown = false;
 }
 
 BatchCounts BatchProgress() {

@@ -19,8 +19,8 @@ struct BatchCounts {
 // A batch of `total` inputs converted into `folder` starts. `expected`
 // is how many outputs it will handle in all when that is known before it
 // starts (0: not known); the progress line, one running count over the
-// whole batch, is drawn at once on a terminal, unless quiet.
-void StartBatchProgress(size_t total, const std::string& folder, size_t expected = 0);
+// whole batch, is drawn at once on a terminal, unless `quiet`.
+void StartBatchProgress(size_t total, const std::string& folder, size_t expected, bool quiet);
 
 // `more` inputs join the batch (one that reads its inputs in chunks).
 void GrowBatchProgress(size_t more);

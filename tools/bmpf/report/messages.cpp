@@ -2,32 +2,12 @@
 
 #include <stdio.h>
 
-#include <atomic>
 #include <exception>
 #include <new>
 
 #include "report/batch_progress.h"
 
 namespace bmpf_tool {
-namespace {
-
-// The common switches, set once while the options are read; atomic as
-// batch threads read them.
-std::atomic<bool> g_quiet{false}, g_strict{false}, g_force{false}, g_noClobber{false};
-
-}  // namespace
-
-void SetForce(bool force) { g_force = force; }
-bool ForceGiven() { return g_force; }
-
-void SetNoClobber(bool noClobber) { g_noClobber = noClobber; }
-bool NoClobber() { return g_noClobber; }
-
-void SetStrict(bool strict) { g_strict = strict; }
-bool Strict() { return g_strict; }
-
-void SetQuiet(bool quiet) { g_quiet = quiet; }
-bool Quiet() { return g_quiet; }
 
 std::string Printable(const std::string& text) {
   std::string shown;
@@ -51,25 +31,45 @@ std::string Printable(const std::string& text) {
 }
 
 // Each line goes above a batch's progress line, when one is drawn.
-void PrintError(const std::string& message) { PrintAboveProgress(Printable(message)); }
+void PrintLine(const std::string& message) { PrintAboveProgress(Printable(message)); }
 
-int ReportError(const std::string& file, const std::string& words) {
-  PrintError(About(file, words));
-  return kExitFailed;
+int UsageError(const std::string& command, const std::string& words) { return UsageError(command, words, command); }
+
+int UsageError(const std::string& command, const std::string& words, const std::string& helpOf) {
+  const std::string bmpf = command.empty() ? "bmpf" : "bmpf " + command;
+  const std::string help = helpOf.empty() ? "bmpf" : "bmpf " + helpOf;
+  PrintToStandardError(Printable(bmpf + ": " + words + " (try '" + help + " --help')") + "\n");
+  return kExitUsage;
 }
 
-void ReportWarning(const std::string& file, const std::string& words) {
-  if (!Quiet()) PrintError(file + ": warning: " + words);
+void PrintCommandFailure(const std::string& command, const std::string& words) {
+  PrintToStandardError(Printable("bmpf " + command + ": " + words) + "\n");
 }
 
-std::string WarnOfLoss(const std::string& file, const std::string& words) {
+void ReportNote(const Switches& switches, const std::string& file, const std::string& words) {
+  if (!switches.quiet) PrintLine(Error{file, words}.Text());
+}
+
+void ReportWarning(const Switches& switches, const std::string& file, const std::string& words) {
+  ReportNote(switches, file, "warning: " + words);
+}
+
+void PrintToStandardError(const std::string& text) { fputs(text.c_str(), stderr); }
+
+void PrintSummary(const std::string& text, bool outputOnStandardOutput) {
+  FILE* out = outputOnStandardOutput ? stderr : stdout;
+  fputs(text.c_str(), out);
+  fflush(out);
+}
+
+std::string WarnOfLoss(const Switches& switches, const std::string& file, const std::string& words) {
   if (words.empty()) return "";
-  if (Strict()) return words + " (--strict)";
-  ReportWarning(file, words);
+  if (switches.strict) return words + " (--strict)";
+  ReportWarning(switches, file, words);
   return "";
 }
 
-void ReportSkipped(const std::string& file) { PrintError(file + ": exists; skipped (-n)"); }
+void ReportSkipped(const std::string& file) { PrintLine(file + ": exists; skipped (-n)"); }
 
 std::string Guarded(const std::function<std::string()>& step) {
   try {
@@ -83,6 +83,13 @@ std::string Guarded(const std::function<std::string()>& step) {
   }
 }
 
-std::string About(const std::string& file, const std::string& words) { return file + ": " + words; }
+Error Guarded(const std::function<Error()>& step) {
+  Error error;
+  const std::string thrown = Guarded([&] {
+    error = step();
+    return std::string();
+  });
+  return thrown.empty() ? error : Error{"", thrown};
+}
 
 }  // namespace bmpf_tool

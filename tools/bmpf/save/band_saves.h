@@ -8,10 +8,32 @@
 
 #include <string>
 
-#include "read/band_rows.h"
 #include "png/png_writer.h"
+#include "read/band_rows.h"
+#include "save/reduction.h"
 
 namespace bmpf_tool {
+
+// How an image read by bands is written: whether its rows alone make the
+// output, and at what depth.
+struct BandSave {
+  int32_t format = 0;  // 0: PNG, else the bitmap format
+  int32_t depth = 0;   // a bitmap's
+  bool streams = false;
+  int rleThreads = 0;  // RLE rows are packed on these (as WriteRleBitmap)
+  png_codec::PngOptions png;
+};
+
+// Plans the output of `rows` in `format` at `depth` (0: the default, or the
+// fixed palette's depth of `reduction`) as StreamsToPng and StreamsAt
+// allow; the PNG options and their threads go with it. "" or why a band
+// cannot be read.
+std::string PlanBandSave(BandRows& rows, int32_t format, int32_t depth, const Reduction& reduction,
+                         const png_codec::PngOptions& png, BandSave* plan);
+
+// Writes the rows to `path` as planned (StreamPng or StreamBitmap); "" or
+// what went wrong.
+std::string SaveBands(const std::string& path, BandRows& rows, const BandSave& plan);
 
 // True when the image can be written as PNG from its rows alone: any but a
 // palette image without its palette.
@@ -38,8 +60,8 @@ bool StreamsAt(const BitmapRecord& image, int32_t bits, bool fixedPalette = fals
 
 // Saves the image through the module in `format` at `bits` (StreamsAt took
 // it), RLE at 4 and 8 bits through the tool's packets (save/rle_bitmap.h):
-// the save's row callback takes each row from the bands. "" or what
-// went wrong.
-std::string StreamBitmap(const std::string& path, BandRows& rows, int32_t format, int32_t bits);
+// the save's row callback takes each row from the bands, RLE rows packed
+// on `rleThreads` (as WriteRleBitmap). "" or what went wrong.
+std::string StreamBitmap(const std::string& path, BandRows& rows, int32_t format, int32_t bits, int rleThreads = 0);
 
 }  // namespace bmpf_tool

@@ -3,9 +3,10 @@
 // the bands.
 #include "host_save.h"
 #include "read/describe.h"
-#include "save/colour_count.h"
-#include "save/bitmap_save.h"
+#include "report/error.h"
 #include "save/band_saves.h"
+#include "save/bitmap_save.h"
+#include "save/colour_count.h"
 #include "save/rle_bitmap.h"
 
 namespace bmpf_tool {
@@ -47,7 +48,7 @@ bool StreamsAt(const BitmapRecord& image, int32_t bits, bool fixedPalette) {
   return bits == own || bits > 8 || (own <= 8 && bits > own);
 }
 
-std::string StreamBitmap(const std::string& path, BandRows& rows, int32_t format, int32_t bits) {
+std::string StreamBitmap(const std::string& path, BandRows& rows, int32_t format, int32_t bits, int rleThreads) {
   // The module takes no RLE save at 16 or 32 bits: those are the same
   // uncompressed bitmap.
   if (format == FMT_BMP_RLE && (bits == 16 || bits == 32)) format = FMT_BMP;
@@ -58,13 +59,13 @@ std::string StreamBitmap(const std::string& path, BandRows& rows, int32_t format
   if (HostSetRowSource(source, RowFromBands, &rows) != 1) return ResultText(BMPF_ERR_NO_MEMORY);
   if (format == FMT_BMP_RLE && (bits == 4 || bits == 8)) {
     // Bands stream only where no reduction is needed (StreamsAt).
-    const std::string error = WriteRleBitmap(path, source, bits, nullptr);
+    const std::string error = WriteRleBitmap(path, source, bits, nullptr, rleThreads);
     return error.empty() || rows.Error().empty() ? error : rows.Error();
   }
   const int32_t result = HostSaveFile(path.c_str(), source, format, bits, 0, -1);
   if (result == BMPF_OK) return "";
   if (!rows.Error().empty()) return rows.Error();
-  return ResultText(result) + " (code " + std::to_string(result) + ")";
+  return WithCode(ResultText(result), result);
 }
 
 }  // namespace bmpf_tool

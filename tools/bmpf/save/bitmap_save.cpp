@@ -8,6 +8,7 @@
 #include "host_save.h"
 #include "read/describe.h"
 #include "read/info_header.h"
+#include "report/error.h"
 #include "save/alpha_bitmap.h"
 #include "save/colour_count.h"
 #include "save/rle_bitmap.h"
@@ -23,9 +24,9 @@ constexpr uint64_t kMostHeaderBytes = 14 + 64 + 1024;
 
 // Saves a bitmap the stand-in holds through the module, or at RLE through
 // the tool's own packets; a reduction to a palette on the way is mapped as
-// `how` says.
+// `how` says; RLE rows are packed on `rleThreads` (save/rle_bitmap.h).
 std::string SaveBitmap(const std::string& path, BitmapRecord* source, int32_t format, int32_t bits,
-                       uint32_t pageOptions, int32_t page, const HostReduction& how) {
+                       uint32_t pageOptions, int32_t page, const HostReduction& how, int rleThreads) {
   const std::string tooLarge = CheckBitmapFileSize(static_cast<uint32_t>(source->width),
                                                    static_cast<uint32_t>(source->height), format, bits);
   if (!tooLarge.empty()) return tooLarge;
@@ -37,10 +38,10 @@ std::string SaveBitmap(const std::string& path, BitmapRecord* source, int32_t fo
   // the same uncompressed bitmap.
   if (format == FMT_BMP_RLE && (bits == 16 || bits == 32)) format = FMT_BMP;
   // RLE at 4 and 8 bits is packed by the tool, at the fewest bytes.
-  if (format == FMT_BMP_RLE && (bits == 4 || bits == 8)) return WriteRleBitmap(path, source, bits, &how);
+  if (format == FMT_BMP_RLE && (bits == 4 || bits == 8)) return WriteRleBitmap(path, source, bits, &how, rleThreads);
   const int32_t result = HostSaveFileReduced(path.c_str(), source, format, bits, pageOptions, page, &how);
   if (result == BMPF_OK) return "";
-  return ResultText(result) + " (code " + std::to_string(result) + ")";
+  return WithCode(ResultText(result), result);
 }
 
 // True when the module can take the loaded bitmap as it is: the save side
@@ -62,7 +63,7 @@ bool KeepsAlpha(int32_t format, int32_t bits) { return (format == FMT_BMP || for
 
 // Reduces RGBA to a palette in place (no copy) and saves the palette bitmap.
 std::string SaveReduced(const std::string& path, RgbaImage& image, int32_t format, int32_t bits, uint32_t pageOptions,
-                        int32_t page, const HostReduction& how) {
+                        int32_t page, const HostReduction& how, int rleThreads) {
   const uint32_t w = image.width, h = image.height, colors = 1u << bits;
   std::vector<uint8_t> indices(size_t{w} * h), entries(4 * colors);
   if (HostReduceToPalette(image.pixels.data(), w, h, colors, &how, indices.data(), entries.data()) != 1) {
@@ -88,7 +89,7 @@ std::string SaveReduced(const std::string& path, RgbaImage& image, int32_t forma
     }
   }
   std::vector<uint8_t>().swap(indices);
-  const std::string error = SaveBitmap(path, &palette, format, bits, pageOptions, page, how);
+  const std::string error = SaveBitmap(path, &palette, format, bits, pageOptions, page, how, rleThreads);
   KernelBitmapFree(&palette);
   return error;
 }
@@ -120,7 +121,7 @@ std::string CheckBitmapFileSize(uint32_t width, uint32_t height, int32_t format,
 }
 
 std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t format, int32_t bits,
-                     uint32_t pageOptions, int32_t page, const Reduction& reduction) {
+                     uint32_t pageOptions, int32_t page, const Reduction& reduction, int rleThreads) {
   BitmapRecord source;
   if (HostBitmapFromRgba(&source, image.pixels.data(), static_cast<int32_t>(image.width),
                          static_cast<int32_t>(image.height)) != 1) {
@@ -128,20 +129,21 @@ std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t fo
   }
   source.xResolution = image.xDpi;
   source.yResolution = image.yDpi;
-  const std::string error = SaveBitmap(path, &source, format, bits, pageOptions, page,
-                                       ToHostReduction(reduction, format, LargerSide(image.width, image.height)));
+  const std::string error =
+      SaveBitmap(path, &source, format, bits, pageOptions, page,
+                 ToHostReduction(reduction, format, LargerSide(image.width, image.height)), rleThreads);
   KernelBitmapFree(&source);
   return error;
 }
 
 std::string SaveImage(const std::string& path, SourceImage& image, int32_t format, int32_t bits, uint32_t pageOptions,
-                      int32_t page, const Reduction& reduction) {
+                      int32_t page, const Reduction& reduction, int rleThreads) {
   const bool keepsAlpha = KeepsAlpha(format, bits);
   const HostReduction how = ToHostReduction(reduction, format, LargerSide(image.Width(), image.Height()));
   // A bitmap whose mask hides pixels goes through RGBA at 32 bits, where
   // the mask becomes alpha.
   if (!(keepsAlpha && image.HasTransparency()) && image.HasBitmap() && SavesAsLoaded(image.Bitmap(), bits)) {
-    return SaveBitmap(path, image.MutableBitmap(), format, bits, pageOptions, page, how);
+    return SaveBitmap(path, image.MutableBitmap(), format, bits, pageOptions, page, how, rleThreads);
   }
   const std::string error = image.ToRgba();
   if (!error.empty()) return error;
@@ -150,9 +152,9 @@ std::string SaveImage(const std::string& path, SourceImage& image, int32_t forma
   if (keepsAlpha && image.HasTransparency()) return WriteAlphaBitmap(path, image.Rgba());
   // An icon or cursor takes its mask from the RGBA's alpha.
   if (bits <= 8 && format != FMT_ICO && format != FMT_CUR) {
-    return SaveReduced(path, image.Rgba(), format, bits, pageOptions, page, how);
+    return SaveReduced(path, image.Rgba(), format, bits, pageOptions, page, how, rleThreads);
   }
-  return SaveRgba(path, image.Rgba(), format, bits, pageOptions, page, reduction);
+  return SaveRgba(path, image.Rgba(), format, bits, pageOptions, page, reduction, rleThreads);
 }
 
 }  // namespace bmpf_tool

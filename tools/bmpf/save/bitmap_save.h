@@ -29,9 +29,10 @@ std::string CheckBitmapFileSize(uint32_t width, uint32_t height, int32_t format,
 // the image into an existing icon or cursor at `page` (-1: none given).
 // A reduction to a palette is made as `reduction` says (by default the
 // dither the output gets, onto a palette chosen for the image). Returns ""
-// on success, else what went wrong.
+// on success, else what went wrong. RLE rows are packed on `rleThreads`
+// (save/rle_bitmap.h).
 std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t format, int32_t bitsPerPixel,
-                     uint32_t pageOptions, int32_t page, const Reduction& reduction = Reduction());
+                     uint32_t pageOptions, int32_t page, const Reduction& reduction = Reduction(), int rleThreads = 0);
 
 // The same for an image in its own form. A bitmap goes to the module as it
 // was loaded, so a same-depth save copies its rows and a larger palette depth
@@ -42,6 +43,6 @@ std::string SaveRgba(const std::string& path, const RgbaImage& image, int32_t fo
 // bits is packed by the tool (save/rle_bitmap.h) from the rows and palette
 // the module's save would take.
 std::string SaveImage(const std::string& path, SourceImage& image, int32_t format, int32_t bitsPerPixel,
-                      uint32_t pageOptions, int32_t page, const Reduction& reduction = Reduction());
+                      uint32_t pageOptions, int32_t page, const Reduction& reduction = Reduction(), int rleThreads = 0);
 
 }  // namespace bmpf_tool

@@ -5,16 +5,16 @@
 
 namespace bmpf_tool {
 
-std::string LoadPalette(Reduction* r) {
+Error LoadPalette(const Switches& switches, Reduction* r) {
   switch (r->palette.kind) {
-    case PaletteKind::kForImage: r->entries.clear(); return "";
-    case PaletteKind::kWindows16: r->entries = Windows16Palette(); return "";
-    case PaletteKind::kWeb: r->entries = WebPalette(); return "";
+    case PaletteKind::kForImage: r->entries.clear(); return {};
+    case PaletteKind::kWindows16: r->entries = Windows16Palette(); return {};
+    case PaletteKind::kWeb: r->entries = WebPalette(); return {};
     case PaletteKind::kFile: break;
   }
-  const std::string error = ReadPaletteFile(r->palette.file, &r->entries);
+  const std::string error = ReadPaletteFile(r->palette.file, switches, &r->entries);
   const std::string name = r->palette.file == "-" ? "standard input" : r->palette.file;
-  return error.empty() ? "" : name + ": cannot take its palette: " + error;
+  return error.empty() ? Error{} : Error{name, "cannot take its palette: " + error};
 }
 
 int32_t PaletteDepth(const Reduction& r, int32_t format) {

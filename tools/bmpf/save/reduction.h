@@ -10,6 +10,8 @@
 
 #include "imgkernel_host.h"
 #include "pixels/palette_options.h"
+#include "report/error.h"
+#include "report/switches.h"
 
 namespace bmpf_tool {
 
@@ -25,8 +27,8 @@ struct Reduction {
 constexpr uint32_t kLargestUnditheredPage = 32;
 
 // Fills in the fixed palette's entries (a named palette, or the file's);
-// "" on success, else what is wrong, naming the file.
-std::string LoadPalette(Reduction* reduction);
+// the error about the file, if any. The file is read as `switches` say.
+Error LoadPalette(const Switches& switches, Reduction* reduction);
 
 // The smallest depth that holds the fixed palette: 1, 4 or 8 (4 or 8 for
 // RLE); 0 without a fixed palette.

@@ -3,13 +3,13 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <atomic>
 #include <vector>
 
 #include "filter/file_layout.h"
 #include "kernel/kernel.h"
 #include "png/cpus_given.h"
 #include "read/describe.h"
+#include "report/error.h"
 #include "save/rle_batch.h"
 
 namespace bmpf_tool {
@@ -27,9 +27,7 @@ constexpr uint32_t kBatchPixels = 512 * 1024;
 // most readers take them, cannot hold.
 constexpr uint64_t kMostFileBytes = 0x7FFFFFFF;
 
-std::atomic<int> g_threads{0};
-
-std::string Failure(int32_t result) { return ResultText(result) + " (code " + std::to_string(result) + ")"; }
+std::string Failure(int32_t result) { return WithCode(ResultText(result), result); }
 
 // The stand-in's save callbacks for one save: the rows and the palette at the
 // output depth, as the module's save gets them. The end callback goes with it.
@@ -122,7 +120,7 @@ bool WriteBatch(FILE* file, const RleBatch& batch, std::vector<uint8_t>* bytes, 
 
 // The headers, every row bottom row first, end of bitmap and the sizes.
 // Rows are fetched in order a batch at a time and packed on the CPUs given.
-std::string WriteFile(FILE* file, SaveRows& rows, BitmapRecord* source, int32_t bits) {
+std::string WriteFile(FILE* file, SaveRows& rows, BitmapRecord* source, int32_t bits, int threads) {
   const BitmapRecord& out = rows.Out();
   const uint32_t width = static_cast<uint32_t>(out.width);
   std::vector<uint8_t> bytes = Headers(out, bits, rows.Palette());
@@ -130,8 +128,7 @@ std::string WriteFile(FILE* file, SaveRows& rows, BitmapRecord* source, int32_t 
   uint64_t length = 0;
   // Asking for the CPUs given reads the cgroup's files: not for small images.
   const bool threaded = uint64_t{width} * static_cast<uint32_t>(source->height) >= 2 * RleBatch::kPixelsPerThread;
-  const int asked = g_threads.load();
-  RleBatch batch(bits, width, !threaded ? 1 : asked > 0 ? asked : png_codec::CpusGiven());
+  RleBatch batch(bits, width, !threaded ? 1 : threads > 0 ? threads : png_codec::CpusGiven());
   const uint32_t batchRows = width < kBatchPixels ? kBatchPixels / (width ? width : 1) : 1;
   // The module asks for stored rows so that the bottom row comes first.
   const bool bottomFirst = source->rowOrder == BMPF_ROWS_BOTTOM_FIRST;
@@ -163,14 +160,13 @@ std::string WriteFile(FILE* file, SaveRows& rows, BitmapRecord* source, int32_t 
 
 }  // namespace
 
-void SetRleThreads(int threads) { g_threads.store(threads); }
-
-std::string WriteRleBitmap(const std::string& path, BitmapRecord* source, int32_t bits, const HostReduction* how) {
+std::string WriteRleBitmap(const std::string& path, BitmapRecord* source, int32_t bits, const HostReduction* how,
+                           int threads) {
   SaveRows rows(source, bits, how);
   if (rows.Started() < 1) return Failure(rows.Started());
   FILE* file = fopen(path.c_str(), "wb");
   if (!file) return Failure(BMPF_ERR_CREATE);
-  std::string error = WriteFile(file, rows, source, bits);
+  std::string error = WriteFile(file, rows, source, bits, threads);
   if (fclose(file) != 0 && error.empty()) error = Failure(BMPF_ERR_WRITE);
   return error;
 }

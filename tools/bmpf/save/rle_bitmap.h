@@ -18,13 +18,11 @@ namespace bmpf_tool {
 // module's own save gets them, so the pixels are those its save writes; a
 // source with a row source (HostSetRowSource) is read a row at a time. A
 // reduction to a palette on the way is mapped as `how` says (null: as the
-// stand-in maps by default). Returns "" on success, else what went wrong.
+// stand-in maps by default). The rows are packed on `threads`, as a PNG's
+// are given: 0 for every CPU the process may use, 1 for a file of a batch
+// that already runs a file a CPU, else that many. Returns "" on success,
+// else what went wrong.
 std::string WriteRleBitmap(const std::string& path, BitmapRecord* source, int32_t bitsPerPixel,
-                           const HostReduction* how);
-
-// The threads RLE saves pack rows on, as a PNG's are given: 0 (the
-// default) for every CPU the process may use, 1 for a file of a batch
-// that already runs a file a CPU, else that many.
-void SetRleThreads(int threads);
+                           const HostReduction* how, int threads = 0);
 
 }  // namespace bmpf_tool
