@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "read/describe.h"
+#include "report/module_words.h"
 #include "read/file_kind.h"
 #include "report/messages.h"
 #include "report/page_numbers.h"

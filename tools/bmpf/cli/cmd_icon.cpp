@@ -16,7 +16,7 @@
 #include "files/spooled_input.h"
 #include "pixels/icon_sizes.h"
 #include "pixels/sharpen.h"
-#include "read/describe.h"
+#include "report/module_words.h"
 #include "read/input_image.h"
 #include "read/page_name.h"
 #include "read/svg_input.h"

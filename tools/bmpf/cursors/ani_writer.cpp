@@ -12,7 +12,7 @@
 #include "pixels/icon_sizes.h"
 #include "pixels/sharpen.h"
 #include "read/byte_order.h"
-#include "read/describe.h"
+#include "report/module_words.h"
 #include "report/messages.h"
 
 namespace bmpf_tool {

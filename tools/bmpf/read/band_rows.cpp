@@ -6,7 +6,7 @@
 
 #include "host_load.h"
 #include "pixels/pixel_limit.h"
-#include "read/describe.h"
+#include "report/module_words.h"
 #include "read/file_kind.h"
 #include "read/masked_pixels.h"
 #include "read/missing_rows.h"

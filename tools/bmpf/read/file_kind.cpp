@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "filter/file_layout.h"
-#include "read/describe.h"
+#include "report/module_words.h"
 #include "read/file_header.h"
 #include "read/icon_directory.h"
 #include "read/info_header.h"

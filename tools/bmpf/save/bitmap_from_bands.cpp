@@ -2,7 +2,7 @@
 // own packets: the stand-in's save callbacks take each row asked for from
 // the bands.
 #include "host_save.h"
-#include "read/describe.h"
+#include "report/module_words.h"
 #include "report/error.h"
 #include "save/band_saves.h"
 #include "save/bitmap_save.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host_save.h"
-#include "read/describe.h"
+#include "report/module_words.h"
 #include "read/info_header.h"
 #include "report/error.h"
 #include "save/alpha_bitmap.h"

@@ -8,7 +8,7 @@
 #include "filter/file_layout.h"
 #include "kernel/kernel.h"
 #include "png/cpus_given.h"
-#include "read/describe.h"
+#include "report/module_words.h"
 #include "report/error.h"
 #include "save/rle_batch.h"
 

@@ -1,4 +1,4 @@
-// Words for the module's codes, shared by the commands.
+// The module's codes in words: formats, results, depths, compressions.
 #pragma once
 
 #include <stdint.h>
@@ -8,9 +8,6 @@
 #include "bmpfilter.h"
 
 namespace bmpf_tool {
-
-// Asks the module (fltInfo) about one page of an open file; its answer.
-int32_t DescribePage(int32_t handle, int32_t page, FileInfoRecord* info);
 
 // "Windows bitmap", "OS/2 1.x bitmap", ... for a format code.
 const char* FormatName(int32_t format);
