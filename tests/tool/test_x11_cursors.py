@@ -270,6 +270,17 @@ class X11CursorTest(unittest.TestCase):
         self.run_ok("convert", *inputs, "-o", self.path("kept"), "--format", "x11", "--keep-paths",
                     "--base", self.dir)
         self.assertEqual(self.files(self.path("kept")), {f"sub/{n}": b for n, b in self.files(self.path("x11")).items()})
+        # A link at an output's name there is not written through, even with --force.
+        os.makedirs(self.path("linked/sub"))
+        with open(self.path("outside"), "w") as f:
+            f.write("outside")
+        os.symlink(self.path("outside"), self.path("linked/sub/busy"))
+        run = bmpf("convert", inputs[0], "-o", self.path("linked"), "--format", "x11", "--keep-paths", "--base",
+                   self.dir, "--force")
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertIn("is a symlink, which this output is never written through", run.stderr)
+        with open(self.path("outside")) as f:
+            self.assertEqual(f.read(), "outside")
 
     def test_batch_refusals(self):
         inputs = self.cursor_set()
