@@ -289,6 +289,8 @@ class X11CursorTest(unittest.TestCase):
         for args, failed, words in [
             ([inputs[1], self.path("busy"), "--format", "x11"], self.path("busy"), "is an X11 cursor already"),
             ([self.path("busy"), inputs[1], "--format", "ani"], inputs[1], "is not an X11 cursor"),
+            ([self.path("busy"), inputs[2], "--format", "png"], self.path("busy"),
+             "is an X11 cursor, converted whole to an animated cursor (--format ani)"),
             ([self.path("busy"), inputs[2], "--format", "cur", "--page", "1"], self.path("busy"),
              "--page does not apply between Windows and X11 cursors"),
         ]:

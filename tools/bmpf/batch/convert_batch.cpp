@@ -223,6 +223,7 @@ Error ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
     });
     if (*skipped && run->Told()) ReportSkipped(item.output);
   }
+  if (whole == WholeFile::kNone) error = ExplainX11Input(item.input, error);
   if (!error.Failed() && !*skipped && run->args.batchPages == BatchPages::kLargest && pages > 1) {
     ++run->severalPages;
     run->pagesLeftOut += static_cast<size_t>(pages - 1);

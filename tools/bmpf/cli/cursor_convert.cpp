@@ -86,6 +86,12 @@ std::string RefusePageOptions(const ConvertArgs& a) {
          " does not apply between Windows and X11 cursors: each file is converted whole, every frame and page";
 }
 
+Error ExplainX11Input(const std::string& in, const Error& error) {
+  if (!error.Failed() || in == "-" || error.file != InputName(in) || !IsX11File(in)) return error;
+  return {InputName(in), "is an X11 cursor, converted whole to an animated cursor (--format ani) or a cursor "
+                         "(--format cur)"};
+}
+
 Error ConvertWholeFile(WholeFile kind, const std::string& in, const std::string& out, const std::string& writeAt,
                        const Switches& switches, bool* skipped, std::string* done) {
   const std::string outName = out == "-" ? "standard output" : out;

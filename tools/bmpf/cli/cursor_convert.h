@@ -34,6 +34,10 @@ WholeFile BatchWholeFile(const ConvertArgs& a, const std::string& in);
 // or shape one page); "" when they do.
 std::string RefusePageOptions(const ConvertArgs& a);
 
+// The error of a page conversion that failed on the input `in`, told
+// again when `in` is an X11 cursor: which formats convert it.
+Error ExplainX11Input(const std::string& in, const Error& error);
+
 // Converts `in` whole into `out`, written at `writeAt` when given (a
 // symlink at its name then refused, as a batch under --keep-paths writes);
 // no error on success (*skipped set when -n kept an existing output), else
