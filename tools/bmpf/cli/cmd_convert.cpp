@@ -544,8 +544,8 @@ namespace {
 int RunConvert(const ConvertValues& values, const Switches& switches) {
   // One file; a batch (-o DIR) converts each of its files as it asks.
   if (!values.output.given && IsCursorConversion(values.format.given ? values.format.text : "", values.files)) {
-    const bool others = values.page.given || values.frame.given || values.depth.given ||
-                        values.hotSpot.given || values.insert || values.replace || values.inPlace;
+    const bool others = values.page.given || values.frame.given || values.depth.given || values.hotSpot.given ||
+                        values.insert || values.replace || values.inPlace;
     return RunCursorConversion(values.files, values.format.given && values.format.text == "x11", others, switches);
   }
   ConvertArgs parsed;

@@ -71,16 +71,16 @@ WholeFile BatchWholeFile(const ConvertArgs& a, const std::string& in) {
 }
 
 std::string RefusePageOptions(const ConvertArgs& a) {
-  const char* given = a.pageGiven                ? "--page"
-                      : a.frame != 0             ? "--frame"
-                      : a.depth != 0             ? "--depth"
-                      : a.icon.hotSpotGiven      ? "--hotspot"
-                      : a.thresholdGiven         ? "--alpha-threshold"
-                      : a.reductionGiven         ? "--dither and --palette"
+  const char* given = a.pageGiven                 ? "--page"
+                      : a.frame != 0              ? "--frame"
+                      : a.depth != 0              ? "--depth"
+                      : a.icon.hotSpotGiven       ? "--hotspot"
+                      : a.thresholdGiven          ? "--alpha-threshold"
+                      : a.reductionGiven          ? "--dither and --palette"
                       : a.sizeSide || a.sizeWidth ? "--size"
-                      : a.pngLevelGiven          ? "--png-level"
-                      : a.inPlace                ? "--in-place"
-                                                 : nullptr;
+                      : a.pngLevelGiven           ? "--png-level"
+                      : a.inPlace                 ? "--in-place"
+                                                  : nullptr;
   if (!given) return "";
   return std::string(given) +
          " does not apply between Windows and X11 cursors: each file is converted whole, every frame and page";
@@ -88,8 +88,9 @@ std::string RefusePageOptions(const ConvertArgs& a) {
 
 Error ExplainX11Input(const std::string& in, const Error& error) {
   if (!error.Failed() || in == "-" || error.file != InputName(in) || !IsX11File(in)) return error;
-  return {InputName(in), "is an X11 cursor, converted whole to an animated cursor (--format ani) or a cursor "
-                         "(--format cur)"};
+  return {InputName(in),
+          "is an X11 cursor, converted whole to an animated cursor (--format ani) or a cursor "
+          "(--format cur)"};
 }
 
 Error ConvertWholeFile(WholeFile kind, const std::string& in, const std::string& out, const std::string& writeAt,
