@@ -434,7 +434,7 @@ class ManualTest(unittest.TestCase):
             (["conv"], ["convert"]),
             (["help", "ex"], ["extract"]),
             (["convert", "--jo"], ["--jobs"]),
-            (["convert", "--format", ""], ["bmp", "cur", "ico", "os2", "os2v2", "png", "rle", "x11"]),
+            (["convert", "--format", ""], ["ani", "bmp", "cur", "ico", "os2", "os2v2", "png", "rle", "x11"]),
             (["convert", "a.ico", "b.png", "--page", "a"], ["all"]),
             (["-q", "info", "--j"], ["--json"]),
             (["info", "--str"], ["--strict"]),

@@ -203,6 +203,116 @@ class X11CursorTest(unittest.TestCase):
         self.assertEqual(run.returncode, 1)
         self.assertIn("exists (give --force to replace it)", run.stderr)
 
+    def cursor_set(self):
+        """Two animated cursors and a cursor in sub/, as a theme folder holds them."""
+        os.makedirs(self.path("sub"))
+        for i, colour in enumerate([(200, 0, 0), (0, 200, 0), (0, 0, 200)]):
+            picture(self.path(f"c{i}.png"), 48, colour)
+        self.run_ok("animate", self.path("sub/busy.ani"), self.path("c0.png"), self.path("c1.png"), "--sizes", "32,48",
+                    "--hotspot", "24,12", "--rates", "6,12")
+        self.run_ok("animate", self.path("sub/wait.ani"), self.path("c0.png"), self.path("c1.png"),
+                    self.path("c2.png"), "--sequence", "3,1,2,1", "--rates", "3,6,9,12")
+        self.run_ok("icon", self.path("sub/arrow.cur"), self.path("c2.png"), "--sizes", "32", "--hotspot", "2,3")
+        return [self.path(f"sub/{n}") for n in ("busy.ani", "wait.ani", "arrow.cur")]
+
+    def files(self, folder):
+        """{name below folder: bytes} of every file under it."""
+        out = {}
+        for root, _, names in os.walk(folder):
+            for name in names:
+                with open(os.path.join(root, name), "rb") as f:
+                    out[os.path.relpath(os.path.join(root, name), folder)] = f.read()
+        return out
+
+    def report(self, path):
+        with open(path) as f:
+            return sorted((line["input"], line["output"], line["status"]) for line in map(json.loads, f))
+
+    def test_batches_both_ways(self):
+        inputs = self.cursor_set()
+        # Each batch output is the file one conversion writes, as libXcursor reads it.
+        self.run_ok("convert", *inputs, "-o", self.path("x11"), "--format", "x11", "--report", self.path("r.json"))
+        self.assertEqual(sorted(os.listdir(self.path("x11"))), ["arrow", "busy", "wait"])
+        for stem, source in zip(("busy", "wait", "arrow"), inputs):
+            self.run_ok("convert", source, self.path(stem), "--format", "x11")
+            self.assertEqual(xcursor_images(self.path(f"x11/{stem}")), xcursor_images(self.path(stem)))
+        busy = xcursor_images(self.path("x11/busy"))
+        self.assertEqual([i[:6] for i in busy], [(32, 32, 32, 16, 8, 100), (48, 48, 48, 24, 12, 100),
+                                                 (32, 32, 32, 16, 8, 200), (48, 48, 48, 24, 12, 200)])
+        self.assertEqual([i[5] for i in xcursor_images(self.path("x11/wait"))], [50, 100, 150, 200])
+        self.assertEqual([i[:5] for i in xcursor_images(self.path("x11/arrow"))], [(32, 32, 32, 2, 3)])
+        self.assertEqual(self.report(self.path("r.json")),
+                         sorted((i, self.path(f"x11/{s}"), "converted") for i, s in zip(inputs, ("busy", "wait", "arrow"))))
+        # Back, as animated cursors (--format ani) and as cursors (--format cur).
+        x11 = [self.path(f"x11/{s}") for s in ("busy", "wait", "arrow")]
+        self.run_ok("convert", *x11, "-o", self.path("ani"), "--format", "ani", "--report", self.path("r2.json"))
+        self.assertEqual(sorted(os.listdir(self.path("ani"))), ["arrow.ani", "busy.ani", "wait.ani"])
+        self.assertEqual([r[2] for r in self.report(self.path("r2.json"))], ["converted"] * 3)
+        for stem, source in zip(("busy", "wait"), inputs):
+            have, want = self.info(self.path(f"ani/{stem}.ani")), self.info(source)
+            # The sequence is unrolled: one frame per step, each step's frame and delay as the source shows it.
+            self.assertEqual([s["delayMs"] for s in have["steps"]], [s["delayMs"] for s in want["steps"]])
+            self.assertEqual(sorted((p["width"], p["hotSpot"]["x"], p["hotSpot"]["y"]) for p in have["pages"]),
+                             sorted((p["width"], p["hotSpot"]["x"], p["hotSpot"]["y"])
+                                    for s in want["steps"] for p in want["pages"] if p["frame"] == s["frame"]))
+        self.run_ok("convert", *x11, "-o", self.path("cur"), "--format", "cur")
+        self.assertEqual([(p["width"], p["hotSpot"]) for p in self.info(self.path("cur/busy.cur"))["pages"]],
+                         [(32, {"x": 16, "y": 8}), (48, {"x": 24, "y": 12})])
+        # Two shards write what one batch writes, each its own share.
+        for sources, fmt, whole in ((inputs, "x11", "x11"), (x11, "ani", "ani")):
+            with self.subTest(format=fmt):
+                for k in (0, 1):
+                    self.run_ok("convert", *sources, "-o", self.path(f"shards-{fmt}"), "--format", fmt,
+                                "--shard", f"{k}/2", "--report", self.path(f"s{k}.json"))
+                self.assertEqual(self.files(self.path(f"shards-{fmt}")), self.files(self.path(whole)))
+                self.assertEqual([len(self.report(self.path(f"s{k}.json"))) for k in (0, 1)], [2, 1])
+        # --keep-paths writes through the output's folder, as a page conversion does.
+        self.run_ok("convert", *inputs, "-o", self.path("kept"), "--format", "x11", "--keep-paths",
+                    "--base", self.dir)
+        self.assertEqual(self.files(self.path("kept")), {f"sub/{n}": b for n, b in self.files(self.path("x11")).items()})
+        # A link at an output's name there is not written through, even with --force.
+        os.makedirs(self.path("linked/sub"))
+        with open(self.path("outside"), "w") as f:
+            f.write("outside")
+        os.symlink(self.path("outside"), self.path("linked/sub/busy"))
+        run = bmpf("convert", inputs[0], "-o", self.path("linked"), "--format", "x11", "--keep-paths", "--base",
+                   self.dir, "--force")
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertIn("is a symlink, which this output is never written through", run.stderr)
+        with open(self.path("outside")) as f:
+            self.assertEqual(f.read(), "outside")
+
+    def test_batch_refusals(self):
+        inputs = self.cursor_set()
+        self.run_ok("convert", inputs[0], self.path("busy"), "--format", "x11")
+        # A file of the wrong side fails alone, in the report; the others are converted.
+        for args, failed, words in [
+            ([inputs[1], self.path("busy"), "--format", "x11"], self.path("busy"), "is an X11 cursor already"),
+            ([self.path("busy"), inputs[1], "--format", "ani"], inputs[1], "is not an X11 cursor"),
+            ([self.path("busy"), inputs[2], "--format", "png"], self.path("busy"),
+             "is an X11 cursor, converted whole to an animated cursor (--format ani)"),
+            ([self.path("busy"), inputs[2], "--format", "cur", "--page", "1"], self.path("busy"),
+             "--page does not apply between Windows and X11 cursors"),
+        ]:
+            with self.subTest(args=args):
+                out = self.path("out-" + args[-1])
+                run = bmpf("convert", *args, "-o", out, "--report", self.path("r.json"))
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertIn(words, run.stderr)
+                statuses = {line[0]: line[2] for line in self.report(self.path("r.json"))}
+                self.assertEqual(statuses, {a: "failed" if a == failed else "converted" for a in args[:2]})
+                self.assertEqual(len(os.listdir(out)), 1)
+        # A PNG in a --format cur batch is still a page made a cursor.
+        self.run_ok("convert", self.path("busy"), self.path("c0.png"), "-o", self.path("mixed"), "--format", "cur")
+        self.assertEqual([p["width"] for p in self.info(self.path("mixed/busy.cur"))["pages"]], [32, 48])
+        self.assertEqual([p["width"] for p in self.info(self.path("mixed/c0.cur"))["pages"]], [48])
+        for args in (["--page", "1"], ["--frame", "2"], ["--depth", "8"]):
+            with self.subTest(args=args):
+                run = bmpf("convert", *inputs, "-o", self.path("never"), "--format", "x11", *args)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn(args[0] + " does not apply between Windows and X11 cursors", run.stderr)
+                self.assertFalse(os.path.exists(self.path("never")))
+
     def test_refusals(self):
         picture(self.path("pic.png"), 32, (10, 20, 30))
         self.run_ok("icon", self.path("p.cur"), self.path("pic.png"), "--cursor")

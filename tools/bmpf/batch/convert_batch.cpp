@@ -17,6 +17,7 @@
 #include "batch/batch_inputs.h"
 #include "batch/batch_pages.h"
 #include "cli/convert.h"
+#include "cli/cursor_convert.h"
 #include "batch/file_list.h"
 #include "batch/output_claims.h"
 #include "batch/output_paths.h"
@@ -121,7 +122,7 @@ std::vector<BatchItem> NameOutputs(BatchRun* run, const std::vector<std::string>
     item.output = OutputPath(a.naming, input, &item.refusal);
     const std::string taken = claims->TakeVerdict();
     if (item.refusal.empty()) item.refusal = taken;
-    if (a.batchPages == BatchPages::kAll && item.refusal.empty()) {
+    if (a.batchPages == BatchPages::kAll && item.refusal.empty() && BatchWholeFile(a, input) == WholeFile::kNone) {
       AddPageItems(run, item, &items);
     } else {
       items.push_back(item);
@@ -189,7 +190,10 @@ Error ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   one.page = item.page;
   Error error;
   int32_t pages = 1;
-  if (one.page == 0) {
+  // A file converted whole between Windows and X11 cursors has no page to choose.
+  const WholeFile whole = BatchWholeFile(run->args, item.input);
+  if (whole != WholeFile::kNone) error = {item.input, RefusePageOptions(run->args)};
+  if (whole == WholeFile::kNone && one.page == 0) {
     error = ChooseBatchPage(one.batchPages, run->args.page, &run->inputs, item.input, one.switches, &one.page, &pages,
                             skipped);
   }
@@ -208,6 +212,10 @@ Error ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
   if (!error.Failed()) {
     RemoveStaleTemporaries(writeAt.empty() ? item.output : writeAt);
     error = Guarded([&] {
+      std::string done;
+      if (whole != WholeFile::kNone) {
+        return ConvertWholeFile(whole, item.input, item.output, writeAt, one.switches, skipped, &done);
+      }
       // An input that cannot be opened here is opened by the conversion, which says why.
       std::string unopened;
       const std::shared_ptr<const Input> input = run->inputs.Get(item.input, &unopened);
@@ -215,6 +223,7 @@ Error ConvertItem(BatchRun* run, const BatchItem& item, bool* skipped) {
     });
     if (*skipped && run->Told()) ReportSkipped(item.output);
   }
+  if (whole == WholeFile::kNone) error = ExplainX11Input(item.input, error);
   if (!error.Failed() && !*skipped && run->args.batchPages == BatchPages::kLargest && pages > 1) {
     ++run->severalPages;
     run->pagesLeftOut += static_cast<size_t>(pages - 1);

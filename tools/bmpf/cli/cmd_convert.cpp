@@ -44,7 +44,9 @@ const CommandText kConvertText = {
     "IN --in-place [OPTIONS]\n"
     "IN... -o DIR [OPTIONS]\n"
     "IN.ani|IN.cur X11CURSOR --format x11\n"
-    "X11CURSOR OUT.ani|OUT.cur",
+    "X11CURSOR OUT.ani|OUT.cur\n"
+    "IN.ani|IN.cur... -o DIR --format x11\n"
+    "X11CURSOR... -o DIR --format ani|cur",
     "Loads one page of a PNG, SVG, bitmap, icon or cursor file (of an\n"
     "animated cursor, page N of frame --frame N, default 1) and writes it as a\n"
     "PNG (indexed for a palette bitmap or a 24-bit one of at most 256 colours,\n"
@@ -62,7 +64,11 @@ const CommandText kConvertText = {
     "         cursor (or a cursor's one frame), each page an image of its size\n"
     "         with its hot spot and the step's delay; an X11 cursor IN becomes\n"
     "         OUT.ani (one frame per image of its animation, a page per size)\n"
-    "         or OUT.cur (its first images)\n"
+    "         or OUT.cur (its first images); with -o DIR, DIR/NAME (no\n"
+    "         extension), and X11 cursor inputs become DIR/NAME.ani with\n"
+    "         --format ani, DIR/NAME.cur with --format cur. Such files are\n"
+    "         converted whole: --page, --frame and the options that shape a\n"
+    "         page are refused\n"
     "The default depth is the smallest palette that holds the colours exactly,\n"
     "else 24, and 32 for a bmp output of an image with transparency: every\n"
     "colour is kept (an rle output of more than 256 colours is written at 24\n"
@@ -228,11 +234,14 @@ std::string ReadConvertOptions(const ConvertValues& v, ConvertArgs* out) {
     }
     out->outDir = v.output.text;
   }
-  if (v.format.given) {
+  if (v.format.given && (v.format.text == "x11" || v.format.text == "ani")) {
+    out->cursorFormat = v.format.text == "x11" ? CursorFormat::kX11 : CursorFormat::kAni;
+    out->formatGiven = true;
+  } else if (v.format.given) {
     out->format = SaveFormatFromWord(v.format.text);
     const bool png = v.format.text == "png" || v.format.text == "PNG";
     if (out->format == 0 && !png) {
-      return "unknown format '" + v.format.text + "' (png, bmp, rle, os2, os2v2, ico or cur)";
+      return "unknown format '" + v.format.text + "' (png, bmp, rle, os2, os2v2, ico, cur, x11 or ani)";
     }
     out->formatGiven = true;
   }
@@ -292,6 +301,13 @@ std::string ParseConvertArgs(const ConvertValues& v, ConvertArgs* out) {
   const bool stdinPalette = out->reduction.palette.kind == PaletteKind::kFile && out->reduction.palette.file == "-";
   if (stdinPalette && (out->filesFrom == "-" || std::find(files.begin(), files.end(), "-") != files.end())) {
     return "standard input is the palette (--palette -); it cannot also be an input or the list";
+  }
+  if (out->cursorFormat == CursorFormat::kAni && out->outDir.empty()) {
+    return "--format ani goes with -o DIR (one X11 cursor converts to a name ending in .ani)";
+  }
+  if (out->cursorFormat != CursorFormat::kNone) {
+    const std::string refused = RefusePageOptions(*out);
+    if (!refused.empty()) return refused;
   }
   if (!out->outDir.empty()) {
     if (files.empty() && out->filesFrom.empty()) return "give the files to convert (or --files-from LIST)";
@@ -526,9 +542,10 @@ Error ConvertFile(const ConvertArgs& a, const std::string& in, const std::string
 namespace {
 
 int RunConvert(const ConvertValues& values, const Switches& switches) {
-  if (IsCursorConversion(values.format.given ? values.format.text : "", values.files)) {
-    const bool others = values.page.given || values.frame.given || values.depth.given || values.output.given ||
-                        values.hotSpot.given || values.insert || values.replace || values.inPlace;
+  // One file; a batch (-o DIR) converts each of its files as it asks.
+  if (!values.output.given && IsCursorConversion(values.format.given ? values.format.text : "", values.files)) {
+    const bool others = values.page.given || values.frame.given || values.depth.given || values.hotSpot.given ||
+                        values.insert || values.replace || values.inPlace;
     return RunCursorConversion(values.files, values.format.given && values.format.text == "x11", others, switches);
   }
   ConvertArgs parsed;
@@ -543,7 +560,10 @@ int RunConvert(const ConvertValues& values, const Switches& switches) {
   parsed.icon.reduction = parsed.reduction;
   if (!parsed.outDir.empty()) {
     parsed.naming.dir = parsed.outDir;
-    parsed.naming.extension = FormatExtension(parsed.format);
+    // X11 cursor files have no extension.
+    parsed.naming.extension = parsed.cursorFormat == CursorFormat::kX11   ? ""
+                              : parsed.cursorFormat == CursorFormat::kAni ? ".ani"
+                                                                          : FormatExtension(parsed.format);
     return RunConvertBatch(parsed);
   }
   bool skipped = false;
@@ -562,9 +582,9 @@ CommandRun DefineConvert(CLI::App* app) {
            "as NAME-N-WxH.png (a cursor page NAME-N-WxH-hotspotX,Y.png) as extract names them, each an output "
            "of its own in the checks, skips and report; a page that does not exist is an error");
   AddValue(app, "--frame", "N", &v->frame, "of an animated cursor (.ani) IN, the frame to convert (default 1)");
-  AddValue(app, "--format", "png|bmp|rle|os2|os2v2|ico|cur|x11", &v->format,
+  AddValue(app, "--format", "png|bmp|rle|os2|os2v2|ico|cur|x11|ani", &v->format,
            "write this format, whatever OUT's name; x11: an X11 cursor file of every step and page of an .ani or "
-           ".cur IN, through libXcursor");
+           ".cur IN, through libXcursor; ani (with -o DIR): an animated cursor of each X11 cursor IN");
   AddValue(app, "--depth", "D", &v->depth, "the depth of a bitmap, icon or cursor output (default: see above)");
   AddFlag(app, "--in-place", &v->inPlace,
           "let OUT be IN itself (give the name once), replaced only when the new file is complete, keeping its "

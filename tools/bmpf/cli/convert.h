@@ -24,6 +24,10 @@ class Input;
 // file of its own.
 enum class BatchPages { kNumber, kLargest, kAll };
 
+// --format x11 or ani: the batch converts files whole between Windows and
+// X11 cursors (cli/cursor_convert.h); kNone: the format is a page's.
+enum class CursorFormat { kNone, kX11, kAni };
+
 struct ConvertArgs {
   Switches switches;  // the common ones
   std::string in;
@@ -36,6 +40,7 @@ struct ConvertArgs {
   bool inPageGiven = false;
   int32_t format = 0;  // 0: PNG, or unless formatGiven from OUT's name
   bool formatGiven = false;
+  CursorFormat cursorFormat = CursorFormat::kNone;
   int32_t depth = 0;  // 0: the default for the image
   uint32_t pageOptions = 0;
   bool inPlace = false;  // an output may be its own input, and keeps its identity
