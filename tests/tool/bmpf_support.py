@@ -3,9 +3,12 @@ under test, and a script's own options), the runner of that program, and
 builders of the headers of bitmaps and icons, field by field."""
 import argparse
 import os
+import signal
 import struct
 import subprocess
 import sys
+import unittest
+import tempfile
 
 PROGRAM = None  # the bmpf under test, an absolute path: parse_args sets it
 
@@ -46,6 +49,28 @@ def bmpf_output(*args):
     if run.returncode != 0:
         sys.exit(f"bmpf {' '.join(map(str, args))}: {run.stderr}")
     return run.stdout
+
+
+
+class FolderTest(unittest.TestCase):
+    """A test case with a fresh folder of its own for each test, removed
+    afterwards, and bmpf run in it to success."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def run_ok(self, *args, **options):
+        """bmpf with `args`, which must exit 0; its run."""
+        run = bmpf(*args, **options)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return run
 
 
 # Bitmaps.
@@ -97,3 +122,40 @@ def icon_entry(width, height, size, offset, bits=0, planes=1, colours=0, reserve
     place of planes and bits."""
     return struct.pack("<BBBBHHII", width if width < 256 else 0, height if height < 256 else 0, colours, reserved,
                        planes, bits, size, offset)
+
+
+# Chromium, for the tests that draw in a real browser.
+
+def chromium_sandbox_flags():
+    """--no-sandbox when running as root, where Chromium will not start
+    with its sandbox; nothing for any other user, who keeps it."""
+    return ["--no-sandbox"] if hasattr(os, "geteuid") and os.geteuid() == 0 else []
+
+
+def run_browser(command, seconds):
+    """(exit status, stdout, stderr) of Chromium run to its end, or None when
+    it has not ended within `seconds`. It runs in a process group of its
+    own, killed afterwards, so that none of its helper processes stays
+    behind."""
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
+    try:
+        out, err = process.communicate(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        out = err = None
+    finally:
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except OSError:
+            pass
+    if out is None:
+        process.communicate()
+        return None
+    return process.returncode, out, err
+
+
+def browser_error_line(text):
+    """Chromium's last ERROR or FATAL line, else its last line."""
+    lines = text.strip().splitlines() or ["no output"]
+    return next((line for line in reversed(lines) if ":ERROR:" in line or ":FATAL:" in line), lines[-1])
+

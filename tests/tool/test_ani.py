@@ -6,7 +6,6 @@ in words. Run with Debian's python3 (it has Pillow and gi)."""
 import json
 import os
 import subprocess
-import tempfile
 import unittest
 
 import ani_files
@@ -40,22 +39,7 @@ def frame_picture(path, colour, size=64):
     im.save(path)
 
 
-class AniTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def run_ok(self, *args):
-        run = bmpf(*args)
-        self.assertEqual(run.returncode, 0, run.stderr)
-        return run
-
+class AniTest(bmpf_support.FolderTest):
     def cursors(self, count, sizes="32,48", hotspot=lambda i: (2 * i + 1, 3 * i + 2)):
         """`count` cursor files of frame colours at `sizes`, frame i's hot
         spot hotspot(i) at 32 pixels (the pages scale it); their bytes."""

@@ -12,15 +12,13 @@ import base64
 import os
 import re
 import shutil
-import signal
 import struct
-import subprocess
 import sys
 import tempfile
 
 from PIL import Image
 
-from bmpf_support import bmpf_output, parse_args
+from bmpf_support import bmpf_output, browser_error_line, chromium_sandbox_flags, parse_args, run_browser
 
 SKIPPED = 77
 SECONDS = 60  # for the browser to start, draw and print
@@ -89,48 +87,21 @@ def browser_pixels(chromium, html, folder):
     page = os.path.join(folder, "icons.html")
     with open(page, "w") as f:
         f.write(html)
-    command = [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--force-color-profile=srgb",
+    command = [chromium, "--headless", *chromium_sandbox_flags(), "--disable-gpu", "--force-color-profile=srgb",
                "--no-first-run", "--user-data-dir=" + os.path.join(folder, "profile"), "--dump-dom",
                "file://" + page]
-    ran = run_browser(command)
+    ran = run_browser(command, SECONDS)
     if ran is None:
         skip(f"chromium printed no page within {SECONDS} s")
     status, out, err = ran
     found = re.search(r'<pre id="pixels">([^<]*)</pre>', out)
     if not found:
-        skip(f"chromium (exit {status}) printed no drawn page: {error_line(err)}")
+        skip(f"chromium (exit {status}) printed no drawn page: {browser_error_line(err)}")
     drawn = {}
     for line in found.group(1).strip().splitlines():
         name, width, height, hexed = line.split()
         drawn[name] = (int(width), int(height), bytes.fromhex(hexed))
     return drawn
-
-
-def run_browser(command):
-    """(exit status, stdout, stderr) of Chromium run to its end, or None when
-    it has not ended within SECONDS. It runs in a process group of its own,
-    killed afterwards, so that none of its helper processes stays behind."""
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                               start_new_session=True)
-    try:
-        out, err = process.communicate(timeout=SECONDS)
-    except subprocess.TimeoutExpired:
-        out = err = None
-    finally:
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except OSError:
-            pass
-    if out is None:
-        process.communicate()
-        return None
-    return process.returncode, out, err
-
-
-def error_line(text):
-    """Chromium's last ERROR or FATAL line, else its last line."""
-    lines = text.strip().splitlines() or ["no output"]
-    return next((line for line in reversed(lines) if ":ERROR:" in line or ":FATAL:" in line), lines[-1])
 
 
 def differences(got, want):

@@ -7,11 +7,11 @@ import json
 import os
 import struct
 import subprocess
-import tempfile
 import unittest
 
 from PIL import Image
 
+import bmpf_support  # noqa: E402
 from bmpf_support import bmpf, icon_directory, icon_entry, parse_args
 from test_icons import directory, flat, logo, same_picture
 
@@ -63,21 +63,8 @@ def offsets(path):
     return [struct.unpack_from("<I", data, 6 + 16 * i + 12)[0] for i in range(struct.unpack_from("<H", data, 4)[0])]
 
 
-class Fixture(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def ok(self, *args):
-        run = bmpf(*args)
-        self.assertEqual(run.returncode, 0, run.stderr)
-        return run
+class Fixture(bmpf_support.FolderTest):
+    ok = bmpf_support.FolderTest.run_ok
 
     def many_page_icon(self):
         """old.ico of the PAGES, and the pictures its pages hold."""

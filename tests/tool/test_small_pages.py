@@ -3,11 +3,11 @@ default, --sharpen sets the amount, and --source S=FILE makes one size from
 a picture of its own. Pages read back with Pillow. Run with Debian's
 python3 (it has Pillow)."""
 import os
-import tempfile
 import unittest
 
 from PIL import Image
 
+import bmpf_support  # noqa: E402
 from bmpf_support import bmpf, parse_args
 
 
@@ -31,17 +31,7 @@ def edge_contrast(im):
     return sum((grey.getpixel((x + 1, y)) - grey.getpixel((x, y))) ** 2 for x in range(im.width - 1))
 
 
-class SmallPagesTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
+class SmallPagesTest(bmpf_support.FolderTest):
     def picture(self, name, size, draw):
         im = Image.new("RGBA", (size, size), (0, 0, 0, 0))
         for y in range(size):

@@ -12,15 +12,13 @@ import math
 import os
 import re
 import shutil
-import signal
-import subprocess
 import sys
 import tempfile
 import threading
 
 from PIL import Image
 
-from bmpf_support import bmpf, parse_args
+from bmpf_support import bmpf, browser_error_line, chromium_sandbox_flags, parse_args, run_browser
 
 SKIPPED = 77
 SECONDS = 60
@@ -89,31 +87,6 @@ class Server(http.server.ThreadingHTTPServer):
         super().__init__(("127.0.0.1", 0), Handler)
 
 
-def run_browser(command):
-    """(exit status, stdout, stderr) of Chromium, or None past SECONDS; its
-    process group is killed afterwards either way."""
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                               start_new_session=True)
-    try:
-        out, err = process.communicate(timeout=SECONDS)
-    except subprocess.TimeoutExpired:
-        out = err = None
-    finally:
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except OSError:
-            pass
-    if out is None:
-        process.communicate()
-        return None
-    return process.returncode, out, err
-
-
-def error_line(text):
-    lines = text.strip().splitlines() or ["no output"]
-    return next((line for line in reversed(lines) if ":ERROR:" in line or ":FATAL:" in line), lines[-1])
-
-
 def browse(chromium, site, head, profile):
     """(what the page found, the requests the browser made)."""
     with open(os.path.join(site, "index.html"), "w") as f:
@@ -124,8 +97,8 @@ def browse(chromium, site, head, profile):
     thread.start()
     try:
         url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
-        ran = run_browser([chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                           "--user-data-dir=" + profile, "--virtual-time-budget=5000", "--dump-dom", url])
+        ran = run_browser([chromium, "--headless=new", *chromium_sandbox_flags(), "--disable-gpu", "--no-first-run",
+                           "--user-data-dir=" + profile, "--virtual-time-budget=5000", "--dump-dom", url], SECONDS)
     finally:
         server.shutdown()
         thread.join()
@@ -135,7 +108,7 @@ def browse(chromium, site, head, profile):
     status, out, err = ran
     found = re.search(r'<pre id="result">([^<]*)</pre>', out)
     if not found or not found.group(1):
-        skip(f"chromium (exit {status}) printed no page: {error_line(err)}")
+        skip(f"chromium (exit {status}) printed no page: {browser_error_line(err)}")
     return json.loads(found.group(1)), server.requests
 
 

@@ -9,7 +9,6 @@ import json
 import os
 import shutil
 import subprocess
-import tempfile
 import unittest
 
 import ani_files
@@ -75,22 +74,7 @@ def picture(path, side, colour):
 
 
 @unittest.skipUnless(XCURSOR, "libXcursor is not installed (libxcursor1)")
-class X11CursorTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def run_ok(self, *args):
-        run = bmpf(*args)
-        self.assertEqual(run.returncode, 0, run.stderr)
-        return run
-
+class X11CursorTest(bmpf_support.FolderTest):
     def info(self, path):
         return json.loads(self.run_ok("info", "--json", path).stdout)[0]
 
