@@ -10,6 +10,7 @@
 # starting no more threads.
 #   bench/affinity.sh BMPF
 set -eu
+. "$(dirname "$0")/measure.sh"
 shopt -s inherit_errexit
 bmpf=$(realpath "$1")
 runs=${RUNS:-5}
@@ -28,15 +29,6 @@ for turn in none flop flip; do
   $im photo.png $op -crop 1000x750 +repage -type truecolor BMP3:"in/$turn-%02d.bmp"
 done
 
-# micros CMD...: wall-clock microseconds of one run.
-micros() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000))
-}
-median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 names=(default "-j $given" "-j $all")
 options=("" "-j$given" "-j$all")

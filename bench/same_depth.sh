@@ -11,6 +11,7 @@
 # the memory of NEW kept.
 #   bench/same_depth.sh OLD_BMPF NEW_BMPF
 set -eu
+. "$(dirname "$0")/measure.sh"
 shopt -s inherit_errexit
 old=$(realpath "$1")
 new=$(realpath "$2")
@@ -26,16 +27,6 @@ $im photo.png -type truecolor BMP3:in24.bmp
 $im photo.png -colors 256 -type palette -compress none BMP3:photo8.bmp
 $im photo8.bmp -compress RLE BMP3:rle8.bmp
 
-# micros CMD...: wall-clock microseconds of one run.
-micros() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000))
-}
-median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-peak_kib() { { /usr/bin/time -f %M "$@" >/dev/null; } 2>&1 | tail -1; }
 
 printf '%-18s %9s %9s %9s %9s %9s %10s %10s\n' conversion copy_us old_us new_us new/old new/copy old_KiB new_KiB
 # row NAME IN [OPTION...]: one conversion on both builds and the copy.

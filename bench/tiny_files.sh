@@ -10,6 +10,7 @@
 # mogrify's per file: the goal is at most 0.5 for both.
 #   bench/tiny_files.sh BMPF [N]
 set -eu
+. "$(dirname "$0")/measure.sh"
 shopt -s inherit_errexit
 bmpf=$(realpath "$1")
 count=${2:-10000}
@@ -46,15 +47,6 @@ for i in range(n):
 open("pages.ico", "wb").write(out)
 PY
 
-# micros CMD...: wall-clock microseconds of one run.
-micros() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 : >batch.t
 : >mogrify.t
